@@ -1,0 +1,145 @@
+// Interactive controls as the application shell sees them: the abstract base
+// ctrl, with its rectangle and the mapping between control and window
+// coordinates, and ctrl_array, the fixed-size list of registered controls
+// through which the shell offers mouse and arrow-key events.
+//
+// A control draws in its own coordinates; to_window_xy takes an output vertex
+// to the window (optional mirror in y inside the rectangle, then the resize
+// matrix), and from_window_xy takes an input point back the exact reverse way.
+#ifndef TUK_CTRL_H
+#define TUK_CTRL_H
+
+#include "tuk_trans_affine.h"
+
+namespace tuk
+{
+    class ctrl
+    {
+    public:
+        ctrl(double x1_, double y1_, double x2_, double y2_, bool flip_y_) :
+                x1(x1_), y1(y1_), x2(x2_), y2(y2_), flip_y(flip_y_), matrix(nullptr)
+        {
+        }
+        virtual ~ctrl() {}
+
+        // Each event operation receives window coordinates and returns true
+        // when the control changed and the window must be redrawn.
+        virtual bool in_rect(double x, double y) const                     = 0;
+        virtual bool on_mouse_button_down(double x, double y)              = 0;
+        virtual bool on_mouse_button_up(double x, double y)                = 0;
+        virtual bool on_mouse_move(double x, double y, bool button_flag)   = 0;
+        virtual bool on_arrow_keys(bool left, bool right, bool down, bool up) = 0;
+
+        // The matrix is not owned; its owner (the shell) outlives its use here.
+        void set_matrix(const trans_affine& m) { matrix = &m; }
+
+        void to_window_xy(double* x, double* y) const
+        {
+            if(flip_y) *y = y1 + y2 - *y;
+            if(matrix) matrix->apply(x, y);
+        }
+
+        void from_window_xy(double* x, double* y) const
+        {
+            if(matrix) matrix->apply_inverse(x, y);
+            if(flip_y) *y = y1 + y2 - *y;
+        }
+
+    protected:
+        double x1, y1, x2, y2;        // the control's rectangle, control coordinates
+        bool   flip_y;                // mirror y inside the rectangle
+        const trans_affine* matrix;   // control -> window; null means none
+    };
+
+    // The shell holds at most this many controls; further ones are ignored.
+    const unsigned ctrl_capacity = 64;
+
+    // The registered controls, in registration order; none of them is owned.
+    class ctrl_array
+    {
+    public:
+        ctrl_array() : ctrl_count(0), current(-1) {}
+
+        void append(ctrl& control)
+        {
+            if(ctrl_count < ctrl_capacity) items[ctrl_count++] = &control;
+        }
+
+        unsigned count() const { return ctrl_count; }
+        int current_index() const { return current; }   // -1 = no current control
+        ctrl& operator[](unsigned i) const { return *items[i]; }
+
+        bool in_rect(double x, double y) const
+        {
+            for(unsigned i = 0; i < ctrl_count; ++i)
+            {
+                if(items[i]->in_rect(x, y)) return true;
+            }
+            return false;
+        }
+
+        // The first control that takes the press gets it.
+        bool on_mouse_button_down(double x, double y)
+        {
+            for(unsigned i = 0; i < ctrl_count; ++i)
+            {
+                if(items[i]->on_mouse_button_down(x, y)) return true;
+            }
+            return false;
+        }
+
+        // Every control hears the release, so that each can end its drag.
+        bool on_mouse_button_up(double x, double y)
+        {
+            bool changed = false;
+            for(unsigned i = 0; i < ctrl_count; ++i)
+            {
+                if(items[i]->on_mouse_button_up(x, y)) changed = true;
+            }
+            return changed;
+        }
+
+        bool on_mouse_move(double x, double y, bool button_flag)
+        {
+            for(unsigned i = 0; i < ctrl_count; ++i)
+            {
+                if(items[i]->on_mouse_move(x, y, button_flag)) return true;
+            }
+            return false;
+        }
+
+        bool on_arrow_keys(bool left, bool right, bool down, bool up)
+        {
+            if(current < 0) return false;
+            return items[current]->on_arrow_keys(left, right, down, up);
+        }
+
+        // Makes the first control under the point current (none when the
+        // point is on no control); true when the current control changed.
+        bool select_at(double x, double y)
+        {
+            for(unsigned i = 0; i < ctrl_count; ++i)
+            {
+                if(items[i]->in_rect(x, y))
+                {
+                    if(current == int(i)) return false;
+                    current = int(i);
+                    return true;
+                }
+            }
+            if(current != -1)
+            {
+                current = -1;
+                return true;
+            }
+            return false;
+        }
+
+    private:
+        ctrl*    items[ctrl_capacity];
+        unsigned ctrl_count;   // 0 .. ctrl_capacity
+        int      current;      // index into items, -1 = none
+    };
+}
+
+#endif
