@@ -1,0 +1,317 @@
+// Stroking benchmarks: a 10,000-vertex random polyline (a random walk with
+// steps of 2 to 12 pixels, fixed seed) stroked at widths 0.3, 1 and 6 with
+// each line join and butt caps, and a 10,000-vertex spiral stroked with
+// round joins and round caps at widths 1 and 6. Every stroke is drawn in
+// one opaque colour into the 800 x 400 B, G, R buffer; the time covers the
+// whole pipeline: path, stroke generator, rasterizer and blending.
+//
+// With TUK_BENCH_PEERS the same strokes also run through Cairo (an
+// 800 x 400 RGB24 image surface, same width, join, cap and miter limit)
+// beside tuk, as stroke_<line>/<width>/<join>/cairo.
+//
+// Counters: vertices/s counts input vertices; pixels/s counts the pixels the
+// stroke touches (measured once on a white buffer, the same number for
+// every renderer of a case).
+#include "common.h"
+
+#include <map>
+
+#if __has_include("tuk_vcgen_stroke.h") && __has_include("tuk_conv_adaptor_vcgen.h") && \
+    __has_include("tuk_rasterizer_scanline_aa.h")
+#define TUK_BENCH_WITH_TUK 1
+#include "tuk_conv_adaptor_vcgen.h"
+#include "tuk_path_storage.h"
+#include "tuk_pixel_formats_rgb.h"
+#include "tuk_rasterizer_scanline_aa.h"
+#include "tuk_renderer_base.h"
+#include "tuk_renderer_scanline.h"
+#include "tuk_rendering_buffer.h"
+#include "tuk_scanline_p.h"
+#include "tuk_vcgen_stroke.h"
+#else
+#define TUK_BENCH_WITH_TUK 0
+#endif
+
+#if TUK_BENCH_PEERS
+#include <cairo.h>
+#endif
+
+namespace
+{
+    using namespace tuk_bench;
+
+    enum class join_kind { miter, miter_bevel, round, bevel };
+    enum class cap_kind { butt, round };
+
+    struct stroke_case
+    {
+        std::string name;  // stroke_<line>/<width>/<join>
+        const std::vector<point>* line;
+        double width;
+        join_kind join;
+        cap_kind cap;
+    };
+
+    const std::vector<point>& random_polyline()
+    {
+        static const std::vector<point> line = make_random_polyline();
+        return line;
+    }
+
+    const std::vector<point>& spiral()
+    {
+        static const std::vector<point> line = make_spiral();
+        return line;
+    }
+
+    const char* join_name(join_kind j)
+    {
+        switch(j)
+        {
+        case join_kind::miter: return "miter";
+        case join_kind::miter_bevel: return "miter_bevel";
+        case join_kind::round: return "round";
+        default: return "bevel";
+        }
+    }
+
+    std::string width_name(double w)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "w%g", w);
+        return text;
+    }
+
+    std::vector<stroke_case> all_cases()
+    {
+        std::vector<stroke_case> cases;
+        for(double w : { 0.3, 1.0, 6.0 })
+        {
+            for(join_kind j : { join_kind::miter, join_kind::miter_bevel, join_kind::round,
+                                join_kind::bevel })
+            {
+                cases.push_back({ "stroke_polyline/" + width_name(w) + "/" + join_name(j),
+                                  &random_polyline(), w, j, cap_kind::butt });
+            }
+        }
+        for(double w : { 1.0, 6.0 })
+        {
+            cases.push_back({ "stroke_spiral/" + width_name(w) + "/round", &spiral(), w,
+                              join_kind::round, cap_kind::round });
+        }
+        return cases;
+    }
+
+    // The miter limit of every case, in units of the half width beyond the
+    // vertex (the same ratio Cairo counts in line widths along the miter).
+    constexpr double miter_limit = 4.0;
+
+#if TUK_BENCH_WITH_TUK
+    // ---- tuk ----------------------------------------------------------------
+
+    class tuk_stroker
+    {
+    public:
+        using pixfmt_type = tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>>;
+        using base_type = tuk::renderer_base<pixfmt_type>;
+        using solid_type = tuk::renderer_scanline_aa_solid<base_type>;
+        using stroke_type = tuk::conv_adaptor_vcgen<tuk::path_storage, tuk::vcgen_stroke,
+                                                    tuk::null_markers>;
+
+        explicit tuk_stroker(bgr_buffer& buf)
+            : buffer_(buf), pixfmt_((attach(), rbuf_)), base_(pixfmt_), solid_(base_),
+              stroke_(path_)
+        {
+            solid_.color(tuk::rgba8(fill_colour.r, fill_colour.g, fill_colour.b, fill_colour.a));
+        }
+
+        void set_case(const stroke_case& c)
+        {
+            path_.remove_all();
+            const std::vector<point>& line = *c.line;
+            path_.move_to(line[0].x, line[0].y);
+            for(size_t i = 1; i < line.size(); ++i) path_.line_to(line[i].x, line[i].y);
+
+            tuk::vcgen_stroke& gen = stroke_.vertex_generator();
+            gen.width(c.width);
+            gen.miter_limit(miter_limit);
+            gen.line_cap(c.cap == cap_kind::round ? tuk::cap_round : tuk::cap_butt);
+            switch(c.join)
+            {
+            case join_kind::miter: gen.line_join(tuk::join_miter); break;
+            case join_kind::miter_bevel: gen.line_join(tuk::join_miter_bevel); break;
+            case join_kind::round: gen.line_join(tuk::join_round); break;
+            case join_kind::bevel: gen.line_join(tuk::join_bevel); break;
+            }
+        }
+
+        void draw()
+        {
+            ras_.reset();
+            stroke_.rewind(0);
+            double x, y;
+            unsigned cmd;
+            while(!tuk::is_stop(cmd = stroke_.vertex(&x, &y))) ras_.add_vertex(x, y, cmd);
+            tuk::render_scanlines(ras_, sl_, solid_);
+        }
+
+        void picture(bgr_buffer& out) const { out = buffer_; }
+
+    private:
+        void attach()
+        {
+            rbuf_.attach(buffer_.bytes.data(), buffer_width, buffer_height, buffer_stride);
+        }
+
+        bgr_buffer& buffer_;
+        tuk::row_ptr_cache<unsigned char> rbuf_;
+        pixfmt_type pixfmt_;
+        base_type base_;
+        solid_type solid_;
+        tuk::rasterizer_scanline_aa<1, 8> ras_;
+        tuk::scanline_p<unsigned char, short> sl_;
+        tuk::path_storage path_;
+        stroke_type stroke_;
+    };
+#endif
+
+#if TUK_BENCH_PEERS
+    // ---- Cairo ----------------------------------------------------------------
+
+    class cairo_stroker
+    {
+    public:
+        explicit cairo_stroker(bgr_buffer&)
+        {
+            surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, buffer_width, buffer_height);
+            cr_ = cairo_create(surface_);
+            cairo_set_source_rgb(cr_, 1, 1, 1);
+            cairo_paint(cr_);
+            cairo_set_source_rgb(cr_, fill_colour.r / 255.0, fill_colour.g / 255.0,
+                                 fill_colour.b / 255.0);
+        }
+        ~cairo_stroker()
+        {
+            cairo_destroy(cr_);
+            cairo_surface_destroy(surface_);
+        }
+        cairo_stroker(const cairo_stroker&) = delete;
+        cairo_stroker& operator=(const cairo_stroker&) = delete;
+
+        // Cairo has one miter join, bevelled beyond the limit: the same
+        // picture as tuk's miter_bevel join.
+        void set_case(const stroke_case& c)
+        {
+            case_ = &c;
+            cairo_set_line_width(cr_, c.width);
+            cairo_set_miter_limit(cr_, miter_limit);
+            cairo_set_line_cap(cr_, c.cap == cap_kind::round ? CAIRO_LINE_CAP_ROUND
+                                                             : CAIRO_LINE_CAP_BUTT);
+            switch(c.join)
+            {
+            case join_kind::miter:
+            case join_kind::miter_bevel: cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER); break;
+            case join_kind::round: cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND); break;
+            case join_kind::bevel: cairo_set_line_join(cr_, CAIRO_LINE_JOIN_BEVEL); break;
+            }
+        }
+
+        // The path is given anew for every stroke, as a Cairo user does.
+        void draw()
+        {
+            const std::vector<point>& line = *case_->line;
+            cairo_move_to(cr_, line[0].x, line[0].y);
+            for(size_t i = 1; i < line.size(); ++i) cairo_line_to(cr_, line[i].x, line[i].y);
+            cairo_stroke(cr_);
+        }
+
+        void picture(bgr_buffer& out)
+        {
+            cairo_surface_flush(surface_);
+            xrgb32_to_bgr(cairo_image_surface_get_data(surface_),
+                          cairo_image_surface_get_stride(surface_), out);
+        }
+
+    private:
+        cairo_surface_t* surface_ = nullptr;
+        cairo_t* cr_ = nullptr;
+        const stroke_case* case_ = nullptr;
+    };
+#endif
+
+    // One drawing of the case onto a white buffer.
+    template<class Stroker>
+    bgr_buffer draw_once(const stroke_case& c)
+    {
+        bgr_buffer target;
+        Stroker s(target);
+        s.set_case(c);
+        s.draw();
+        bgr_buffer pic;
+        s.picture(pic);
+        return pic;
+    }
+
+    // Pixels a case touches, measured once with the library's own stroker
+    // (or Cairo's while the library has none), shared by all renderers.
+    double touched_pixels(const stroke_case& c)
+    {
+        static std::map<std::string, double> counted;
+        auto it = counted.find(c.name);
+        if(it != counted.end()) return it->second;
+#if TUK_BENCH_WITH_TUK
+        double n = double(draw_once<tuk_stroker>(c).touched_pixels());
+#elif TUK_BENCH_PEERS
+        double n = double(draw_once<cairo_stroker>(c).touched_pixels());
+#else
+        double n = 0;
+#endif
+        counted[c.name] = n;
+        return n;
+    }
+
+    template<class Stroker>
+    void run_stroke(benchmark::State& state, const stroke_case& c, const char* renderer_name)
+    {
+        double pixels = touched_pixels(c);
+        if(picture_dir()) save_picture(c.name + "_" + renderer_name, draw_once<Stroker>(c));
+        bgr_buffer buf;
+        Stroker stroker(buf);
+        stroker.set_case(c);
+        for(auto _ : state)
+        {
+            stroker.draw();
+            benchmark::ClobberMemory();
+        }
+        report_rates(state, pixels, double(c.line->size()), "vertices/s");
+    }
+
+    template<class Stroker>
+    void register_one(const stroke_case& c, const char* renderer_name)
+    {
+        std::string name = c.name + "/" + renderer_name;
+        benchmark::RegisterBenchmark(name.c_str(), [c, renderer_name](benchmark::State& st)
+        {
+            run_stroke<Stroker>(st, c, renderer_name);
+        });
+    }
+}
+
+int main(int argc, char** argv)
+{
+    for(const stroke_case& c : all_cases())
+    {
+#if TUK_BENCH_WITH_TUK
+        register_one<tuk_stroker>(c, "tuk");
+#endif
+#if TUK_BENCH_PEERS
+        // Cairo's miter join is tuk's miter_bevel; one measurement serves both.
+        if(c.join != join_kind::miter) register_one<cairo_stroker>(c, "cairo");
+#endif
+    }
+    benchmark::Initialize(&argc, argv);
+    if(benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
