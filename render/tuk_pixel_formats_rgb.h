@@ -1,0 +1,96 @@
+// The 3-byte pixel format: reads and writes pixels of three 8-bit channels
+// in a component order (B, G, R for the frame buffer) and blends a colour
+// into them with a coverage value. Pixel (x, y) occupies the three bytes at
+// rbuf.row(y) + 3 * x; the pixel format does no clipping (renderer_base does).
+#ifndef TUK_PIXEL_FORMATS_RGB_H
+#define TUK_PIXEL_FORMATS_RGB_H
+
+#include "tuk_color_rgba.h"
+#include "tuk_rendering_buffer.h"
+
+namespace tuk
+{
+    // Byte positions of the channels inside a pixel.
+    struct order_bgr { enum { B = 0, G = 1, R = 2 }; };
+    struct order_rgb { enum { R = 0, G = 1, B = 2 }; };
+
+    template<class ColorT, class Order> struct blender_rgb
+    {
+        using color_type = ColorT;
+        using order_type = Order;
+
+        // s = s + ((v - s) * alpha >> 8) per channel, alpha 0..255: the result
+        // lies between s and v and rounds toward negative infinity.
+        static void blend_pixel(unsigned char* p, const color_type& c, unsigned alpha)
+        {
+            int a = int(alpha);
+            int r = p[Order::R];
+            int g = p[Order::G];
+            int b = p[Order::B];
+            p[Order::R] = (unsigned char)(r + (((int(c.r) - r) * a) >> 8));
+            p[Order::G] = (unsigned char)(g + (((int(c.g) - g) * a) >> 8));
+            p[Order::B] = (unsigned char)(b + (((int(c.b) - b) * a) >> 8));
+        }
+    };
+
+    template<class Blender> class pixel_formats_rgb
+    {
+    public:
+        using blender_type = Blender;
+        using color_type = typename Blender::color_type;
+        using order_type = typename Blender::order_type;
+
+        enum { pixel_bytes = 3 };
+
+        explicit pixel_formats_rgb(row_ptr_cache<unsigned char>& rb) : rbuf(&rb) {}
+
+        unsigned width() const { return rbuf->width(); }
+        unsigned height() const { return rbuf->height(); }
+
+        // Writes c into len pixels; c.a plays no part.
+        void copy_run(int x, int y, unsigned len, const color_type& c)
+        {
+            unsigned char* p = pixel(x, y);
+            for(unsigned i = 0; i < len; ++i, p += pixel_bytes) copy_pixel(p, c);
+        }
+
+        void blend_run(int x, int y, unsigned len, const color_type& c, unsigned char cover)
+        {
+            if(c.a == 0) return;
+            unsigned char* p = pixel(x, y);
+            unsigned alpha = (unsigned(c.a) * (unsigned(cover) + 1)) >> 8;
+            if(alpha == 255)
+            {
+                for(unsigned i = 0; i < len; ++i, p += pixel_bytes) copy_pixel(p, c);
+                return;
+            }
+            for(unsigned i = 0; i < len; ++i, p += pixel_bytes) Blender::blend_pixel(p, c, alpha);
+        }
+
+        void blend_span(int x, int y, unsigned len, const color_type& c, const unsigned char* covers)
+        {
+            if(c.a == 0) return;
+            unsigned char* p = pixel(x, y);
+            for(unsigned i = 0; i < len; ++i, p += pixel_bytes)
+            {
+                unsigned alpha = (unsigned(c.a) * (unsigned(covers[i]) + 1)) >> 8;
+                if(alpha == 255) copy_pixel(p, c);
+                else Blender::blend_pixel(p, c, alpha);
+            }
+        }
+
+    private:
+        unsigned char* pixel(int x, int y) const { return rbuf->row(unsigned(y)) + x * pixel_bytes; }
+
+        static void copy_pixel(unsigned char* p, const color_type& c)
+        {
+            p[order_type::R] = c.r;
+            p[order_type::G] = c.g;
+            p[order_type::B] = c.b;
+        }
+
+        row_ptr_cache<unsigned char>* rbuf;   // not owned
+    };
+}
+
+#endif
