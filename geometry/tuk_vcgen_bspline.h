@@ -1,0 +1,66 @@
+// vcgen_bspline: a vertex generator that replaces one sub-path by the
+// interpolating cubic spline through its vertices. x and y are each a
+// natural spline over the vertex index (0, 1, 2, ...), evaluated every
+// parameter_step; a closed sub-path is wrapped around by four vertices on
+// each side so that the loop stays smooth through its first vertex.
+//
+// Driven by conv_adaptor_vcgen: remove_all, add_vertex for one sub-path,
+// rewind(0), then vertex until stop.
+#ifndef TUK_VCGEN_BSPLINE_H
+#define TUK_VCGEN_BSPLINE_H
+
+#include "tuk_array.h"
+#include "tuk_vertex_sequence.h"
+#include "tuk_bspline.h"
+
+namespace tuk
+{
+    class vcgen_bspline
+    {
+    public:
+        // The step of a fresh generator.
+        static constexpr double default_parameter_step = 0.02;
+
+        vcgen_bspline();
+
+        vcgen_bspline(const vcgen_bspline&)            = delete;
+        vcgen_bspline& operator=(const vcgen_bspline&) = delete;
+
+        // Parameter increment between output points. A step that is not a
+        // positive number (zero, negative, NaN) would never reach the end of
+        // the curve; such a step selects the default step instead.
+        void parameter_step(double step)
+        {
+            m_parameter_step = step > 0.0 ? step : default_parameter_step;
+        }
+        double parameter_step() const { return m_parameter_step; }
+
+        void remove_all();
+        void add_vertex(double x, double y, unsigned cmd);
+
+        void     rewind(unsigned path_id);
+        unsigned vertex(double* x, double* y);
+
+    private:
+        enum status_e
+        {
+            initial,    // splines must be (re)built from the input
+            ready,      // splines built; no point emitted yet
+            emitting,   // curve points at parameter, parameter + step, ...
+            ending,     // emit the end_poly
+            done        // stop
+        };
+
+        pod_deque<point_type, 6> input_vertices;
+        bspline  x_spline;           // x over the vertex index
+        bspline  y_spline;           // y over the vertex index
+        double   m_parameter_step;
+        unsigned close_flag;         // flag_close or 0
+        status_e status;
+        unsigned output_count;       // vertices emitted in this pass
+        double   parameter;          // parameter of the next output point
+        double   parameter_end;      // curve points end below this parameter
+    };
+}
+
+#endif
