@@ -1,0 +1,35 @@
+// Units and fixed sizes of the anti-aliased rasterizer. Coordinates inside
+// the rasterizer are signed 32-bit integers in subpixel units, 256 per
+// pixel; the pixel of a coordinate v is v >> 8 (floor, also for negative v)
+// and its fraction v & 255, measured from the pixel's left or top edge.
+#ifndef TUK_RASTER_UNITS_H
+#define TUK_RASTER_UNITS_H
+
+namespace tuk
+{
+    enum subpixel_e : int
+    {
+        subpixel_shift = 8,                     // bits of the fraction
+        subpixel_scale = 1 << subpixel_shift,   // subpixel units per pixel (256)
+        subpixel_mask  = subpixel_scale - 1     // fraction of a coordinate (255)
+    };
+
+    enum cell_block_e : unsigned
+    {
+        cell_block_shift = 12,
+        cells_per_block  = 1u << cell_block_shift,  // cells in one storage block (4096)
+        cell_block_mask  = cells_per_block - 1,
+        block_table_step = 256,                     // growth of the block-pointer table
+        max_blocks       = 1024                     // blocks usable in one pass: 4,194,304 cells
+    };
+
+    // A segment at least this wide (16384 pixels) is split in halves so that
+    // the products of the cell walk stay within 32 bits.
+    constexpr int split_dx_limit = 0x400000;
+
+    // Sorting cell pointers by x within a row.
+    constexpr int sort_stack_pairs = 40;      // (base, limit) pairs; depth is at most log2(cells)
+    constexpr int insertion_sort_limit = 9;   // shorter ranges are sorted by insertion
+}
+
+#endif

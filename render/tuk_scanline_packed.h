@@ -1,0 +1,147 @@
+// The packed scanline: one pixel row of rasterizer output as a list of
+// spans in ascending x. A span with len > 0 holds len pixels with a cover
+// each; a span with len < 0 holds -len pixels sharing the one cover at
+// covers[0]. The rasterizer's sweep fills it, the scanline renderers draw it.
+//
+// Span columns and lengths are CoordT (signed 16-bit for scanline_p<unsigned
+// char, short>). Columns outside CoordT's range cannot be represented and are
+// left out, and a run longer than CoordT's maximum is stored as several
+// spans, so a shape reaching beyond column 32767 (or before -32768) still
+// draws exactly what lies inside the representable range; shapes inside
+// that range are stored exactly as added.
+#ifndef TUK_SCANLINE_PACKED_H
+#define TUK_SCANLINE_PACKED_H
+
+#include <limits>
+
+namespace tuk
+{
+    template<class CoverT, class CoordT> class scanline_p
+    {
+    public:
+        using cover_type = CoverT;
+        using coord_type = CoordT;
+
+        struct span
+        {
+            coord_type x;      // first pixel column
+            coord_type len;    // > 0: pixels with a cover each; < 0: -len pixels, one cover
+            cover_type* covers;
+        };
+        using const_iterator = const span*;
+
+        scanline_p() = default;
+        scanline_p(const scanline_p&) = delete;
+        scanline_p& operator=(const scanline_p&) = delete;
+        ~scanline_p()
+        {
+            delete [] spans;
+            delete [] covers;
+        }
+
+        // Prepares for rows whose pixels lie within min_x..max_x.
+        void reset(int min_x, int max_x)
+        {
+            // Only the representable columns are ever stored.
+            if(min_x < coord_min) min_x = coord_min;
+            if(max_x > coord_max) max_x = coord_max;
+            long long needed = (long long)max_x - min_x + 3;
+            if(needed < 3) needed = 3;
+            unsigned n = unsigned(needed);
+            if(n > span_capacity)
+            {
+                delete [] spans;
+                delete [] covers;
+                covers = new cover_type[n];
+                spans = new span[n];
+                span_capacity = n;
+            }
+            reset_spans();
+        }
+
+        void reset_spans()
+        {
+            last_x = empty_last_x;
+            cover_ptr = covers;
+            span_ptr = spans;
+            spans[0].len = 0;   // sentinel: can never be extended
+        }
+
+        // One pixel with its own cover.
+        void add_cell(int x, unsigned cover)
+        {
+            if(x < coord_min || x > coord_max) return;
+            *cover_ptr = cover_type(cover);
+            if(x == last_x + 1 && span_ptr->len > 0 && span_ptr->len < coord_max)
+            {
+                ++span_ptr->len;
+            }
+            else
+            {
+                ++span_ptr;
+                span_ptr->covers = cover_ptr;
+                span_ptr->x = coord_type(x);
+                span_ptr->len = 1;
+            }
+            last_x = x;
+            ++cover_ptr;
+        }
+
+        // len pixels sharing one cover.
+        void add_span(int x, unsigned len, unsigned cover)
+        {
+            long long first = x;
+            long long last = first + len - 1;
+            if(first < coord_min) first = coord_min;
+            if(last > coord_max) last = coord_max;
+            if(first > last) return;
+            int start = int(first);
+            int count = int(last - first + 1);
+
+            if(start == last_x + 1 && span_ptr->len < 0 && *span_ptr->covers == cover_type(cover))
+            {
+                int room = coord_max + span_ptr->len;   // pixels the span can still take
+                int take = count < room ? count : room;
+                span_ptr->len = coord_type(span_ptr->len - take);
+                start += take;
+                count -= take;
+            }
+            while(count > 0)
+            {
+                int piece = count < coord_max ? count : coord_max;
+                *cover_ptr = cover_type(cover);
+                ++span_ptr;
+                span_ptr->covers = cover_ptr;
+                span_ptr->x = coord_type(start);
+                span_ptr->len = coord_type(-piece);
+                ++cover_ptr;
+                start += piece;
+                count -= piece;
+            }
+            last_x = int(last);
+        }
+
+        void set_y(int y) { y_ = y; }
+        int y() const { return y_; }
+
+        unsigned span_count() const { return unsigned(span_ptr - spans); }
+        const_iterator begin() const { return spans + 1; }
+        const_iterator end() const { return span_ptr + 1; }
+
+    private:
+        static constexpr int coord_min = std::numeric_limits<coord_type>::min();
+        static constexpr int coord_max = std::numeric_limits<coord_type>::max();
+        // Far beyond any real column, so no pixel is adjacent to an empty row.
+        static constexpr int empty_last_x = 0x7FFFFFF0;
+
+        unsigned span_capacity = 0;     // entries in both arrays
+        int last_x = empty_last_x;      // last pixel added to the current row
+        int y_ = 0;
+        cover_type* covers = nullptr;
+        cover_type* cover_ptr = nullptr;   // next free cover
+        span* spans = nullptr;             // spans[0] is the sentinel
+        span* span_ptr = nullptr;          // last span in use
+    };
+}
+
+#endif
