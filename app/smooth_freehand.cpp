@@ -1,0 +1,164 @@
+// The demonstration program's application object: freehand capture in the
+// mouse hooks, and the whole picture rebuilt from the recorded line on
+// every redraw.
+#include "smooth_freehand.h"
+
+#include <cmath>
+
+namespace tuk
+{
+    namespace
+    {
+        const rgba_d white(1.0, 1.0, 1.0, 1.0);
+        const rgba_d thin_line_color(0.0, 0.5, 0.7, 1.0);
+        const rgba_d curve_color(0.8, 0.0, 0.0, 0.4);
+
+        const double thin_line_width  = 0.3;
+        const double curve_width      = 6.0;
+        const double curve_step       = 0.1;   // ten curve points per input segment
+
+        // A jump is filled while the parameter stays below this, not 1.0, so
+        // that no filler vertex lands on (or just short of) the new position.
+        const double subdivision_limit = 0.99;
+
+        typedef pixel_formats_rgb<blender_rgb<rgba8, order_bgr> > pixfmt_type;
+        typedef renderer_base<pixfmt_type>                         base_renderer_type;
+        typedef renderer_scanline_aa_solid<base_renderer_type>     solid_renderer_type;
+        typedef rasterizer_scanline_aa<1, 8>                       rasterizer_type;
+        typedef scanline_p<unsigned char, short>                   scanline_type;
+
+        template<class VertexSource>
+        void add_path(rasterizer_type& ras, VertexSource& source)
+        {
+            source.rewind(0);
+            double x, y;
+            unsigned cmd;
+            while(!is_stop_cmd(cmd = source.vertex(&x, &y))) ras.add_vertex(x, y, cmd);
+        }
+    }
+
+    void average_polyline(path_storage& src, path_storage& dst, unsigned passes)
+    {
+        unsigned n = src.size();
+        if(n <= 2) return;
+
+        pod_deque<point_type, 6> points;
+        for(unsigned i = 0; i < n; ++i)
+        {
+            double x, y;
+            src.vertex_at(i, &x, &y);
+            points.add(point_type(x, y));
+        }
+
+        for(unsigned pass = 0; pass < passes; ++pass)
+        {
+            dst.remove_all();
+            for(unsigned i = 0; i < n; ++i)
+            {
+                double sx = points[i].x, sy = points[i].y, k = 1.0;
+                if(i > 0)     { sx += points[i - 1].x; sy += points[i - 1].y; k = 2.0; }
+                if(i + 1 < n) { sx += points[i + 1].x; sy += points[i + 1].y; k += 1.0; }
+                if(i == 0) dst.move_to(sx / k, sy / k);
+                else       dst.line_to(sx / k, sy / k);
+            }
+            if(pass + 1 == passes) break;
+
+            // The next pass reads this pass's points only.
+            points.remove_all();
+            for(unsigned i = 0; i < n; ++i)
+            {
+                double x, y;
+                dst.vertex_at(i, &x, &y);
+                points.add(point_type(x, y));
+            }
+        }
+    }
+
+    the_application::the_application(pix_format_e format, bool flip_y) :
+        platform_support(format, flip_y),
+        degree_slider(slider_x1, slider_y1, slider_x2, slider_y2, false)
+    {
+    }
+
+    void the_application::on_init() {}
+    void the_application::on_key(int, int, unsigned, unsigned) {}
+
+    void the_application::on_mouse_button_down(int x, int y, unsigned flags)
+    {
+        if(!(flags & input_mouse_left)) return;
+        drawn_path.remove_all();
+        drawn_path.move_to(x, y);
+        force_redraw();
+    }
+
+    void the_application::on_mouse_move(int x, int y, unsigned flags)
+    {
+        if(!(flags & input_mouse_left)) return;
+        if(drawn_path.size())
+        {
+            double lx, ly;
+            drawn_path.last_vertex(&lx, &ly);
+            double dx = x - lx, dy = y - ly;
+            double len = std::sqrt(dx * dx + dy * dy);
+            if(len > subdivision_distance)
+            {
+                double step = subdivision_distance / len;
+                for(double t = 0.0; t < subdivision_limit; t += step)
+                    drawn_path.line_to(lx + dx * t, ly + dy * t);
+            }
+        }
+        drawn_path.line_to(x, y);
+        force_redraw();
+    }
+
+    void the_application::on_mouse_button_up(int, int, unsigned)
+    {
+        force_redraw();
+    }
+
+    void the_application::on_draw()
+    {
+        pixfmt_type         pixf(rbuf_window());
+        base_renderer_type  rb(pixf);
+        solid_renderer_type ren(rb);
+        scanline_type       sl;
+        rasterizer_type     ras;
+
+        rb.clear(rgba8(white));
+
+        conv_adaptor_vcgen<path_storage, vcgen_stroke, null_markers> thin_line(drawn_path);
+        thin_line.vertex_generator().width(thin_line_width);
+        add_path(ras, thin_line);
+        ren.color(rgba8(thin_line_color));
+        render_scanlines(ras, sl, ren);
+
+        path_storage smoothed;
+        average_polyline(drawn_path, smoothed, passes());
+
+        conv_bspline<path_storage> curve(smoothed);
+        curve.vertex_generator().parameter_step(curve_step);
+        conv_adaptor_vcgen<conv_bspline<path_storage>, vcgen_stroke, null_markers> curve_stroke(curve);
+        curve_stroke.vertex_generator().width(curve_width);
+        curve_stroke.vertex_generator().line_join(join_round);
+        curve_stroke.vertex_generator().line_cap(cap_round);
+        ren.color(rgba8(curve_color));
+        add_path(ras, curve_stroke);
+        render_scanlines(ras, sl, ren);
+
+        render_ctrl(ras, sl, ren, degree_slider);
+    }
+
+    int tuk_main(int, char**)
+    {
+        the_application app(pf_bgr24, true);
+
+        app.slider().range(1.0, 30.0);
+        app.slider().value(10.0);
+        app.slider().label("Degree = %.0f");
+        app.add_ctrl(app.slider());
+
+        app.caption("TUK Example. BSpline Interpolator");
+        if(!app.init(800, 400, window_flag_resizable)) return 1;
+        return app.run();
+    }
+}

@@ -1,0 +1,55 @@
+// The demonstration program: the user draws a freehand line with the
+// primary mouse button; the program draws it thinly, smooths a copy by
+// neighbour averaging (as many passes as the "Degree" slider shows), fits
+// an interpolating B-spline through it and draws that as a wide,
+// translucent red stroke. Coordinates are the window's, y up.
+#ifndef TUK_SMOOTH_FREEHAND_H
+#define TUK_SMOOTH_FREEHAND_H
+
+#include <tuk/tuk.h>
+
+namespace tuk
+{
+    // Replaces every vertex of src by the mean of itself and its neighbours,
+    // `passes` times, writing the result into dst as one open polyline. A
+    // source of two vertices or fewer, or zero passes, leaves dst untouched.
+    void average_polyline(path_storage& src, path_storage& dst, unsigned passes);
+
+    class the_application : public platform_support
+    {
+    public:
+        // Where the demo's slider lies in the initial 800 x 400 window.
+        static constexpr double slider_x1 = 5.0, slider_y1 = 5.0;
+        static constexpr double slider_x2 = 340.0, slider_y2 = 12.0;
+
+        // Jumps between reported pointer positions longer than this are
+        // filled with vertices this far apart.
+        static constexpr double subdivision_distance = 10.0;
+
+        the_application(pix_format_e format, bool flip_y);
+
+        void on_init() override;
+        void on_mouse_button_down(int x, int y, unsigned flags) override;
+        void on_mouse_move(int x, int y, unsigned flags) override;
+        void on_mouse_button_up(int x, int y, unsigned flags) override;
+        void on_key(int x, int y, unsigned key, unsigned flags) override;
+        void on_draw() override;
+
+        slider_ctrl<rgba8>& slider() { return degree_slider; }
+        path_storage& path() { return drawn_path; }
+
+        // The number of smoothing passes the slider's value asks for.
+        unsigned passes() const { return unsigned(degree_slider.value()); }
+
+    private:
+        slider_ctrl<rgba8> degree_slider;
+        path_storage       drawn_path;
+    };
+
+    // Builds the application, opens its window and runs it; the result is
+    // the process exit status (0 after the window is closed, 1 when the
+    // window could not be set up).
+    int tuk_main(int argc, char** argv);
+}
+
+#endif
