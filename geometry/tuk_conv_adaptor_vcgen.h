@@ -1,0 +1,134 @@
+// conv_adaptor_vcgen: turns a vertex generator (stroke, B-spline) into a
+// converter. It reads a vertex source, cuts its stream into sub-paths (at a
+// move_to, an end_poly or the end of the source), feeds each sub-path to
+// the generator and hands out the generator's output, sub-path after
+// sub-path. Converters chain: the source may be another converter.
+//
+// Usage: conv_adaptor_vcgen<path_storage, vcgen_stroke> stroke(path);
+//        stroke.vertex_generator().width(2.0); then rewind(0) / vertex().
+#ifndef TUK_CONV_ADAPTOR_VCGEN_H
+#define TUK_CONV_ADAPTOR_VCGEN_H
+
+#include "tuk_basics.h"
+
+namespace tuk
+{
+    // Markers type without behaviour: an empty vertex source.
+    struct null_markers
+    {
+        void remove_all() {}
+        void add_vertex(double, double, unsigned) {}
+        void rewind(unsigned) {}
+        unsigned vertex(double*, double*) { return cmd_stop; }
+    };
+
+    template<class Source, class Generator, class Markers = null_markers> class conv_adaptor_vcgen
+    {
+    public:
+        explicit conv_adaptor_vcgen(Source& source_) :
+                source(&source_),
+                status(initial),
+                last_cmd(cmd_stop),
+                start_x(0.0),
+                start_y(0.0)
+        {
+        }
+
+        Generator&       vertex_generator() { return vertex_generator_; }
+        const Generator& vertex_generator() const { return vertex_generator_; }
+        Markers&         markers() { return markers_; }
+
+        // Rewinds the whole chain below; the generator is refilled on the
+        // first vertex() call.
+        void rewind(unsigned path_id)
+        {
+            source->rewind(path_id);
+            status = initial;
+        }
+
+        unsigned vertex(double* x, double* y)
+        {
+            for(;;)
+            {
+                switch(status)
+                {
+                    case initial:
+                        last_cmd = source->vertex(&start_x, &start_y);
+                        status   = collecting;
+                        break;
+
+                    case collecting:
+                        if(is_stop_cmd(last_cmd)) return cmd_stop;
+                        collect_sub_path(x, y);
+                        vertex_generator_.rewind(0);
+                        status = emitting;
+                        break;
+
+                    case emitting:
+                    {
+                        const unsigned cmd = vertex_generator_.vertex(x, y);
+                        if(!is_stop_cmd(cmd)) return cmd;
+                        status = collecting;  // on to the next sub-path
+                        break;
+                    }
+                }
+            }
+        }
+
+    private:
+        enum status_e
+        {
+            initial    = 0,  // read the first vertex of the path
+            collecting = 1,  // fill the generator with the next sub-path
+            emitting   = 2   // hand out the generator's output
+        };
+
+        // Feeds one sub-path, starting at the stored start point; the
+        // caller's x, y serve as scratch.
+        void collect_sub_path(double* x, double* y)
+        {
+            vertex_generator_.remove_all();
+            vertex_generator_.add_vertex(start_x, start_y, cmd_move_to);
+            for(;;)
+            {
+                const unsigned cmd = source->vertex(x, y);
+                if(is_vertex_cmd(cmd))
+                {
+                    last_cmd = cmd;
+                    if(is_move_to_cmd(cmd))
+                    {
+                        // Opens the next sub-path; not given to the generator now.
+                        start_x = *x;
+                        start_y = *y;
+                        return;
+                    }
+                    vertex_generator_.add_vertex(*x, *y, cmd);
+                }
+                else if(is_stop_cmd(cmd))
+                {
+                    last_cmd = cmd_stop;
+                    return;
+                }
+                else if(is_end_poly_cmd(cmd))
+                {
+                    // The generator takes the close flag from it; last_cmd keeps
+                    // the last vertex command, so collection resumes from the
+                    // same start point.
+                    vertex_generator_.add_vertex(*x, *y, cmd);
+                    return;
+                }
+                // Any other value is skipped.
+            }
+        }
+
+        Source*   source;             // the input; not owned, must outlive the converter
+        Generator vertex_generator_;  // owned generator
+        Markers   markers_;           // owned markers; receives nothing (null_markers has no behaviour)
+        status_e  status;
+        unsigned  last_cmd;           // last vertex command read, or cmd_stop once exhausted
+        double    start_x;            // move_to point that opens the next sub-path
+        double    start_y;
+    };
+}
+
+#endif

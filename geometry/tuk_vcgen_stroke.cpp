@@ -1,0 +1,176 @@
+// vcgen_stroke: preparation of one sub-path and the state machine that
+// hands out its outline, cap and join points one at a time.
+#include "tuk_vcgen_stroke.h"
+
+namespace tuk
+{
+    vcgen_stroke::vcgen_stroke() :
+            half_width(0.5),
+            miter_limit_(4.0),
+            inner_miter_limit_(1.015625),
+            approximation_scale_(1.0),
+            shorten_by(0.0),
+            line_cap_(cap_butt),
+            line_join_(join_miter),
+            inner_join_(join_miter_bevel),
+            close_flag(0),
+            status(initial),
+            return_status(initial),
+            source_index(0),
+            point_index(0)
+    {
+    }
+
+    void vcgen_stroke::remove_all()
+    {
+        input_vertices.remove_all();
+        close_flag = 0;
+        status     = initial;
+    }
+
+    void vcgen_stroke::add_vertex(double x, double y, unsigned cmd)
+    {
+        status = initial;
+        if(is_move_to_cmd(cmd))
+        {
+            input_vertices.modify_last(vertex_dist(x, y));
+        }
+        else if(is_vertex_cmd(cmd))
+        {
+            // Curve vertices are plain polyline vertices here.
+            input_vertices.add(vertex_dist(x, y));
+        }
+        else
+        {
+            close_flag = cmd & flag_close;
+        }
+    }
+
+    void vcgen_stroke::rewind(unsigned)
+    {
+        if(status == initial)
+        {
+            input_vertices.close(close_flag != 0);
+            shorten_path(input_vertices, shorten_by, close_flag);
+            // A closed sub-path of two points is stroked as an open one.
+            if(input_vertices.size() < 3) close_flag = 0;
+        }
+        status       = ready;
+        source_index = 0;
+        point_index  = 0;
+    }
+
+    unsigned vcgen_stroke::vertex(double* x, double* y)
+    {
+        // Only the first point of each contour carries move_to.
+        unsigned cmd = cmd_line_to;
+        for(;;)
+        {
+            const unsigned n = input_vertices.size();
+            switch(status)
+            {
+                case initial:
+                    rewind(0);  // prepares the sub-path and sets ready
+                    break;
+                case ready:
+                    if(n < (close_flag ? 3u : 2u)) return cmd_stop;
+                    status       = close_flag ? forward_side : start_cap;
+                    cmd          = cmd_move_to;
+                    source_index = 0;
+                    point_index  = 0;
+                    break;
+
+                case start_cap:
+                    stroke_calc_cap(pending_points, input_vertices[0], input_vertices[1],
+                                    input_vertices[0].dist, line_cap_, half_width,
+                                    approximation_scale_);
+                    source_index = 1;
+                    emit(forward_side);
+                    break;
+
+                case end_cap:
+                    stroke_calc_cap(pending_points, input_vertices[n - 1], input_vertices[n - 2],
+                                    input_vertices[n - 2].dist, line_cap_, half_width,
+                                    approximation_scale_);
+                    emit(backward_side);
+                    break;
+
+                case forward_side:
+                {
+                    if(close_flag)
+                    {
+                        if(source_index >= n)
+                        {
+                            return_status = second_contour;
+                            status        = end_ccw_contour;
+                            break;
+                        }
+                    }
+                    else if(source_index >= n - 1)
+                    {
+                        status = end_cap;
+                        break;
+                    }
+                    const unsigned i = source_index;
+                    const unsigned p = (i + n - 1) % n;
+                    const unsigned q = (i + 1) % n;
+                    stroke_calc_join(pending_points, input_vertices[p], input_vertices[i],
+                                     input_vertices[q], input_vertices[p].dist,
+                                     input_vertices[i].dist, half_width, line_join_, inner_join_,
+                                     miter_limit_, inner_miter_limit_, approximation_scale_);
+                    ++source_index;
+                    emit(forward_side);
+                    break;
+                }
+
+                case second_contour:
+                    status = backward_side;
+                    cmd    = cmd_move_to;
+                    [[fallthrough]];
+                case backward_side:
+                {
+                    if(source_index <= (close_flag ? 0u : 1u))
+                    {
+                        status        = end_cw_contour;
+                        return_status = done;
+                        break;
+                    }
+                    --source_index;
+                    const unsigned i = source_index;
+                    const unsigned q = (i + 1) % n;
+                    const unsigned p = (i + n - 1) % n;
+                    stroke_calc_join(pending_points, input_vertices[q], input_vertices[i],
+                                     input_vertices[p], input_vertices[i].dist,
+                                     input_vertices[p].dist, half_width, line_join_, inner_join_,
+                                     miter_limit_, inner_miter_limit_, approximation_scale_);
+                    emit(backward_side);
+                    break;
+                }
+
+                case emit_points:
+                    if(point_index >= pending_points.size())
+                    {
+                        status = return_status;
+                        break;
+                    }
+                    {
+                        const point_type& pt = pending_points[point_index++];
+                        *x = pt.x;
+                        *y = pt.y;
+                    }
+                    return cmd;
+
+                case end_ccw_contour:
+                    status = return_status;
+                    return cmd_end_poly | flag_close | flag_ccw;
+
+                case end_cw_contour:
+                    status = return_status;
+                    return cmd_end_poly | flag_close | flag_cw;
+
+                case done:
+                    return cmd_stop;
+            }
+        }
+    }
+}

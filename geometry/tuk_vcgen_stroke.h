@@ -1,0 +1,338 @@
+// vcgen_stroke: the vertex generator that turns one sub-path (a polyline,
+// open or closed) into the outline of a stroke of a given width, plus the
+// free functions that compute the outline points of one cap or join.
+//
+// An open sub-path of n >= 2 distinct vertices becomes one closed polygon:
+// start cap, forward joins, end cap, backward joins, end_poly 0x6F. A closed
+// sub-path of n >= 3 vertices becomes two: the forward joins (end_poly 0x5F)
+// and the backward joins (end_poly 0x6F). Anything shorter gives no output.
+// Each cap or join function computes only the side to the right of the
+// direction of travel (y up); walking the polyline forwards and then
+// backwards gives both sides. Widths are full widths, stored halved.
+//
+// Round caps and joins place one point per 1 / (w * scale) radians; the
+// step never falls below stroke_arc_min_step, so a huge (or infinite)
+// width cannot make the loop run practically forever. For w * scale up to
+// 4096 / pi (about 1304) the counts are exactly those of the unbounded step.
+//
+// Non-finite input neither crashes nor loops: a vertex with a NaN
+// coordinate is merged into a neighbour by the vertex sequence (a NaN at
+// the end of a sub-path swallows the sub-path, which then gives no
+// output); infinite coordinates and NaN or infinite widths give outline
+// points that are themselves infinite or NaN, which the rasterizer drops.
+#ifndef TUK_VCGEN_STROKE_H
+#define TUK_VCGEN_STROKE_H
+
+#include "tuk_array.h"
+#include "tuk_basics.h"
+#include "tuk_vertex_sequence.h"
+
+#include <cmath>
+
+namespace tuk
+{
+    // Fixed underlying types: values outside the enumerators (treated as
+    // butt caps and bevel joins) are then well defined.
+    enum line_cap_e : int
+    {
+        cap_butt   = 0,
+        cap_square = 1,
+        cap_round  = 2
+    };
+
+    enum line_join_e : int
+    {
+        join_miter       = 0,
+        join_miter_bevel = 1,  // miter, bevelled beyond the limit
+        join_round       = 2,
+        join_bevel       = 3   // and every other value
+    };
+
+    namespace stroke_constants
+    {
+        const double pi                  = 3.141592653589793;
+        const double two_pi              = 6.283185307179586;
+        const double parallel_epsilon    = 1e-8;   // determinant below which offset lines are parallel
+        const double straight_factor     = 0.025;  // parallel offset points closer than this x w are one
+        const double arc_epsilon         = 0.001;  // arc angles closer than this (radians) give one point
+        const double bevel_factor        = 0.25;   // bevel's second point only beyond this x scale
+        // Smallest angle step of a round cap or join: at most 4096 points per
+        // half turn, whatever the width.
+        const double arc_min_step        = pi / 4096.0;
+    }
+
+    // Angle step of round caps and joins: 1 / (w * scale) radians, bounded
+    // below by arc_min_step (a NaN step also becomes the bound).
+    inline double stroke_arc_step(double w, double approximation_scale)
+    {
+        const double step = std::fabs(1.0 / (w * approximation_scale));
+        return step >= stroke_constants::arc_min_step ? step : stroke_constants::arc_min_step;
+    }
+
+    // Circular arc of radius w around (x, y) from (x + dx1, y + dy1) to
+    // (x + dx2, y + dy2), the shorter way for the outer side of a join.
+    // Appends to out.
+    template<class Out>
+    void stroke_calc_arc(Out& out, double x, double y, double dx1, double dy1, double dx2,
+                         double dy2, double w, double approximation_scale)
+    {
+        double       a1 = std::atan2(dy1, dx1);
+        double       a2 = std::atan2(dy2, dx2);
+        const double da = a1 - a2;
+
+        if(std::fabs(da) < stroke_constants::arc_epsilon)
+        {
+            out.add(point_type((x + x + dx1 + dx2) * 0.5, (y + y + dy1 + dy2) * 0.5));
+            return;
+        }
+
+        const bool decreasing = da > 0.0 && da < stroke_constants::pi;
+        if(w < 0.0) w = -w;
+        const double step = stroke_arc_step(w, approximation_scale);
+
+        if(!decreasing)
+        {
+            if(a1 > a2) a2 += stroke_constants::two_pi;
+            while(a1 < a2)
+            {
+                out.add(point_type(x + std::cos(a1) * w, y + std::sin(a1) * w));
+                a1 += step;
+            }
+        }
+        else
+        {
+            if(a1 < a2) a2 -= stroke_constants::two_pi;
+            while(a1 > a2)
+            {
+                out.add(point_type(x + std::cos(a1) * w, y + std::sin(a1) * w));
+                a1 -= step;
+            }
+        }
+        out.add(point_type(x + dx2, y + dy2));
+    }
+
+    // Miter at p1 from the offset pairs of the segments p0 -> p1 and p1 -> p2.
+    // Beyond w * limit the miter is bevelled (bevel_beyond_limit) or cut off
+    // where it reaches the limit. Appends to out.
+    template<class Out>
+    void stroke_calc_miter(Out& out, const vertex_dist& p0, const vertex_dist& p1,
+                           const vertex_dist& p2, double dx1, double dy1, double dx2, double dy2,
+                           double w, bool bevel_beyond_limit, double limit)
+    {
+        // Offset line of the first segment a -> b, of the second c -> d.
+        const double ax = p0.x + dx1, ay = p0.y - dy1;
+        const double bx = p1.x + dx1, by = p1.y - dy1;
+        const double cx = p1.x + dx2, cy = p1.y - dy2;
+        const double dx = p2.x + dx2, dy = p2.y - dy2;
+
+        const double den = (bx - ax) * (dy - cy) - (by - ay) * (dx - cx);
+        const double num = (ay - cy) * (dx - cx) - (ax - cx) * (dy - cy);
+
+        if(std::fabs(den) >= stroke_constants::parallel_epsilon)
+        {
+            const double r   = num / den;
+            const double px  = ax + r * (bx - ax);
+            const double py  = ay + r * (by - ay);
+            const double d1  = std::sqrt((px - p1.x) * (px - p1.x) + (py - p1.y) * (py - p1.y));
+            const double lim = w * limit;
+            if(d1 <= lim)
+            {
+                out.add(point_type(px, py));
+            }
+            else if(bevel_beyond_limit)
+            {
+                out.add(point_type(bx, by));
+                out.add(point_type(cx, cy));
+            }
+            else
+            {
+                const double k = lim / d1;
+                out.add(point_type(bx + (px - bx) * k, by + (py - by) * k));
+                out.add(point_type(cx + (px - cx) * k, cy + (py - cy) * k));
+            }
+            return;
+        }
+
+        // Parallel offset lines: the polyline goes straight on or turns back.
+        const double dd = std::sqrt((dx2 - dx1) * (dx2 - dx1) + (dy1 - dy2) * (dy1 - dy2));
+        if(dd < stroke_constants::straight_factor * w)
+        {
+            out.add(point_type(bx, by));
+        }
+        else if(bevel_beyond_limit)
+        {
+            out.add(point_type(bx, by));
+            out.add(point_type(cx, cy));
+        }
+        else
+        {
+            // A square end for the reversal: both offset points pushed
+            // forward along the first segment by limit x w.
+            out.add(point_type(bx + dy1 * limit, by + dx1 * limit));
+            out.add(point_type(cx - dy2 * limit, cy - dx2 * limit));
+        }
+    }
+
+    // Cap at the end point p0 of a polyline whose neighbour is p1, len = |p0 p1|.
+    // Clears out first.
+    template<class Out>
+    void stroke_calc_cap(Out& out, const vertex_dist& p0, const vertex_dist& p1, double len,
+                         line_cap_e line_cap, double w, double approximation_scale)
+    {
+        out.remove_all();
+
+        const double dx1 = w * (p1.y - p0.y) / len;
+        const double dy1 = w * (p1.x - p0.x) / len;
+        double       dx2 = 0.0;
+        double       dy2 = 0.0;
+
+        if(line_cap == cap_square)
+        {
+            // Pushed back by w, away from p1.
+            dx2 = dy1;
+            dy2 = dx1;
+        }
+
+        if(line_cap == cap_round)
+        {
+            // From the far side p0 + (-dx1, dy1) behind p0 to exactly p0 + (dx1, -dy1).
+            double       a     = std::atan2(dy1, -dx1);
+            const double a_end = a + stroke_constants::pi;
+            const double step  = stroke_arc_step(w, approximation_scale);
+            while(a < a_end)
+            {
+                out.add(point_type(p0.x + std::cos(a) * w, p0.y + std::sin(a) * w));
+                a += step;
+            }
+            out.add(point_type(p0.x + dx1, p0.y - dy1));
+            return;
+        }
+
+        out.add(point_type(p0.x - dx1 - dx2, p0.y + dy1 - dy2));
+        out.add(point_type(p0.x + dx1 - dx2, p0.y - dy1 - dy2));
+    }
+
+    // Join at p1 between p0 -> p1 (length len1) and p1 -> p2 (length len2).
+    // The inner side of a turn always gets a miter, bevelled beyond
+    // inner_miter_limit when inner_join is join_miter_bevel and cut off
+    // otherwise. Clears out first.
+    template<class Out>
+    void stroke_calc_join(Out& out, const vertex_dist& p0, const vertex_dist& p1,
+                          const vertex_dist& p2, double len1, double len2, double w,
+                          line_join_e line_join, line_join_e inner_join, double miter_limit,
+                          double inner_miter_limit, double approximation_scale)
+    {
+        const double dx1 = w * (p1.y - p0.y) / len1;
+        const double dy1 = w * (p1.x - p0.x) / len1;
+        const double dx2 = w * (p2.y - p1.y) / len2;
+        const double dy2 = w * (p2.x - p1.x) / len2;
+
+        out.remove_all();
+
+        const double cross = (p1.y - p0.y) * (p2.x - p1.x) - (p1.x - p0.x) * (p2.y - p1.y);
+        if(cross > 0.0)
+        {
+            stroke_calc_miter(out, p0, p1, p2, dx1, dy1, dx2, dy2, w,
+                              inner_join == join_miter_bevel, inner_miter_limit);
+            return;
+        }
+
+        switch(line_join)
+        {
+            case join_miter:
+                stroke_calc_miter(out, p0, p1, p2, dx1, dy1, dx2, dy2, w, false, miter_limit);
+                break;
+            case join_miter_bevel:
+                stroke_calc_miter(out, p0, p1, p2, dx1, dy1, dx2, dy2, w, true, miter_limit);
+                break;
+            case join_round:
+                stroke_calc_arc(out, p1.x, p1.y, dx1, -dy1, dx2, -dy2, w, approximation_scale);
+                break;
+            default:
+                out.add(point_type(p1.x + dx1, p1.y - dy1));
+                if(stroke_constants::bevel_factor * approximation_scale <
+                   std::sqrt((dx2 - dx1) * (dx2 - dx1) + (dy2 - dy1) * (dy2 - dy1)))
+                {
+                    out.add(point_type(p1.x + dx2, p1.y - dy2));
+                }
+                break;
+        }
+    }
+
+    class vcgen_stroke
+    {
+    public:
+        typedef vertex_sequence<vertex_dist, 6> vertex_storage;
+        typedef pod_deque<point_type, 6>        coord_storage;
+
+        vcgen_stroke();
+
+        // --- settings; each takes effect at the next rewind / vertex
+        void width(double w) { half_width = w * 0.5; }
+        void line_cap(line_cap_e lc) { line_cap_ = lc; }
+        void line_join(line_join_e lj) { line_join_ = lj; }
+        void inner_join(line_join_e ij) { inner_join_ = ij; }
+        void miter_limit(double ml) { miter_limit_ = ml; }
+        void inner_miter_limit(double ml) { inner_miter_limit_ = ml; }
+        // The limit that cuts miters at joins sharper than the angle t (radians).
+        void miter_limit_theta(double t) { miter_limit_ = 1.0 / std::sin(t * 0.5); }
+        void approximation_scale(double as) { approximation_scale_ = as; }
+        void shorten(double s) { shorten_by = s; }
+
+        double      width() const { return half_width * 2.0; }
+        line_cap_e  line_cap() const { return line_cap_; }
+        line_join_e line_join() const { return line_join_; }
+        line_join_e inner_join() const { return inner_join_; }
+        double      miter_limit() const { return miter_limit_; }
+        double      inner_miter_limit() const { return inner_miter_limit_; }
+        double      approximation_scale() const { return approximation_scale_; }
+        double      shorten() const { return shorten_by; }
+
+        // --- vertex generator protocol
+        void remove_all();
+        void add_vertex(double x, double y, unsigned cmd);
+        void rewind(unsigned path_id);
+        unsigned vertex(double* x, double* y);
+
+    private:
+        enum status_e
+        {
+            initial,          // vertices changed; prepare on the next call
+            ready,            // prepared; decide what the sub-path gives
+            start_cap,        // cap at v_0
+            end_cap,          // cap at v_(n-1)
+            forward_side,     // joins walking forwards
+            second_contour,   // closed: start the backward contour with a move_to
+            backward_side,    // joins walking backwards
+            emit_points,      // hand out pending_points, then resume return_status
+            end_ccw_contour,  // end_poly 0x5F
+            end_cw_contour,   // end_poly 0x6F
+            done              // stop until the next rewind
+        };
+
+        void emit(status_e resume)
+        {
+            return_status = resume;
+            status        = emit_points;
+            point_index   = 0;
+        }
+
+        vertex_storage input_vertices;       // the sub-path, coincident points removed
+        coord_storage  pending_points;       // points of the last cap or join, waiting to be handed out
+        double         half_width;           // distance of each side from the centre line
+        double         miter_limit_;         // longest outer miter, in units of half_width
+        double         inner_miter_limit_;   // the same for the inner side
+        double         approximation_scale_; // density of round caps and joins, bevel threshold
+        double         shorten_by;           // length cut off the end of every sub-path
+        line_cap_e     line_cap_;
+        line_join_e    line_join_;
+        line_join_e    inner_join_;          // only join_miter_bevel is distinguished
+        unsigned       close_flag;           // flag_close if the sub-path is closed, else 0
+        status_e       status;
+        status_e       return_status;
+        unsigned       source_index;         // next vertex to join
+        unsigned       point_index;          // next pending point to hand out
+    };
+}
+
+#endif
