@@ -1,0 +1,119 @@
+// The BeOS half of the application shell: the backend behind
+// platform_support, the application, its window and the view that owns the
+// frame buffer, shows it, and turns BeOS events into the shell's dispatch
+// rules and hooks. Private to the platform library.
+//
+// Threads: the main thread constructs the shell, runs init() (which creates
+// the view and its idle ticker) and then the application's loop. Every view
+// hook, and so every shell hook, runs on the window's thread, one message at
+// a time, with the window locked.
+#ifndef TUK_BEOS_H
+#define TUK_BEOS_H
+
+#include "kits.h"
+#include "tuk_platform_support.h"
+
+namespace tuk
+{
+    class TUKWindow;
+    class TUKView;
+
+    // Attaches a rendering buffer to a bitmap's pixels: the bitmap's size,
+    // rows BytesPerRow() apart, bottom-up (negative stride) when flip_y.
+    void attach_buffer(row_ptr_cache<unsigned char>& buffer, const BBitmap& bitmap, bool flip_y);
+
+    // Pixel size of a bitmap from its inclusive float bounds.
+    unsigned bitmap_width(const BBitmap& bitmap);
+    unsigned bitmap_height(const BBitmap& bitmap);
+
+    class TUKApplication : public BApplication
+    {
+    public:
+        TUKApplication();
+        ~TUKApplication() override;
+
+        void ReadyToRun() override;
+        virtual bool Init(platform_support* support, int width, int height, pix_format_e format,
+                          bool flip_y, uint32 flags);
+
+        TUKWindow* window;   // null once the window has gone
+    };
+
+    class TUKWindow : public BWindow
+    {
+    public:
+        TUKWindow(TUKApplication* application, BRect frame, const char* title,
+                  window_type type, uint32 flags, uint32 workspace);
+        ~TUKWindow() override;
+
+        bool QuitRequested() override;
+
+        TUKView* view;
+        TUKApplication* application;   // told when the window goes
+    };
+
+    class TUKView : public BView
+    {
+    public:
+        TUKView(BRect frame, platform_support* support, pix_format_e format, bool flip_y);
+        ~TUKView() override;
+
+        void MessageReceived(BMessage* message) override;
+        void AttachedToWindow() override;
+        void DetachedFromWindow() override;
+        void Draw(BRect update_rect) override;
+        void MouseDown(BPoint where) override;
+        void MouseUp(BPoint where) override;
+        void MouseMoved(BPoint where, uint32 transit, const BMessage* drag_message) override;
+        void KeyDown(const char* bytes, int32 byte_count) override;
+        void FrameResized(float width, float height) override;
+
+        uint32 GetKeyFlags();
+
+        // Idle-tick messages.
+        static constexpr uint32 msg_tick = 0x7469636Bu;          // 'tick', every tick_interval
+        static constexpr uint32 msg_enable_ticks = 0x656E746Bu;  // 'entk', posted after a tick
+        static constexpr bigtime_t tick_interval = 40000;        // microseconds
+        static constexpr bigtime_t tick_throttle = 30000;        // microseconds
+
+        BBitmap* bitmap;           // the frame buffer, B_RGBA32; owned
+        uint8 last_key;
+        platform_support* support;
+        pix_format_e format;
+        uint32 mouse_buttons;      // buttons recorded at the last press
+        int32 mouse_x;
+        int32 mouse_y;
+        bool flip_y;
+        bool redraw_pending;       // call on_draw at the next repaint
+        BMessageRunner* pulse;     // idle ticker; owned
+        bigtime_t last_pulse;      // time of the last tick handled
+        bool ticks_enabled;
+
+    private:
+        void set_mouse_position(BPoint where);
+        void controls_changed();
+        void press();
+        void move();
+        void release();
+    };
+
+    class platform_backend
+    {
+    public:
+        platform_backend(platform_support* support, pix_format_e format, bool flip_y);
+
+        // The window's view, or null before init() and after the window went.
+        TUKView* view() const;
+
+        platform_support* support;
+        TUKApplication* app;                     // owned; deleted by the shell
+        pix_format_e format;
+        bool flip_y;
+        bigtime_t start_time;                    // of the millisecond timer
+        BBitmap* image_bitmaps[image_slot_count];   // owned; null when a slot is empty
+        char program_folder[1024];               // empty when unknown
+        char file_name_buffer[1024];             // result of full_file_name
+    };
+}
+
+#endif

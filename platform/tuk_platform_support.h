@@ -1,0 +1,173 @@
+// platform_support: the window-system-neutral application shell. A program
+// derives one class from it, overrides the hooks it needs, then calls init()
+// and run(). The shell owns one window with its frame buffer (a rendering
+// buffer the program draws into), 16 off-screen image slots, the list of
+// registered controls, a millisecond timer and the resize transform that
+// keeps controls in place when the window changes size.
+//
+// Window-system events become calls of the hooks; mouse and arrow-key events
+// are offered to the controls first. All hooks run on the window's own
+// thread, one at a time. Coordinates given to the hooks are integer pixels of
+// the frame buffer: with flip_y, y = 0 is the bottom row and y grows upwards.
+//
+// The implementation lives in the library tuk_platform; this header needs no
+// window-system header.
+#ifndef TUK_PLATFORM_SUPPORT_H
+#define TUK_PLATFORM_SUPPORT_H
+
+#include "tuk_ctrl.h"
+#include "tuk_rendering_buffer.h"
+#include "tuk_trans_affine.h"
+#include "tuk_trans_viewport.h"
+
+namespace tuk
+{
+    // Pixel format of the frame buffer and of the image slots. The values are
+    // fixed: the platform layer chooses its display conversion by them. Other
+    // values are stored like these but have no display conversion.
+    enum pix_format_e
+    {
+        pf_rgb555 = 4,    // one 16-bit word, 5-5-5 (bit 15 an alpha flag)
+        pf_rgb565 = 5,    // one 16-bit word, 5-6-5
+        pf_rgb24  = 10,   // bytes R, G, B
+        pf_bgr24  = 11,   // bytes B, G, R
+        pf_rgba32 = 12,   // bytes R, G, B, A
+        pf_argb32 = 13,   // bytes A, R, G, B
+        pf_abgr32 = 14,   // bytes A, B, G, R
+        pf_bgra32 = 15    // bytes B, G, R, A
+    };
+
+    // Flags of init(); other bits are kept and returned but do nothing.
+    enum window_flag_e
+    {
+        window_flag_resizable   = 1,   // the user may resize the window
+        window_flag_keep_aspect = 4    // controls keep one scale and are centred
+    };
+
+    // Flags given to the mouse and key hooks, built at each call.
+    enum input_flag_e
+    {
+        input_mouse_left  = 1,   // the primary button is recorded as pressed
+        input_mouse_right = 2,   // the secondary button is recorded as pressed
+        input_shift       = 4,   // a shift key is down
+        input_ctrl        = 8    // the command key (the main shortcut key) is down
+    };
+
+    // Key values of the arrow keys; every other key arrives as the first byte
+    // of its text.
+    enum key_code_e
+    {
+        key_left  = 0x1C,
+        key_right = 0x1D,
+        key_up    = 0x1E,
+        key_down  = 0x1F
+    };
+
+    const unsigned image_slot_count = 16;
+
+    class platform_backend;
+
+    class platform_support
+    {
+    public:
+        platform_support(pix_format_e format, bool flip_y);
+        virtual ~platform_support();
+        platform_support(const platform_support&) = delete;
+        platform_support& operator=(const platform_support&) = delete;
+
+        // The window caption; at most 255 characters are kept (longer text
+        // is cut at a character boundary).
+        void caption(const char* text);
+        const char* caption() const { return caption_text; }
+
+        pix_format_e format() const { return format_; }
+        bool flip_y() const { return flip_y_; }
+        unsigned bpp() const { return bpp_; }
+
+        // False: on_idle() is called about every 40 ms. Read at each tick.
+        bool wait_mode() const { return wait_mode_; }
+        void wait_mode(bool wait) { wait_mode_ = wait; }
+
+        void start_timer();
+        double elapsed_time() const;   // milliseconds since start_timer()
+
+        void* raw_display_handler() { return nullptr; }
+
+        // A modal message box "TUK Message" with the button "Ok"; returns
+        // when it is dismissed. Without a window system that can show one,
+        // the text goes to the standard error stream.
+        void message(const char* text);
+
+        // Creates the frame buffer and prepares the (still hidden) window;
+        // on_resize() arrives before it returns. False when no frame buffer
+        // could be made (for one, when no window can be opened at all).
+        bool init(unsigned width, unsigned height, unsigned flags);
+        // Shows the window and handles its events until it is closed; 0 then.
+        int run();
+
+        // A repaint that calls on_draw() first, and one that only shows the
+        // frame buffer again. Callable from any thread once init() ran.
+        void force_redraw();
+        void update_window();
+
+        void add_ctrl(ctrl& control);
+
+        // The transform carrying the initial window's coordinates to a window
+        // of width x height; recomputed at every change of the window's size.
+        void trans_affine_resizing(int width, int height);
+        const trans_affine& trans_affine_resizing() const { return resize_matrix; }
+
+        double width() const { return window_buffer.width(); }
+        double height() const { return window_buffer.height(); }
+        double initial_width() const { return initial_width_; }
+        double initial_height() const { return initial_height_; }
+        unsigned window_flags() const { return window_flags_; }
+
+        row_ptr_cache<unsigned char>& rbuf_window() { return window_buffer; }
+        // idx below image_slot_count; not checked.
+        row_ptr_cache<unsigned char>& rbuf_img(unsigned idx) { return image_buffers[idx]; }
+
+        // Image slots. File names are resolved against the program's folder.
+        const char* img_ext() const { return ""; }
+        const char* full_file_name(const char* file_name);
+        bool load_img(unsigned idx, const char* file);
+        bool save_img(unsigned idx, const char* file);
+        bool create_img(unsigned idx, unsigned width = 0, unsigned height = 0);
+        void copy_img_to_window(unsigned idx);
+        void copy_window_to_img(unsigned idx);
+        void copy_img_to_img(unsigned idx_to, unsigned idx_from);
+
+        // Hooks; each does nothing here.
+        virtual void on_init() {}
+        virtual void on_resize(int /*width*/, int /*height*/) {}
+        virtual void on_idle() {}
+        virtual void on_mouse_move(int /*x*/, int /*y*/, unsigned /*flags*/) {}
+        virtual void on_mouse_button_down(int /*x*/, int /*y*/, unsigned /*flags*/) {}
+        virtual void on_mouse_button_up(int /*x*/, int /*y*/, unsigned /*flags*/) {}
+        virtual void on_key(int /*x*/, int /*y*/, unsigned /*key*/, unsigned /*flags*/) {}
+        virtual void on_ctrl_change() {}
+        virtual void on_draw() {}
+        virtual void on_post_draw(void* /*raw_handler*/) {}
+
+    private:
+        friend class platform_backend;
+        friend class TUKApplication;
+        friend class TUKView;
+
+        platform_backend* backend;
+        ctrl_array controls;
+        pix_format_e format_;
+        unsigned bpp_;                              // always 32: 4 bytes per pixel stored
+        row_ptr_cache<unsigned char> window_buffer;
+        row_ptr_cache<unsigned char> image_buffers[image_slot_count];
+        unsigned window_flags_;
+        bool wait_mode_;
+        bool flip_y_;
+        char caption_text[256];
+        int initial_width_;
+        int initial_height_;
+        trans_affine resize_matrix;
+    };
+}
+
+#endif
