@@ -13,6 +13,9 @@ namespace tuk
         const rgba_d thin_line_color(0.0, 0.5, 0.7, 1.0);
         const rgba_d curve_color(0.8, 0.0, 0.0, 0.4);
 
+        const unsigned initial_width  = 800;
+        const unsigned initial_height = 400;
+
         const double thin_line_width  = 0.3;
         const double curve_width      = 6.0;
         const double curve_step       = 0.1;   // ten curve points per input segment
@@ -148,17 +151,20 @@ namespace tuk
         render_ctrl(ras, sl, ren, degree_slider);
     }
 
-    int tuk_main(int, char**)
+    void prepare_demo(the_application& app)
     {
-        the_application app(pf_bgr24, true);
-
         app.slider().range(1.0, 30.0);
         app.slider().value(10.0);
         app.slider().label("Degree = %.0f");
         app.add_ctrl(app.slider());
-
         app.caption("TUK Example. BSpline Interpolator");
-        if(!app.init(800, 400, window_flag_resizable)) return 1;
+    }
+
+    int tuk_main(int, char**)
+    {
+        the_application app(pf_bgr24, true);
+        prepare_demo(app);
+        if(!app.init(initial_width, initial_height, window_flag_resizable)) return 1;
         return app.run();
     }
 }

@@ -46,6 +46,10 @@ namespace tuk
         path_storage       drawn_path;
     };
 
+    // Configures the slider (range 1 to 30, value 10, its label), registers
+    // it as control 0 and sets the window's caption.
+    void prepare_demo(the_application& app);
+
     // Builds the application, opens its window and runs it; the result is
     // the process exit status (0 after the window is closed, 1 when the
     // window could not be set up).
