@@ -2,6 +2,9 @@
 // orientation, mirroring and the curve operations.
 #include "tuk_path_storage.h"
 
+#include "tuk_bezier_arc.h"
+
+#include <cmath>
 #include <new>
 
 namespace tuk
@@ -323,5 +326,53 @@ namespace tuk
         make_absolute(&dx_ctrl2, &dy_ctrl2);
         make_absolute(&dx_to, &dy_to);
         curve4(dx_ctrl2, dy_ctrl2, dx_to, dy_to);
+    }
+
+    // --- arcs -------------------------------------------------------------------
+
+    void path_storage::arc_to(double rx, double ry, double angle, bool large_arc, bool sweep,
+                              double x, double y)
+    {
+        // Radii and chords below this are treated as zero.
+        const double degeneracy_epsilon = 1e-30;
+
+        double x0, y0;
+        if(vertex_count == 0 || !is_vertex_cmd(last_vertex(&x0, &y0)))
+        {
+            move_to(x, y);
+            return;
+        }
+        rx = std::fabs(rx);
+        ry = std::fabs(ry);
+        if(rx < degeneracy_epsilon || ry < degeneracy_epsilon)
+        {
+            line_to(x, y);
+            return;
+        }
+        const double dx = x - x0, dy = y - y0;
+        if(std::sqrt(dx * dx + dy * dy) < degeneracy_epsilon) return;
+
+        bezier_arc_svg arc(x0, y0, rx, ry, angle, large_arc, sweep, x, y);
+        if(!arc.radii_valid())
+        {
+            line_to(x, y);
+            return;
+        }
+        // The arc's move_to (its first point, the current point) becomes a
+        // line_to: the storage is never empty here.
+        arc.rewind(0);
+        double px, py;
+        unsigned cmd;
+        while(!is_stop_cmd(cmd = arc.vertex(&px, &py)))
+        {
+            add_vertex(px, py, is_move_to_cmd(cmd) ? unsigned(cmd_line_to) : cmd);
+        }
+    }
+
+    void path_storage::arc_rel(double rx, double ry, double angle, bool large_arc, bool sweep,
+                               double dx, double dy)
+    {
+        make_absolute(&dx, &dy);
+        arc_to(rx, ry, angle, large_arc, sweep, dx, dy);
     }
 }

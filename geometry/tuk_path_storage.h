@@ -74,6 +74,15 @@ namespace tuk
                         double dx_to, double dy_to);
         void curve4_rel(double dx_ctrl2, double dy_ctrl2, double dx_to, double dy_to);
 
+        // --- elliptical arcs, SVG style, converted at once into cubic
+        // segments. Without a current point: a move_to to (x, y). Radii
+        // below 1e-30, or far too small to reach (x, y): a line_to. An end
+        // point on the current point: nothing.
+        void arc_to(double rx, double ry, double angle, bool large_arc, bool sweep, double x,
+                    double y);
+        void arc_rel(double rx, double ry, double angle, bool large_arc, bool sweep, double dx,
+                     double dy);
+
         // --- random access; indices must be below size(), nothing is checked
         unsigned size() const { return vertex_count; }
         unsigned vertex_at(unsigned idx, double* x, double* y) const
