@@ -1,5 +1,6 @@
 // The rendering buffer, colours, the B, G, R pixel format and the base
 // renderer's clipping, checked through the bytes they leave in memory.
+#include "guarded_buffer.h"
 #include "tuk_color_rgba.h"
 #include "tuk_pixel_formats_rgb.h"
 #include "tuk_renderer_base.h"
@@ -16,49 +17,7 @@ namespace
     using pixfmt = tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>>;
     using base = tuk::renderer_base<pixfmt>;
 
-    // A B, G, R buffer with a few spare bytes after every row and a guard
-    // area before and after, all filled with a marker that drawing must
-    // never touch.
-    struct guarded_buffer
-    {
-        static constexpr unsigned char marker = 0xA5;
-        static constexpr unsigned guard = 64;
-
-        unsigned width, height;
-        int stride;
-        std::vector<unsigned char> bytes;
-        tuk::row_ptr_cache<unsigned char> rbuf;
-
-        guarded_buffer(unsigned w, unsigned h, unsigned char fill = 255, bool bottom_up = false)
-            : width(w), height(h), stride(int(w * 3 + 5)),
-              bytes(guard * 2 + size_t(h) * (w * 3 + 5), marker)
-        {
-            for(unsigned y = 0; y < h; ++y)
-            {
-                std::fill_n(start() + size_t(y) * stride, w * 3, fill);
-            }
-            rbuf.attach(start(), w, h, bottom_up ? -stride : stride);
-        }
-
-        unsigned char* start() { return bytes.data() + guard; }
-
-        const unsigned char* pixel(unsigned x, unsigned y) { return rbuf.row(y) + 3 * x; }
-
-        bool untouched_outside() const
-        {
-            for(size_t i = 0; i < bytes.size(); ++i)
-            {
-                bool inside = false;
-                if(i >= guard && i < bytes.size() - guard)
-                {
-                    size_t k = (i - guard) % size_t(stride);
-                    inside = k < width * 3;
-                }
-                if(!inside && bytes[i] != marker) return false;
-            }
-            return true;
-        }
-    };
+    using tuk_test::guarded_buffer;
 
     TEST(RowPtrCache, PositiveStrideRowsRunTopDown)
     {

@@ -1,0 +1,298 @@
+// The cell accumulator on its own: what each kind of segment stores, the
+// sorted index, the cell limit, and the sort of cell pointers.
+#include "tuk_rasterizer_scanline_aa.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <tuple>
+#include <vector>
+
+namespace
+{
+    using tuk::cell_aa;
+    using tuk::outline_aa;
+
+    // All stored cells after sorting, in index order, checking the index on the way.
+    std::vector<cell_aa> sorted_cells(outline_aa& o)
+    {
+        o.sort_cells();
+        std::vector<cell_aa> out;
+        if(o.cell_count() == 0) return out;
+        unsigned total = 0;
+        for(int y = o.min_y(); y <= o.max_y(); ++y)
+        {
+            const auto& r = o.row(y);
+            EXPECT_EQ(r.start, total);
+            for(unsigned i = 0; i < r.count; ++i)
+            {
+                const cell_aa* c = o.cells()[r.start + i];
+                EXPECT_EQ(c->y, y);
+                if(i)
+            {
+                EXPECT_LE(o.cells()[r.start + i - 1]->x, c->x);
+            }
+                out.push_back(*c);
+            }
+            total += r.count;
+        }
+        EXPECT_EQ(total, o.cell_count());
+        return out;
+    }
+
+    // Cover and area per (x, y), summing cells that share a pixel.
+    std::map<std::pair<int, int>, std::pair<long long, long long>> summed(const std::vector<cell_aa>& cells)
+    {
+        std::map<std::pair<int, int>, std::pair<long long, long long>> m;
+        for(const auto& c : cells)
+        {
+            auto& v = m[{ c.x, c.y }];
+            v.first += c.cover;
+            v.second += c.area;
+        }
+        return m;
+    }
+
+    void polygon(outline_aa& o, const std::vector<std::pair<int, int>>& points)
+    {
+        o.move_to(points[0].first, points[0].second);
+        for(size_t i = 1; i < points.size(); ++i) o.line_to(points[i].first, points[i].second);
+        o.line_to(points[0].first, points[0].second);
+    }
+
+    TEST(OutlineAa, ClosedContourCoversSumToZeroAlongEveryRow)
+    {
+        std::mt19937 rng(3);
+        std::uniform_int_distribution<int> coord(-3000, 9000);
+        for(int k = 0; k < 50; ++k)
+        {
+            outline_aa o;
+            std::vector<std::pair<int, int>> pts;
+            for(int i = 0; i < 7; ++i) pts.push_back({ coord(rng), coord(rng) });
+            polygon(o, pts);
+            std::map<int, long long> row_cover;
+            for(const auto& c : sorted_cells(o)) row_cover[c.y] += c.cover;
+            for(const auto& r : row_cover) EXPECT_EQ(r.second, 0) << "row " << r.first;
+        }
+    }
+
+    TEST(OutlineAa, HorizontalSegmentStoresNothingAndMovesTheCurrentCell)
+    {
+        outline_aa o;
+        o.move_to(100, 300);
+        o.line_to(2000, 300);
+        o.sort_cells();
+        EXPECT_EQ(o.cell_count(), 0u);
+        EXPECT_FALSE(o.sorted());   // nothing to sort
+        // The walk continues from the end point's cell.
+        o.line_to(2000, 800);
+        auto cells = sorted_cells(o);
+        ASSERT_EQ(cells.size(), 3u);
+        for(const auto& c : cells) EXPECT_EQ(c.x, 2000 >> 8);
+        EXPECT_EQ(cells[0].y, 1);
+    }
+
+    TEST(OutlineAa, SegmentInsideOnePixelAddsItsWholeExtentToOneCell)
+    {
+        outline_aa o;
+        o.move_to(256 * 3 + 10, 256 * 5 + 20);
+        o.line_to(256 * 3 + 200, 256 * 5 + 250);
+        auto cells = sorted_cells(o);
+        ASSERT_EQ(cells.size(), 1u);
+        EXPECT_EQ(cells[0].x, 3);
+        EXPECT_EQ(cells[0].y, 5);
+        EXPECT_EQ(cells[0].cover, 230);
+        EXPECT_EQ(cells[0].area, (10 + 200) * 230);
+    }
+
+    TEST(OutlineAa, VerticalSegmentGivesEachInnerRowAFullCover)
+    {
+        for(int direction : { +1, -1 })
+        {
+            outline_aa o;
+            int x = 256 * 7 + 64, top = 256 * 2 + 100, bottom = 256 * 6 + 30;
+            if(direction > 0) { o.move_to(x, top); o.line_to(x, bottom); }
+            else { o.move_to(x, bottom); o.line_to(x, top); }
+            auto cells = sorted_cells(o);
+            ASSERT_EQ(cells.size(), 5u);
+            for(const auto& c : cells)
+            {
+                EXPECT_EQ(c.x, 7);
+                int expected = c.y == 2 ? 156 : c.y == 6 ? 30 : 256;
+                EXPECT_EQ(c.cover, direction * expected) << c.y;
+                EXPECT_EQ(c.area, 2 * 64 * c.cover);
+            }
+        }
+    }
+
+    TEST(OutlineAa, NegativeCoordinatesFloorToTheirPixel)
+    {
+        outline_aa o;
+        o.move_to(-1, -1 - 256 * 3);
+        o.line_to(-1, -1);
+        auto cells = sorted_cells(o);
+        ASSERT_FALSE(cells.empty());
+        EXPECT_EQ(o.min_x(), -1);
+        EXPECT_EQ(o.max_x(), -1);
+        EXPECT_EQ(o.min_y(), -4);
+        EXPECT_EQ(o.max_y(), -1);
+        for(const auto& c : cells) EXPECT_EQ(c.area, 2 * 255 * c.cover);
+    }
+
+    // A segment 0x400000 units wide or wider is walked in halves: the cells
+    // must be those of one straight walk, each contribution counted once.
+    TEST(OutlineAa, WideSegmentSplitsAndContributesExactlyOnce)
+    {
+        struct { int x1, y1, x2, y2; } cases[] = {
+            { 0, 0, 0x400000, 256 * 3 + 17 },
+            { -0x600000, 100, 0x600000, 256 * 40 },
+            { 0x7FFFFF00, 5, -0x7FFFFF00, 256 * 2 },
+        };
+        for(const auto& k : cases)
+        {
+            outline_aa o;
+            o.move_to(k.x1, k.y1);
+            o.line_to(k.x2, k.y2);
+            long long cover = 0;
+            for(const auto& c : sorted_cells(o)) cover += c.cover;
+            EXPECT_EQ(cover, k.y2 - k.y1);
+        }
+    }
+
+    TEST(OutlineAa, SortingTwiceDoesNothingAndAMoveToAfterSortingStartsAfresh)
+    {
+        outline_aa o;
+        polygon(o, { { 0, 0 }, { 2560, 0 }, { 2560, 2560 } });
+        o.sort_cells();
+        unsigned n = o.cell_count();
+        ASSERT_GT(n, 0u);
+        EXPECT_TRUE(o.sorted());
+        o.sort_cells();
+        EXPECT_EQ(o.cell_count(), n);
+        o.move_to(256 * 50, 256 * 50);
+        EXPECT_EQ(o.cell_count(), 0u);
+        o.line_to(256 * 50, 256 * 51);
+        auto cells = sorted_cells(o);
+        ASSERT_EQ(cells.size(), 1u);
+        EXPECT_EQ(cells[0].x, 50);
+        EXPECT_EQ(o.min_y(), 50);
+    }
+
+    TEST(OutlineAa, RowsWithoutCellsHaveCountZero)
+    {
+        outline_aa o;
+        o.move_to(0, 0);
+        o.line_to(100, 200);
+        o.move_to(0, 256 * 10);
+        o.line_to(100, 256 * 10 + 200);
+        o.sort_cells();
+        EXPECT_EQ(o.min_y(), 0);
+        EXPECT_EQ(o.max_y(), 10);
+        for(int y = 1; y < 10; ++y) EXPECT_EQ(o.row(y).count, 0u);
+        EXPECT_GT(o.row(0).count, 0u);
+        EXPECT_GT(o.row(10).count, 0u);
+    }
+
+    // After a sort the walk may continue from the pen with a line_to. The
+    // cell that the sort flushed stays current; it used to keep its cover
+    // and area as well, so the continued walk stored them a second time.
+    TEST(OutlineAa, LineToAfterSortingDoesNotStoreTheFlushedCellTwice)
+    {
+        std::vector<std::pair<int, int>> path = { { 300, 300 }, { 2000, 900 }, { 1500, 3000 }, { 100, 2000 } };
+        outline_aa in_one_pass, in_two_passes;
+        in_one_pass.move_to(path[0].first, path[0].second);
+        in_two_passes.move_to(path[0].first, path[0].second);
+        for(size_t i = 1; i < path.size(); ++i)
+        {
+            in_one_pass.line_to(path[i].first, path[i].second);
+            in_two_passes.line_to(path[i].first, path[i].second);
+            if(i == 2) in_two_passes.sort_cells();   // a render in the middle of the walk
+        }
+        in_one_pass.line_to(path[0].first, path[0].second);
+        in_two_passes.line_to(path[0].first, path[0].second);
+        EXPECT_EQ(summed(sorted_cells(in_two_passes)), summed(sorted_cells(in_one_pass)));
+    }
+
+    // Draws about n cells: a zig-zag between two rows far apart.
+    void many_cells(outline_aa& o, unsigned n)
+    {
+        o.move_to(0, 0);
+        int x = 0;
+        unsigned rows_per_stroke = 4000;
+        for(unsigned drawn = 0; drawn < n; drawn += rows_per_stroke)
+        {
+            x += 256;
+            o.line_to(x, (drawn / rows_per_stroke) % 2 ? 0 : 256 * rows_per_stroke);
+        }
+        o.line_to(0, 0);
+    }
+
+    TEST(OutlineAa, CellLimitDropsCellsSilentlyWithinOnePass)
+    {
+        outline_aa o;
+        many_cells(o, 4600000);
+        o.sort_cells();
+        EXPECT_EQ(o.cell_count(), tuk::cells_per_block * tuk::max_blocks);
+        EXPECT_EQ(o.block_count(), unsigned(tuk::max_blocks));
+    }
+
+    // The limit used to be taken over every block ever allocated: once a
+    // large pass had allocated 1,024 blocks, each later pass dropped every
+    // cell. It counts the blocks of the current pass.
+    TEST(OutlineAa, CellLimitCountsTheBlocksOfTheCurrentPassOnly)
+    {
+        outline_aa o;
+        many_cells(o, 4600000);
+        o.sort_cells();
+        ASSERT_EQ(o.block_count(), unsigned(tuk::max_blocks));
+
+        o.reset();
+        polygon(o, { { 0, 0 }, { 2560, 0 }, { 2560, 2560 }, { 0, 2560 } });
+        auto cells = sorted_cells(o);
+        EXPECT_EQ(cells.size(), 20u);   // two vertical edges through ten rows
+        many_cells(o, 4600000);        // a second full pass reuses the blocks
+        o.sort_cells();
+        EXPECT_EQ(o.cell_count(), tuk::cells_per_block * tuk::max_blocks);
+        EXPECT_EQ(o.block_count(), unsigned(tuk::max_blocks));
+    }
+
+    struct sort_case
+    {
+        const char* name;
+        std::vector<int> xs;
+    };
+
+    TEST(QsortCells, SortsAnyInputAscendingByX)
+    {
+        std::mt19937 rng(11);
+        std::vector<sort_case> cases = {
+            { "empty", {} }, { "one", { 5 } }, { "nine", { 9, 3, 7, 1, 8, 2, 6, 4, 5 } },
+            { "ten", { 10, 9, 8, 7, 6, 5, 4, 3, 2, 1 } },
+        };
+        std::vector<int> many(5000), dup(3000), rev(4000), same(1000, 42);
+        for(int& v : many) v = int(rng() % 100000) - 50000;
+        for(int& v : dup) v = int(rng() % 7);
+        for(size_t i = 0; i < rev.size(); ++i) rev[i] = int(rev.size() - i);
+        cases.push_back({ "many", many });
+        cases.push_back({ "duplicates", dup });
+        cases.push_back({ "reversed", rev });
+        cases.push_back({ "all equal", same });
+        for(const auto& k : cases)
+        {
+            std::vector<cell_aa> cells;
+            for(size_t i = 0; i < k.xs.size(); ++i) cells.push_back({ k.xs[i], int(i), 0, 0 });
+            std::vector<cell_aa*> ptrs;
+            for(auto& c : cells) ptrs.push_back(&c);
+            tuk::qsort_cells(ptrs.data(), unsigned(ptrs.size()));
+            std::vector<int> got, expected = k.xs;
+            for(auto* p : ptrs) got.push_back(p->x);
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(got, expected) << k.name;
+            std::vector<cell_aa*> unique_ptrs = ptrs;   // a permutation: each cell once
+            std::sort(unique_ptrs.begin(), unique_ptrs.end());
+            EXPECT_EQ(std::unique(unique_ptrs.begin(), unique_ptrs.end()), unique_ptrs.end()) << k.name;
+        }
+    }
+}
