@@ -30,7 +30,11 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 tuk_log "benchmarks, one short run each"
 for bench in build/release/bin/bench_*; do
     [ -x "$bench" ] || continue
-    "$bench" --benchmark_min_time=0.001 >/dev/null
+    if ! "$bench" --benchmark_min_time=0.001 >build/release/bench.log 2>&1; then
+        cat build/release/bench.log
+        echo "$(basename "$bench") failed" >&2
+        exit 1
+    fi
     echo "  ran $(basename "$bench")"
 done
 
