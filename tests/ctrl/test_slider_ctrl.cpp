@@ -348,7 +348,7 @@ TEST(slider_picture, demo_slider_on_white)
     tuk::render_ctrl(ras, sl, ren, slider);
 
     tuk_test::write_bgr24_png(std::string(TUK_TEST_OUTPUT_DIR) + "/slider_demo.png", pixels.data(),
-                              width, height, stride, true);
+                              width, height, stride, false);   // rows top-down in memory
     // An eight times enlarged view of the slider's corner of the picture.
     const unsigned zoom = 8, crop_w = 360, crop_h = 20;
     tuk_test::write_png(std::string(TUK_TEST_OUTPUT_DIR) + "/slider_demo_zoom.png", crop_w * zoom,

@@ -1,0 +1,138 @@
+// The smooth curve of the demo at scale: conv_bspline over a 10,000-vertex
+// polyline at parameter step 0.1, then a 6-unit stroke with round joins and
+// caps, then rendering into the 800 x 400 B, G, R buffer. Each phase is
+// measured on its own.
+#include "common.h"
+
+#include "tuk_basics.h"
+#include "tuk_conv_adaptor_vcgen.h"
+#include "tuk_conv_bspline.h"
+#include "tuk_path_storage.h"
+#include "tuk_pixel_formats_rgb.h"
+#include "tuk_rasterizer_scanline_aa.h"
+#include "tuk_renderer_base.h"
+#include "tuk_renderer_scanline.h"
+#include "tuk_rendering_buffer.h"
+#include "tuk_scanline_packed.h"
+#include "tuk_vcgen_stroke.h"
+
+namespace
+{
+    using namespace tuk_bench;
+
+    constexpr unsigned polyline_vertices = 10000;
+    constexpr double   curve_step        = 0.1;
+    constexpr double   stroke_width      = 6.0;
+
+    // A random walk with small turns that stays inside the buffer, from a
+    // fixed seed: a freehand line much longer than a person would draw.
+    void make_polyline(tuk::path_storage& path)
+    {
+        std::mt19937 engine(20261221);
+        std::uniform_real_distribution<double> turn(-0.6, 0.6);
+        double x = buffer_width * 0.5, y = buffer_height * 0.5, heading = 0.0;
+        path.remove_all();
+        path.move_to(x, y);
+        for(unsigned i = 1; i < polyline_vertices; ++i)
+        {
+            heading += turn(engine);
+            double nx = x + std::cos(heading) * 4.0, ny = y + std::sin(heading) * 4.0;
+            if(nx < 10 || nx > buffer_width - 10 || ny < 10 || ny > buffer_height - 10)
+            {
+                heading += pi;   // bounce back inside
+                nx = x + std::cos(heading) * 4.0;
+                ny = y + std::sin(heading) * 4.0;
+            }
+            x = nx;
+            y = ny;
+            path.line_to(x, y);
+        }
+    }
+
+    using spline_type = tuk::conv_bspline<tuk::path_storage>;
+    using stroke_type = tuk::conv_adaptor_vcgen<spline_type, tuk::vcgen_stroke, tuk::null_markers>;
+
+    struct curve_scene
+    {
+        tuk::path_storage path;
+        spline_type       spline{path};
+        stroke_type       stroke{spline};
+
+        curve_scene()
+        {
+            make_polyline(path);
+            spline.vertex_generator().parameter_step(curve_step);
+            tuk::vcgen_stroke& gen = stroke.vertex_generator();
+            gen.width(stroke_width);
+            gen.line_join(tuk::join_round);
+            gen.line_cap(tuk::cap_round);
+        }
+    };
+
+    template<class Source> unsigned long drain(Source& source)
+    {
+        double x, y;
+        unsigned long n = 0;
+        source.rewind(0);
+        while(!tuk::is_stop_cmd(source.vertex(&x, &y))) ++n;
+        return n;
+    }
+
+    void bspline_curve(benchmark::State& state)
+    {
+        curve_scene scene;
+        unsigned long vertices = 0;
+        for(auto _ : state)
+        {
+            vertices = drain(scene.spline);
+            benchmark::DoNotOptimize(vertices);
+        }
+        state.counters["vertices"] = double(vertices);
+        state.SetItemsProcessed(int64_t(state.iterations()) * polyline_vertices);
+    }
+    BENCHMARK(bspline_curve)->Name("bspline/10000/step_0.1/curve")->Unit(benchmark::kMillisecond);
+
+    void bspline_stroked(benchmark::State& state)
+    {
+        curve_scene scene;
+        unsigned long vertices = 0;
+        for(auto _ : state)
+        {
+            vertices = drain(scene.stroke);
+            benchmark::DoNotOptimize(vertices);
+        }
+        state.counters["vertices"] = double(vertices);
+        state.SetItemsProcessed(int64_t(state.iterations()) * polyline_vertices);
+    }
+    BENCHMARK(bspline_stroked)->Name("bspline/10000/step_0.1/stroked_6_round")->Unit(benchmark::kMillisecond);
+
+    void bspline_rendered(benchmark::State& state)
+    {
+        using pixfmt_type = tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>>;
+        bgr_buffer buffer;
+        tuk::row_ptr_cache<unsigned char> rbuf;
+        rbuf.attach(buffer.bytes.data(), buffer_width, buffer_height, buffer_stride);
+        pixfmt_type pixfmt(rbuf);
+        tuk::renderer_base<pixfmt_type> base(pixfmt);
+        tuk::renderer_scanline_aa_solid<tuk::renderer_base<pixfmt_type>> solid(base);
+        solid.color(tuk::rgba8(tuk::rgba_d(0.7, 0.0, 0.0, 0.6)));   // the demo's curve colour
+        tuk::rasterizer_scanline_aa<1, 8> ras;
+        tuk::scanline_p<unsigned char, short> sl;
+        curve_scene scene;
+
+        for(auto _ : state)
+        {
+            ras.reset();
+            scene.stroke.rewind(0);
+            double x, y;
+            unsigned cmd;
+            while(!tuk::is_stop_cmd(cmd = scene.stroke.vertex(&x, &y))) ras.add_vertex(x, y, cmd);
+            tuk::render_scanlines(ras, sl, solid);
+            benchmark::ClobberMemory();
+        }
+        state.SetItemsProcessed(int64_t(state.iterations()) * polyline_vertices);
+    }
+    BENCHMARK(bspline_rendered)->Name("bspline/10000/step_0.1/rendered_6_round")->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_MAIN();

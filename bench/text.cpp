@@ -1,0 +1,139 @@
+// Vector text: 1,000 characters of the built-in stroke font, measured as
+// centre lines only, as stroked outlines, and stroked and rendered into the
+// 800 x 400 B, G, R buffer (the way the slider draws its label).
+#include "common.h"
+
+#include "tuk_basics.h"
+#include "tuk_conv_adaptor_vcgen.h"
+#include "tuk_gsv_text.h"
+#include "tuk_pixel_formats_rgb.h"
+#include "tuk_rasterizer_scanline_aa.h"
+#include "tuk_renderer_base.h"
+#include "tuk_renderer_scanline.h"
+#include "tuk_rendering_buffer.h"
+#include "tuk_scanline_packed.h"
+#include "tuk_vcgen_stroke.h"
+
+namespace
+{
+    using namespace tuk_bench;
+
+    constexpr unsigned text_length     = 1000;
+    constexpr unsigned line_length     = 100;    // characters per line
+    constexpr double   text_height     = 12.0;
+    constexpr double   text_thickness  = 1.0;
+
+    // Printable ASCII from a fixed seed, broken into lines that fit the buffer.
+    const std::string& sample_text()
+    {
+        static const std::string text = [] {
+            std::mt19937 engine(20261221);
+            std::uniform_int_distribution<int> printable(32, 126);
+            std::string s;
+            for(unsigned i = 0; i < text_length; ++i)
+                s += (i % line_length == line_length - 1) ? '\n' : char(printable(engine));
+            return s;
+        }();
+        return text;
+    }
+
+    using stroke_type = tuk::conv_adaptor_vcgen<tuk::gsv_text, tuk::vcgen_stroke, tuk::null_markers>;
+
+    struct text_scene
+    {
+        tuk::gsv_text text;
+        stroke_type   stroke{text};
+
+        text_scene()
+        {
+            text.text(sample_text().c_str());
+            text.size(text_height, 0.0);
+            tuk::vcgen_stroke& gen = stroke.vertex_generator();
+            gen.width(text_thickness);
+            gen.line_join(tuk::join_round);
+            gen.line_cap(tuk::cap_round);
+        }
+
+        // The pen is not reset by rewind: every pass starts over here.
+        void start() { text.start_point(5.0, buffer_height - 5.0 - text_height); }
+    };
+
+    template<class Source> unsigned long drain(Source& source)
+    {
+        double x, y;
+        unsigned long n = 0;
+        source.rewind(0);
+        while(!tuk::is_stop_cmd(source.vertex(&x, &y))) ++n;
+        return n;
+    }
+
+    void text_centre_lines(benchmark::State& state)
+    {
+        text_scene scene;
+        unsigned long vertices = 0;
+        for(auto _ : state)
+        {
+            scene.start();
+            vertices = drain(scene.text);
+            benchmark::DoNotOptimize(vertices);
+        }
+        state.counters["vertices"] = double(vertices);
+        state.SetItemsProcessed(int64_t(state.iterations()) * text_length);
+    }
+    BENCHMARK(text_centre_lines)->Name("text/1000/centre_lines");
+
+    void text_stroked(benchmark::State& state)
+    {
+        text_scene scene;
+        unsigned long vertices = 0;
+        for(auto _ : state)
+        {
+            scene.start();
+            vertices = drain(scene.stroke);
+            benchmark::DoNotOptimize(vertices);
+        }
+        state.counters["vertices"] = double(vertices);
+        state.SetItemsProcessed(int64_t(state.iterations()) * text_length);
+    }
+    BENCHMARK(text_stroked)->Name("text/1000/stroked");
+
+    void text_rendered(benchmark::State& state)
+    {
+        using pixfmt_type = tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>>;
+        bgr_buffer buffer;
+        tuk::row_ptr_cache<unsigned char> rbuf;
+        rbuf.attach(buffer.bytes.data(), buffer_width, buffer_height, -buffer_stride);
+        pixfmt_type pixfmt(rbuf);
+        tuk::renderer_base<pixfmt_type> base(pixfmt);
+        tuk::renderer_scanline_aa_solid<tuk::renderer_base<pixfmt_type>> solid(base);
+        solid.color(tuk::rgba8(0, 0, 0, 255));
+        tuk::rasterizer_scanline_aa<1, 8> ras;
+        tuk::scanline_p<unsigned char, short> sl;
+        text_scene scene;
+
+        for(auto _ : state)
+        {
+            scene.start();
+            ras.reset();
+            scene.stroke.rewind(0);
+            double x, y;
+            unsigned cmd;
+            while(!tuk::is_stop_cmd(cmd = scene.stroke.vertex(&x, &y))) ras.add_vertex(x, y, cmd);
+            tuk::render_scanlines(ras, sl, solid);
+            benchmark::ClobberMemory();
+        }
+        state.SetItemsProcessed(int64_t(state.iterations()) * text_length);
+        buffer.clear_white();
+        scene.start();
+        ras.reset();
+        scene.stroke.rewind(0);
+        double x, y;
+        unsigned cmd;
+        while(!tuk::is_stop_cmd(cmd = scene.stroke.vertex(&x, &y))) ras.add_vertex(x, y, cmd);
+        tuk::render_scanlines(ras, sl, solid);
+        state.counters["touched_pixels"] = double(buffer.touched_pixels());
+    }
+    BENCHMARK(text_rendered)->Name("text/1000/rendered");
+}
+
+BENCHMARK_MAIN();
