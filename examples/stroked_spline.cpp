@@ -1,0 +1,77 @@
+// A complete use of the library without a window: an interpolating B-spline
+// through five points, stroked 8 pixels wide with round joins and caps,
+// rendered anti-aliased into a 400 x 200 B, G, R buffer and written out as
+// a binary PPM file.
+//
+//     stroked_spline [output.ppm]
+#include <tuk/tuk.h>
+
+#include <cstdio>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    const char* file_name = argc > 1 ? argv[1] : "stroked_spline.ppm";
+    const unsigned width = 400, height = 200;
+
+    // The pixels belong to us; the rendering buffer only indexes their rows.
+    std::vector<unsigned char> pixels(width * height * 3);
+    tuk::row_ptr_cache<unsigned char> buffer;
+    buffer.attach(pixels.data(), width, height, int(width * 3));
+
+    typedef tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr> > pixfmt;
+    pixfmt pixf(buffer);
+    tuk::renderer_base<pixfmt> base(pixf);
+    tuk::renderer_scanline_aa_solid<tuk::renderer_base<pixfmt> > renderer(base);
+    tuk::rasterizer_scanline_aa<1, 8> rasterizer;
+    tuk::scanline_p<unsigned char, short> scanline;
+
+    base.clear(tuk::rgba8(255, 255, 255));
+
+    tuk::path_storage points;
+    points.move_to(30, 150);
+    points.line_to(110, 40);
+    points.line_to(200, 140);
+    points.line_to(290, 50);
+    points.line_to(370, 160);
+
+    // path -> spline through its vertices -> stroke outline -> rasterizer
+    tuk::conv_bspline<tuk::path_storage> spline(points);
+    spline.vertex_generator().parameter_step(0.05);
+    tuk::conv_adaptor_vcgen<tuk::conv_bspline<tuk::path_storage>, tuk::vcgen_stroke,
+                            tuk::null_markers> stroke(spline);
+    stroke.vertex_generator().width(8.0);
+    stroke.vertex_generator().line_join(tuk::join_round);
+    stroke.vertex_generator().line_cap(tuk::cap_round);
+
+    stroke.rewind(0);
+    double x, y;
+    unsigned cmd;
+    while(!tuk::is_stop_cmd(cmd = stroke.vertex(&x, &y))) rasterizer.add_vertex(x, y, cmd);
+    renderer.color(tuk::rgba8(tuk::rgba_d(0.1, 0.3, 0.8, 0.8)));
+    tuk::render_scanlines(rasterizer, scanline, renderer);
+
+    // PPM stores R, G, B; the buffer holds B, G, R.
+    std::FILE* out = std::fopen(file_name, "wb");
+    if(!out)
+    {
+        std::perror(file_name);
+        return 1;
+    }
+    std::fprintf(out, "P6\n%u %u\n255\n", width, height);
+    for(unsigned row = 0; row < height; ++row)
+    {
+        const unsigned char* p = buffer.row(row);
+        for(unsigned col = 0; col < width; ++col, p += 3)
+        {
+            const unsigned char rgb[3] = { p[2], p[1], p[0] };
+            std::fwrite(rgb, 1, 3, out);
+        }
+    }
+    if(std::fclose(out) != 0)
+    {
+        std::perror(file_name);
+        return 1;
+    }
+    return 0;
+}
