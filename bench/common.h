@@ -14,13 +14,19 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "../tests/support/png_writer.h"
+
+// Keeps each renderer's draw() a function of its own, so that a profiler
+// or an instruction counter can attribute the work of one drawing to it.
+#define TUK_BENCH_NOINLINE __attribute__((noinline))
 
 namespace tuk_bench
 {
@@ -78,25 +84,30 @@ namespace tuk_bench
         p[2] = (unsigned char)(p[2] + (((int(c.r) - int(p[2])) * int(alpha)) >> 8));
     }
 
+    // The channels are copied into locals first: stores through a byte
+    // pointer may alias anything, so the compiler would otherwise reload the
+    // colour for every pixel.
     inline void blend_bgr_run(unsigned char* p, int len, const colour& c, unsigned cover)
     {
         unsigned alpha = (c.a * (cover + 1)) >> 8;
         if(alpha == 0) return;
+        const unsigned char r = (unsigned char)c.r, g = (unsigned char)c.g, b = (unsigned char)c.b;
         if(alpha == 255)
         {
             for(int i = 0; i < len; ++i, p += 3)
             {
-                p[0] = (unsigned char)c.b;
-                p[1] = (unsigned char)c.g;
-                p[2] = (unsigned char)c.r;
+                p[0] = b;
+                p[1] = g;
+                p[2] = r;
             }
             return;
         }
+        const int a = int(alpha);
         for(int i = 0; i < len; ++i, p += 3)
         {
-            p[0] = (unsigned char)(p[0] + (((int(c.b) - int(p[0])) * int(alpha)) >> 8));
-            p[1] = (unsigned char)(p[1] + (((int(c.g) - int(p[1])) * int(alpha)) >> 8));
-            p[2] = (unsigned char)(p[2] + (((int(c.r) - int(p[2])) * int(alpha)) >> 8));
+            p[0] = (unsigned char)(p[0] + (((int(b) - int(p[0])) * a) >> 8));
+            p[1] = (unsigned char)(p[1] + (((int(g) - int(p[1])) * a) >> 8));
+            p[2] = (unsigned char)(p[2] + (((int(r) - int(p[2])) * a) >> 8));
         }
     }
 
@@ -273,6 +284,15 @@ namespace tuk_bench
         return std::getenv("TUK_BENCH_PICTURES");
     }
 
+    // True the first time it is asked about a name: the benchmark library
+    // runs a benchmark function several times while it sizes the iteration
+    // count, and a picture is needed only once.
+    inline bool first_run(const std::string& name)
+    {
+        static std::set<std::string> seen;
+        return seen.insert(name).second;
+    }
+
     inline void save_picture(const std::string& name, const bgr_buffer& buf)
     {
         const char* dir = picture_dir();
@@ -282,6 +302,30 @@ namespace tuk_bench
         std::string file = std::string(dir) + "/" + base + ".png";
         tuk_test::write_bgr24_png(file, buf.bytes.data(), buffer_width, buffer_height,
                                   buffer_stride, false);
+    }
+
+    // How far two pictures are apart: the largest difference of one channel,
+    // the pixels that differ at all and those that differ by more than 16
+    // levels in some channel. Printed beside the pictures so that the
+    // renderers can be checked for drawing the same thing.
+    inline void print_difference(const std::string& what, const bgr_buffer& a, const bgr_buffer& b)
+    {
+        int max_diff = 0;
+        unsigned long differing = 0, far_off = 0;
+        for(size_t i = 0; i < a.bytes.size(); i += 3)
+        {
+            int d = 0;
+            for(int k = 0; k < 3; ++k)
+            {
+                int v = std::abs(int(a.bytes[i + k]) - int(b.bytes[i + k]));
+                if(v > d) d = v;
+            }
+            if(d > max_diff) max_diff = d;
+            if(d > 0) ++differing;
+            if(d > 16) ++far_off;
+        }
+        std::fprintf(stderr, "%s: max channel difference %d, %lu pixels differ, %lu by more than 16\n",
+                     what.c_str(), max_diff, differing, far_off);
     }
 
     // Cairo's RGB24 layout (one 32-bit x, R, G, B word per pixel) turned into

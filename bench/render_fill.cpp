@@ -14,18 +14,13 @@
 // triangles shapes/s counts triangles.
 #include "common.h"
 
-#if __has_include("tuk_rasterizer_scanline_aa.h") && __has_include("tuk_path_storage.h")
-#define TUK_BENCH_WITH_TUK 1
 #include "tuk_path_storage.h"
 #include "tuk_pixel_formats_rgb.h"
 #include "tuk_rasterizer_scanline_aa.h"
 #include "tuk_renderer_base.h"
 #include "tuk_renderer_scanline.h"
 #include "tuk_rendering_buffer.h"
-#include "tuk_scanline_p.h"
-#else
-#define TUK_BENCH_WITH_TUK 0
-#endif
+#include "tuk_scanline_packed.h"
 
 #if TUK_BENCH_PEERS
 #include <cairo.h>
@@ -70,7 +65,6 @@ namespace
         }
     }
 
-#if TUK_BENCH_WITH_TUK
     // ---- tuk ----------------------------------------------------------------
 
     class tuk_filler
@@ -100,11 +94,11 @@ namespace
                 {
                     path_.line_to(c.shape.points[i].x, c.shape.points[i].y);
                 }
-                path_.close_polygon();
+                path_.end_poly(tuk::flag_close);
             }
         }
 
-        void draw()
+        TUK_BENCH_NOINLINE void draw()
         {
             for(unsigned id : path_ids_)
             {
@@ -112,7 +106,7 @@ namespace
                 path_.rewind(id);
                 double x, y;
                 unsigned cmd;
-                while(!tuk::is_stop(cmd = path_.vertex(&x, &y))) ras_.add_vertex(x, y, cmd);
+                while(!tuk::is_stop_cmd(cmd = path_.vertex(&x, &y))) ras_.add_vertex(x, y, cmd);
                 tuk::render_scanlines(ras_, sl_, solid_);
             }
         }
@@ -136,8 +130,6 @@ namespace
         std::vector<unsigned> path_ids_;
         bool per_contour_ = false;
     };
-
-#endif
 
 #if TUK_BENCH_PEERS
     // ---- FreeType -------------------------------------------------------------
@@ -198,7 +190,7 @@ namespace
             }
         }
 
-        void draw()
+        TUK_BENCH_NOINLINE void draw()
         {
             FT_Raster_Params params = {};
             params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
@@ -260,7 +252,7 @@ namespace
 
         // The path is given to Cairo anew for every fill, as a Cairo user
         // does: Cairo keeps no path between fills.
-        void draw()
+        TUK_BENCH_NOINLINE void draw()
         {
             const polygon_set& s = case_->shape;
             for(size_t k = 0; k < s.ends.size(); ++k)
@@ -291,24 +283,42 @@ namespace
     };
 #endif
 
+    // One drawing of the case onto a white buffer.
+    template<class Filler>
+    bgr_buffer draw_once(const fill_case& c)
+    {
+        bgr_buffer target;
+        Filler f(target);
+        f.set_shape(c);
+        f.draw();
+        bgr_buffer pic;
+        f.picture(pic);
+        return pic;
+    }
+
+    // With TUK_BENCH_PICTURES set: the picture of one drawing, and how far it
+    // lies from the library's own.
+    template<class Filler>
+    void check_picture(shape_kind kind, const char* renderer_name)
+    {
+        const fill_case& c = get_case(kind);
+        std::string name = std::string(case_name(kind)) + "/" + renderer_name;
+        bgr_buffer pic = draw_once<Filler>(c);
+        save_picture(name, pic);
+        print_difference(name + " against tuk", pic, draw_once<tuk_filler>(c));
+    }
+
     template<class Filler>
     void run_fill(benchmark::State& state, shape_kind kind, const char* renderer_name)
     {
         const fill_case& c = get_case(kind);
+        if(picture_dir() && first_run(std::string(case_name(kind)) + "/" + renderer_name))
+        {
+            check_picture<Filler>(kind, renderer_name);
+        }
         bgr_buffer buf;
         Filler filler(buf);
         filler.set_shape(c);
-        if(picture_dir())
-        {
-            // A fresh buffer and one drawing, written out for comparison.
-            bgr_buffer pic_target;
-            Filler once(pic_target);
-            once.set_shape(c);
-            once.draw();
-            bgr_buffer pic;
-            once.picture(pic);
-            save_picture(std::string(case_name(kind)) + "_" + renderer_name, pic);
-        }
         for(auto _ : state)
         {
             filler.draw();
@@ -335,9 +345,7 @@ int main(int argc, char** argv)
     // each other.
     for(shape_kind kind : { shape_kind::star, shape_kind::circle, shape_kind::triangles })
     {
-#if TUK_BENCH_WITH_TUK
         register_one<tuk_filler>(kind, "tuk");
-#endif
 #if TUK_BENCH_PEERS
         register_one<freetype_filler>(kind, "freetype");
         register_one<cairo_filler>(kind, "cairo");

@@ -16,9 +16,6 @@
 
 #include <map>
 
-#if __has_include("tuk_vcgen_stroke.h") && __has_include("tuk_conv_adaptor_vcgen.h") && \
-    __has_include("tuk_rasterizer_scanline_aa.h")
-#define TUK_BENCH_WITH_TUK 1
 #include "tuk_conv_adaptor_vcgen.h"
 #include "tuk_path_storage.h"
 #include "tuk_pixel_formats_rgb.h"
@@ -26,11 +23,8 @@
 #include "tuk_renderer_base.h"
 #include "tuk_renderer_scanline.h"
 #include "tuk_rendering_buffer.h"
-#include "tuk_scanline_p.h"
+#include "tuk_scanline_packed.h"
 #include "tuk_vcgen_stroke.h"
-#else
-#define TUK_BENCH_WITH_TUK 0
-#endif
 
 #if TUK_BENCH_PEERS
 #include <cairo.h>
@@ -106,7 +100,6 @@ namespace
     // vertex (the same ratio Cairo counts in line widths along the miter).
     constexpr double miter_limit = 4.0;
 
-#if TUK_BENCH_WITH_TUK
     // ---- tuk ----------------------------------------------------------------
 
     class tuk_stroker
@@ -145,13 +138,13 @@ namespace
             }
         }
 
-        void draw()
+        TUK_BENCH_NOINLINE void draw()
         {
             ras_.reset();
             stroke_.rewind(0);
             double x, y;
             unsigned cmd;
-            while(!tuk::is_stop(cmd = stroke_.vertex(&x, &y))) ras_.add_vertex(x, y, cmd);
+            while(!tuk::is_stop_cmd(cmd = stroke_.vertex(&x, &y))) ras_.add_vertex(x, y, cmd);
             tuk::render_scanlines(ras_, sl_, solid_);
         }
 
@@ -173,7 +166,6 @@ namespace
         tuk::path_storage path_;
         stroke_type stroke_;
     };
-#endif
 
 #if TUK_BENCH_PEERS
     // ---- Cairo ----------------------------------------------------------------
@@ -217,7 +209,7 @@ namespace
         }
 
         // The path is given anew for every stroke, as a Cairo user does.
-        void draw()
+        TUK_BENCH_NOINLINE void draw()
         {
             const std::vector<point>& line = *case_->line;
             cairo_move_to(cr_, line[0].x, line[0].y);
@@ -253,19 +245,13 @@ namespace
     }
 
     // Pixels a case touches, measured once with the library's own stroker
-    // (or Cairo's while the library has none), shared by all renderers.
+    // and shared by all renderers, so that the rates compare like times.
     double touched_pixels(const stroke_case& c)
     {
         static std::map<std::string, double> counted;
         auto it = counted.find(c.name);
         if(it != counted.end()) return it->second;
-#if TUK_BENCH_WITH_TUK
         double n = double(draw_once<tuk_stroker>(c).touched_pixels());
-#elif TUK_BENCH_PEERS
-        double n = double(draw_once<cairo_stroker>(c).touched_pixels());
-#else
-        double n = 0;
-#endif
         counted[c.name] = n;
         return n;
     }
@@ -274,7 +260,13 @@ namespace
     void run_stroke(benchmark::State& state, const stroke_case& c, const char* renderer_name)
     {
         double pixels = touched_pixels(c);
-        if(picture_dir()) save_picture(c.name + "_" + renderer_name, draw_once<Stroker>(c));
+        if(picture_dir() && first_run(c.name + "/" + renderer_name))
+        {
+            bgr_buffer pic = draw_once<Stroker>(c);
+            save_picture(c.name + "/" + renderer_name, pic);
+            print_difference(c.name + "/" + renderer_name + " against tuk", pic,
+                             draw_once<tuk_stroker>(c));
+        }
         bgr_buffer buf;
         Stroker stroker(buf);
         stroker.set_case(c);
@@ -301,9 +293,7 @@ int main(int argc, char** argv)
 {
     for(const stroke_case& c : all_cases())
     {
-#if TUK_BENCH_WITH_TUK
         register_one<tuk_stroker>(c, "tuk");
-#endif
 #if TUK_BENCH_PEERS
         // Cairo's miter join is tuk's miter_bevel; one measurement serves both.
         if(c.join != join_kind::miter) register_one<cairo_stroker>(c, "cairo");
