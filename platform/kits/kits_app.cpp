@@ -488,6 +488,16 @@ namespace
         return any;
     }
 
+    bool wayland_reachable()
+    {
+        const char* socket = SDL_getenv("WAYLAND_SOCKET");
+        const char* display = SDL_getenv("WAYLAND_DISPLAY");
+        const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+        if(socket && *socket) return true;
+        if(display && display[0] == '/') return true;
+        return runtime && *runtime;
+    }
+
     // Lists the compiled-in video drivers that show a real window, for the
     // case where the user named none: SDL would otherwise fall back to a
     // driver that shows nothing and the program would run unseen.
@@ -504,6 +514,9 @@ namespace
             {
                 continue;
             }
+            // Without a runtime folder or socket there is no Wayland display to
+            // reach, and the attempt would print a complaint of its own.
+            if(!SDL_strcasecmp(name, "wayland") && !wayland_reachable()) continue;
             if(!list.empty()) list += ",";
             list += name;
         }
