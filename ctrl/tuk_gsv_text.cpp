@@ -15,6 +15,9 @@ namespace tuk
         const std::size_t index_bytes     = 2 * index_entries;
         const std::size_t base_height_at  = 4;                   // offset of the base height
         const std::size_t header_min_size = base_height_at + 2;  // the header fields that are read
+        // No byte beyond a 16-bit index offset, the index and a 16-bit glyph
+        // area is ever read: the most of a file that load_font takes.
+        const std::size_t max_font_bytes = 0xFFFF + index_bytes + 0xFFFF;
 
         // Fonts are little-endian on every machine; combining the bytes keeps
         // the reading independent of the machine's own byte order.
@@ -115,9 +118,12 @@ namespace tuk
         if(std::fseek(fd, 0, SEEK_END) == 0) length = std::ftell(fd);
         if(length > 0 && std::fseek(fd, 0, SEEK_SET) == 0)
         {
-            unsigned char* block = new unsigned char[std::size_t(length)];
-            const std::size_t got = std::fread(block, 1, std::size_t(length), fd);
-            if(got == std::size_t(length) && font_is_valid(block, got))
+            // A directory reports an enormous length and reads nothing.
+            const std::size_t wanted =
+                    std::size_t(length) < max_font_bytes ? std::size_t(length) : max_font_bytes;
+            unsigned char* block = new unsigned char[wanted];
+            const std::size_t got = std::fread(block, 1, wanted, fd);
+            if(got == wanted && font_is_valid(block, got))
             {
                 loaded_font = block;
                 m_font      = loaded_font;

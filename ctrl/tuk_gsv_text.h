@@ -40,10 +40,11 @@ namespace tuk
         void flip(bool flip) { m_flip = flip; }                 // y down output
         void start_point(double x, double y);
 
-        // Reads a whole font file and makes it the active font. Only a
-        // well-formed block is taken (see font_is_valid); a missing, empty or
-        // malformed file leaves no loaded font, and if the released font was
-        // the active one, the built-in font becomes active again.
+        // Reads a font file and makes it the active font. Only a well-formed
+        // block is taken (see font_is_valid); a missing, empty or malformed
+        // file leaves no loaded font, and if the released font was the
+        // active one, the built-in font becomes active again. Of a file
+        // longer than a font can address, only the addressable start is read.
         void load_font(const char* file);
         // True when a block of this size can be read as a font without any
         // read outside it: header and index inside, an index that never

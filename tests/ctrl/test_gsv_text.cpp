@@ -322,6 +322,25 @@ TEST(gsv_text_load_font, broken_files_are_refused)
     }
 }
 
+TEST(gsv_text_load_font, directories_and_overlong_files)
+{
+    tuk::gsv_text t;
+    t.text("A");
+    t.size(21);
+    t.font(nullptr);
+    t.load_font(TUK_TEST_OUTPUT_DIR);   // a directory: huge length, nothing to read
+    t.start_point(0, 0);
+    EXPECT_TRUE(run(t).empty());
+
+    // A font followed by more bytes than any font can address still loads.
+    std::vector<unsigned char> long_file = builtin_bytes();
+    long_file.resize(300000, 0xAB);
+    t.load_font(temp_file("gsv_overlong.bin", long_file).c_str());
+    t.start_point(0, 0);
+    EXPECT_TRUE(same_output(run(t), run_text("A", 21)));
+    EXPECT_FALSE(run(t).empty());
+}
+
 TEST(gsv_text_load_font, random_files_are_refused_or_read_safely)
 {
     std::mt19937 rng(2024);
