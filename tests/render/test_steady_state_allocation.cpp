@@ -1,0 +1,110 @@
+// Redrawing the same shapes with long-lived objects allocates nothing after
+// the first frame: the cell blocks and sorted index of the rasterizer, the
+// scanline's arrays and the path storage's blocks are all kept and reused.
+// Counted with a replacement of the global operator new.
+#include "guarded_buffer.h"
+#include "tuk_path_storage.h"
+#include "tuk_pixel_formats_rgb.h"
+#include "tuk_rasterizer_scanline_aa.h"
+#include "tuk_renderer_base.h"
+#include "tuk_renderer_scanline.h"
+#include "tuk_scanline_packed.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+    std::atomic<unsigned long> allocations{ 0 };
+}
+
+void* operator new(std::size_t size)
+{
+    ++allocations;
+    if(void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace
+{
+    using pixfmt = tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>>;
+    using base = tuk::renderer_base<pixfmt>;
+    using solid = tuk::renderer_scanline_aa_solid<base>;
+
+    // One frame: a 1,000-point star, a 256-chord circle and a row of small
+    // triangles, each drawn as a shape of its own from one path storage.
+    void draw_frame(tuk::path_storage& path, tuk::rasterizer_scanline_aa<1, 8>& ras,
+                    tuk::scanline_p<unsigned char, short>& sl, solid& ren, double scale)
+    {
+        path.remove_all();
+        unsigned star = path.start_new_path();
+        for(int i = 0; i < 1000; ++i)
+        {
+            double a = i * 6.283185307179586 / 1000, r = (i % 2 ? 190 : 60) * scale;
+            if(i) path.line_to(400 + r * std::cos(a), 200 + r * std::sin(a));
+            else path.move_to(400 + r * std::cos(a), 200 + r * std::sin(a));
+        }
+        path.end_poly(tuk::flag_close);
+        unsigned circle = path.start_new_path();
+        for(int i = 0; i < 256; ++i)
+        {
+            double a = i * 6.283185307179586 / 256;
+            if(i) path.line_to(150 + 100 * scale * std::cos(a), 150 + 100 * scale * std::sin(a));
+            else path.move_to(150 + 100 * scale * std::cos(a), 150 + 100 * scale * std::sin(a));
+        }
+        path.end_poly(tuk::flag_close);
+        unsigned triangles = path.start_new_path();
+        for(int i = 0; i < 50; ++i)
+        {
+            path.move_to(10 + i * 15.3, 380);
+            path.line_to(20 + i * 15.3, 392.5);
+            path.line_to(12 + i * 15.3, 398.25);
+            path.end_poly(tuk::flag_close);
+        }
+
+        for(unsigned id : { star, circle, triangles })
+        {
+            ras.reset();
+            path.rewind(id);
+            double x, y;
+            unsigned cmd;
+            while(!tuk::is_stop_cmd(cmd = path.vertex(&x, &y))) ras.add_vertex(x, y, cmd);
+            tuk::render_scanlines(ras, sl, ren);
+        }
+    }
+
+    TEST(SteadyState, RedrawingTheSameShapesAllocatesNothingAfterTheFirstFrame)
+    {
+        tuk_test::guarded_buffer buf(800, 400);
+        pixfmt pf(buf.rbuf);
+        base rb(pf);
+        solid ren(rb);
+        ren.color(tuk::rgba8(20, 60, 180));
+        tuk::path_storage path;
+        tuk::rasterizer_scanline_aa<1, 8> ras;
+        tuk::scanline_p<unsigned char, short> sl;
+
+        unsigned long before = allocations;
+        draw_frame(path, ras, sl, ren, 1.0);
+        EXPECT_GT(allocations - before, 0u);   // the counter sees the first frame
+
+        for(double scale : { 1.0, 0.5, 1.0, 0.25 })
+        {
+            before = allocations;
+            rb.clear(tuk::rgba8(255, 255, 255));
+            draw_frame(path, ras, sl, ren, scale);
+            EXPECT_EQ(allocations - before, 0u) << "scale " << scale;
+        }
+        buf.write_png("steady_state_frame.png");
+        EXPECT_TRUE(buf.untouched_outside());
+    }
+}
