@@ -46,19 +46,21 @@ eval "$geometry"
 [ "$WIDTH" = 800 ] && [ "$HEIGHT" = 400 ] || fail "window is ${WIDTH}x${HEIGHT}, not 800x400"
 echo "  window $window: ${WIDTH}x${HEIGHT} at $X,$Y"
 
-# Draw a wave across the window (screen y down: window y 100 .. 300).
+# Draw a shaky wave across the window (screen y down: window y 100 .. 300):
+# the hand's zigzag of +-4 pixels is what the smoothing takes out.
 sleep 0.5
 xdotool mousemove --window "$window" 100 200 mousedown 1
-for i in $(seq 0 60); do
-    x=$((100 + i * 10))
-    y=$(awk -v i="$i" 'BEGIN { printf "%d", 200 + 80 * sin(i / 6.0) }')
+for i in $(seq 0 120); do
+    x=$((100 + i * 5))
+    y=$(awk -v i="$i" 'BEGIN { printf "%d", 200 + 80 * sin(i / 12.0) + (i % 2 ? 4 : -4) }')
     xdotool mousemove --window "$window" "$x" "$y"
-    sleep 0.02
+    sleep 0.01
 done
 xdotool mouseup 1
 sleep 1
 
 import -window "$window" "$work/screenshot.png"
+[ -z "${TUK_SCREENSHOT:-}" ] || cp "$work/screenshot.png" "$TUK_SCREENSHOT"
 pixel() { convert "$work/screenshot.png" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:; }
 near() {  # near "r,g,b" "r,g,b" tolerance
     awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { split(a, p, ","); split(b, q, ",");
