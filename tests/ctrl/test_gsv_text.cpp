@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -361,6 +362,41 @@ TEST(gsv_text_load_font, random_files_are_refused_or_read_safely)
         {
             EXPECT_TRUE(same_output(v, run_text("\x01 Az\x7f\xfe\n", 12))) << i;
         }
+        for(const auto& r : v) EXPECT_TRUE(std::isfinite(r.x) && std::isfinite(r.y)) << i;
+    }
+}
+
+TEST(gsv_text_load_font, random_well_formed_fonts_draw_every_byte)
+{
+    // Random glyph areas behind sorted random indices: accepted, and every
+    // character code reads only inside the block (odd lengths included).
+    std::mt19937 rng(77);
+    std::string all_bytes;
+    for(int c = 1; c < 256; ++c) all_bytes += char(c);
+    for(int i = 0; i < 50; ++i)
+    {
+        const unsigned area = std::uniform_int_distribution<unsigned>(0, 3000)(rng);
+        const unsigned index_at_offset = std::uniform_int_distribution<unsigned>(6, 100)(rng);
+        std::vector<unsigned> entries(257);
+        for(auto& e : entries) e = std::uniform_int_distribution<unsigned>(0, area)(rng);
+        std::sort(entries.begin(), entries.end());
+        std::vector<unsigned char> bytes(index_at_offset + 514 + entries[256]);
+        for(auto& b : bytes) b = static_cast<unsigned char>(rng());
+        bytes[0] = index_at_offset & 0xff; bytes[1] = index_at_offset >> 8;
+        bytes[4] = 1 + rng() % 40; bytes[5] = 0;
+        for(unsigned c = 0; c < 257; ++c)
+        {
+            bytes[index_at_offset + 2 * c]     = entries[c] & 0xff;
+            bytes[index_at_offset + 2 * c + 1] = entries[c] >> 8;
+        }
+        ASSERT_TRUE(tuk::gsv_text::font_is_valid(bytes.data(), bytes.size()));
+        tuk::gsv_text t;
+        t.load_font(temp_file("gsv_random_valid.bin", bytes).c_str());
+        t.text(all_bytes.c_str());
+        t.size(10);
+        t.start_point(0, 0);
+        const std::vector<vertex_record> v = run(t);
+        EXPECT_GE(v.size(), 254u);   // at least one move per character but the line feed
         for(const auto& r : v) EXPECT_TRUE(std::isfinite(r.x) && std::isfinite(r.y)) << i;
     }
 }
