@@ -3,10 +3,13 @@
 source "$(dirname "$0")/common.sh"
 cd "$TUK_ROOT"
 
-if [ ! -f app/smooth_freehand.cpp ]; then
-    echo "The demo program is not written yet; ./scripts/run-tests.sh builds and tests the library." >&2
+tuk_install_packages
+tuk_log "build"
+tuk_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then
+    echo "No display to open the demo's window on; run it under a virtual display, for instance: xvfb-run ./scripts/run-demo.sh" >&2
     exit 1
 fi
-tuk_install_packages
-tuk_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+tuk_log "starting build/release/bin/smooth_freehand"
 exec build/release/bin/smooth_freehand
