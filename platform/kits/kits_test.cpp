@@ -194,23 +194,13 @@ namespace kits_detail
     {
         if(event.user.code != test_code_sync) return;
         void* token = event.user.data1;
-        int running = 0;
-        for(BWindow* window : windows())
-        {
-            if(window->IsRunning()) ++running;
-        }
+        // Every running window passes the barrier; one that no longer takes
+        // messages (it is closing) is not waited for.
+        int posted = 0;
         {
             sync_state& state = syncs();
             std::lock_guard<std::mutex> guard(state.mutex);
-            auto found = state.waiting.find(reinterpret_cast<uintptr_t>(token));
-            if(found == state.waiting.end()) return;
-            found->second = running;
-            if(running == 0)
-            {
-                state.waiting.erase(found);
-                state.changed.notify_all();
-                return;
-            }
+            if(!state.waiting.count(reinterpret_cast<uintptr_t>(token))) return;
         }
         for(BWindow* window : windows())
         {
@@ -218,7 +208,19 @@ namespace kits_detail
             BMessage message(kit_msg_sync);
             message.AddInt32("round", 0);
             message.AddPointer("token", token);
-            window->PostMessage(&message);
+            if(window->PostMessage(&message) == B_OK) ++posted;
+        }
+        sync_state& state = syncs();
+        std::lock_guard<std::mutex> guard(state.mutex);
+        auto found = state.waiting.find(reinterpret_cast<uintptr_t>(token));
+        if(found == state.waiting.end()) return;
+        // The windows answer through the main thread, which is this one, so
+        // none has answered yet.
+        found->second = posted;
+        if(found->second <= 0)
+        {
+            state.waiting.erase(found);
+            state.changed.notify_all();
         }
     }
 }
