@@ -420,7 +420,8 @@ TEST(gsv_text_load_font, failed_load_after_a_loaded_font_falls_back_to_the_built
     ASSERT_EQ(v.size(), 4u);
     EXPECT_EQ(v[3].x, 10);
 
-    for(const char* bad : {"gsv_no_such_file.bin", "gsv_broken_empty.bin"})
+    temp_file("gsv_fallback_empty.bin", {});
+    for(const char* bad : {"gsv_no_such_file.bin", "gsv_fallback_empty.bin"})
     {
         t.load_font(good_path.c_str());
         t.rewind(0);
