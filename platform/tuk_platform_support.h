@@ -20,6 +20,8 @@
 #include "tuk_trans_affine.h"
 #include "tuk_trans_viewport.h"
 
+#include <atomic>
+
 namespace tuk
 {
     // Pixel format of the frame buffer and of the image slots. The values are
@@ -85,8 +87,8 @@ namespace tuk
         unsigned bpp() const { return bpp_; }
 
         // False: on_idle() is called about every 40 ms. Read at each tick.
-        bool wait_mode() const { return wait_mode_; }
-        void wait_mode(bool wait) { wait_mode_ = wait; }
+        bool wait_mode() const { return wait_mode_.load(std::memory_order_relaxed); }
+        void wait_mode(bool wait) { wait_mode_.store(wait, std::memory_order_relaxed); }
 
         void start_timer();
         double elapsed_time() const;   // milliseconds since start_timer()
@@ -161,7 +163,7 @@ namespace tuk
         row_ptr_cache<unsigned char> window_buffer;
         row_ptr_cache<unsigned char> image_buffers[image_slot_count];
         unsigned window_flags_;
-        bool wait_mode_;
+        std::atomic<bool> wait_mode_;               // set from any thread, read at each tick
         bool flip_y_;
         char caption_text[256];
         int initial_width_;

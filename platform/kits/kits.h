@@ -236,9 +236,10 @@ public:
                                 BHandler* target);
 
 protected:
-    // Called after a message was queued (from any thread). The application
-    // uses it to wake the main thread.
-    virtual void MessageQueued() {}
+    // Set by the application, whose queue is read by the main thread's
+    // event loop: every post then wakes that loop. (A flag, not a virtual
+    // call, since posts may arrive while a derived looper is destroyed.)
+    std::atomic<bool> wakes_main_thread{false};
 
     // Takes the next message, waiting while the queue is empty; null when the
     // looper is told to stop.
@@ -342,9 +343,6 @@ public:
     // B_OK when the window system is usable; otherwise windows stay unusable
     // and bitmaps for the screen cannot be made.
     status_t InitCheck() const { return init_status; }
-
-protected:
-    void MessageQueued() override;
 
 private:
     std::string signature;

@@ -249,7 +249,7 @@ void BLooper::Enqueue(std::unique_ptr<BMessage> message, BHandler* target)
         queue.push_back(queued{std::move(message), target});
     }
     queue_changed.notify_one();
-    MessageQueued();
+    if(wakes_main_thread && !kits_detail::on_main_thread()) kits_detail::wake_main();
 }
 
 status_t BLooper::PostMessage(uint32 what, BHandler* target, BHandler* reply_to)
@@ -630,6 +630,7 @@ BApplication::BApplication(const char* signature_) : BLooper("application"),
     state.main_thread = std::this_thread::get_id();
     state.quit = false;
     be_app = this;
+    wakes_main_thread = true;
     kits_detail::reset_capture();
 
     if(SDL_Init(SDL_INIT_EVENTS) != 0)
@@ -695,11 +696,6 @@ team_id BApplication::Team() const
 #else
     return 1;
 #endif
-}
-
-void BApplication::MessageQueued()
-{
-    if(!kits_detail::on_main_thread()) kits_detail::wake_main();
 }
 
 void BApplication::ReadyToRun() {}
