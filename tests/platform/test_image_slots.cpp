@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <unistd.h>
 
 using namespace platform_test;
 
@@ -109,6 +110,12 @@ namespace
         return bool(out);
     }
 
+    // Names carry the process id: test programs may run side by side.
+    std::string own(const char* name)
+    {
+        return std::to_string(getpid()) + "_" + name;
+    }
+
     // Files go into the program's folder, where load_img looks for them.
     class ImageSlots : public ::testing::Test
     {
@@ -120,9 +127,9 @@ namespace
             for(const std::string& name : written) std::remove(name.c_str());
         }
 
-        std::string place(tuk::platform_support& app, const char* name)
+        std::string place(tuk::platform_support& app, const std::string& name)
         {
-            std::string path = app.full_file_name(name);
+            std::string path = app.full_file_name(name.c_str());
             written.push_back(path);
             return path;
         }
@@ -143,9 +150,9 @@ TEST_F(ImageSlots, PngLoadsIntoBgr24BottomRowFirst)
 {
     recording_app app(tuk::pf_bgr24, true);
     ASSERT_TRUE(app.init(8, 6, 0));
-    ASSERT_TRUE(tuk_test::write_png(place(app, "tuk_slot_test.png"), picture_width, picture_height,
+    ASSERT_TRUE(tuk_test::write_png(place(app, own("tuk_slot_test.png")), picture_width, picture_height,
                                     picture_pixel));
-    ASSERT_TRUE(app.load_img(0, "tuk_slot_test.png"));
+    ASSERT_TRUE(app.load_img(0, own("tuk_slot_test.png").c_str()));
     tuk::row_ptr_cache<unsigned char>& slot = app.rbuf_img(0);
     ASSERT_EQ(slot.width(), picture_width);
     ASSERT_EQ(slot.height(), picture_height);
@@ -168,8 +175,8 @@ TEST_F(ImageSlots, BmpLoadsIntoRgba32TopRowFirst)
 {
     recording_app app(tuk::pf_rgba32, false);
     ASSERT_TRUE(app.init(8, 6, 0));
-    ASSERT_TRUE(write_bmp(place(app, "tuk_slot_test.bmp")));
-    ASSERT_TRUE(app.load_img(3, "tuk_slot_test.bmp"));
+    ASSERT_TRUE(write_bmp(place(app, own("tuk_slot_test.bmp"))));
+    ASSERT_TRUE(app.load_img(3, own("tuk_slot_test.bmp").c_str()));
     tuk::row_ptr_cache<unsigned char>& slot = app.rbuf_img(3);
     ASSERT_EQ(slot.width(), picture_width);
     ASSERT_EQ(slot.height(), picture_height);
@@ -192,8 +199,8 @@ TEST_F(ImageSlots, JpegLoadsIntoBgra32WithinItsLoss)
 {
     recording_app app(tuk::pf_bgra32, false);
     ASSERT_TRUE(app.init(8, 6, 0));
-    ASSERT_TRUE(write_bytes(place(app, "tuk_slot_test.jpg"), two_colour_jpeg, sizeof(two_colour_jpeg)));
-    ASSERT_TRUE(app.load_img(15, "tuk_slot_test.jpg"));
+    ASSERT_TRUE(write_bytes(place(app, own("tuk_slot_test.jpg")), two_colour_jpeg, sizeof(two_colour_jpeg)));
+    ASSERT_TRUE(app.load_img(15, own("tuk_slot_test.jpg").c_str()));
     tuk::row_ptr_cache<unsigned char>& slot = app.rbuf_img(15);
     ASSERT_EQ(slot.width(), 16u);
     ASSERT_EQ(slot.height(), 8u);
@@ -212,12 +219,12 @@ TEST_F(ImageSlots, FailedLoadsReportAndLeaveTheSlotAlone)
 {
     recording_app app(tuk::pf_bgr24, true);
     ASSERT_TRUE(app.init(8, 6, 0));
-    ASSERT_TRUE(write_bytes(place(app, "tuk_slot_test.txt"), "no picture here\n", 16));
-    ASSERT_TRUE(tuk_test::write_png(place(app, "tuk_slot_good.png"), picture_width, picture_height,
+    ASSERT_TRUE(write_bytes(place(app, own("tuk_slot_test.txt")), "no picture here\n", 16));
+    ASSERT_TRUE(tuk_test::write_png(place(app, own("tuk_slot_good.png")), picture_width, picture_height,
                                     picture_pixel));
     std::string long_name(1100, 'x');
-    std::string missing_path = app.full_file_name("tuk_slot_missing.png");
-    std::string text_path = app.full_file_name("tuk_slot_test.txt");
+    std::string missing_path = app.full_file_name(own("tuk_slot_missing.png").c_str());
+    std::string text_path = app.full_file_name(own("tuk_slot_test.txt").c_str());
 
     struct failure_case
     {
@@ -227,13 +234,13 @@ TEST_F(ImageSlots, FailedLoadsReportAndLeaveTheSlotAlone)
         std::string message;
     };
     const failure_case cases[] = {
-        {"missing file", "tuk_slot_missing.png", 0, 0,
+        {"missing file", own("tuk_slot_missing.png"), 0, 0,
          "failed to load bitmap: '" + missing_path + "'\n"},
-        {"not an image", "tuk_slot_test.txt", 0, 0, "failed to load bitmap: '" + text_path + "'\n"},
+        {"not an image", own("tuk_slot_test.txt"), 0, 0, "failed to load bitmap: '" + text_path + "'\n"},
         // The decoded picture is made, the slot's bitmap is not.
-        {"slot bitmap fails", "tuk_slot_good.png", 1, 1, "failed to allocate temporary bitmap!\n"},
-        {"decoded bitmap fails", "tuk_slot_good.png", 0, 1,
-         "failed to load bitmap: '" + std::string(app.full_file_name("tuk_slot_good.png")) + "'\n"},
+        {"slot bitmap fails", own("tuk_slot_good.png"), 1, 1, "failed to allocate temporary bitmap!\n"},
+        {"decoded bitmap fails", own("tuk_slot_good.png"), 0, 1,
+         "failed to load bitmap: '" + std::string(app.full_file_name(own("tuk_slot_good.png").c_str())) + "'\n"},
         // Folder and name exceed the 1024-byte buffer: refused, never cut short.
         {"name too long", long_name, 0, 0, "failed to load bitmap: '" + long_name + "'\n"},
     };
@@ -251,7 +258,7 @@ TEST_F(ImageSlots, FailedLoadsReportAndLeaveTheSlotAlone)
         EXPECT_EQ(app.rbuf_img(1).width(), 2u) << c.what;
     }
     EXPECT_STREQ(app.full_file_name(long_name.c_str()), "");
-    EXPECT_FALSE(app.load_img(16, "tuk_slot_good.png"));
+    EXPECT_FALSE(app.load_img(16, own("tuk_slot_good.png").c_str()));
 }
 
 TEST_F(ImageSlots, CreateImgTakesTheWindowSizeForZero)
@@ -337,9 +344,9 @@ TEST_F(ImageSlots, ALoadedPictureIsShownOnTheWindow)
     // the right way up.
     recording_app app(tuk::pf_bgr24, true);
     ASSERT_TRUE(app.init(8, 6, 0));
-    ASSERT_TRUE(tuk_test::write_png(place(app, "tuk_slot_show.png"), picture_width, picture_height,
+    ASSERT_TRUE(tuk_test::write_png(place(app, own("tuk_slot_show.png")), picture_width, picture_height,
                                     picture_pixel));
-    ASSERT_TRUE(app.load_img(0, "tuk_slot_show.png"));
+    ASSERT_TRUE(app.load_img(0, own("tuk_slot_show.png").c_str()));
     app.draw_action = [&] {
         tuk::row_ptr_cache<unsigned char>& window = app.rbuf_window();
         fill(window, 0);

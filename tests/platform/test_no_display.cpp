@@ -68,7 +68,8 @@ namespace
         for(std::string& entry : environment) envp.push_back(&entry[0]);
         envp.push_back(nullptr);
 
-        std::string error_file = std::string(TUK_TEST_OUTPUT_DIR) + "/no_display_stderr.txt";
+        std::string error_file = std::string(TUK_TEST_OUTPUT_DIR) + "/no_display_stderr_" +
+                                 std::to_string(getpid()) + ".txt";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -103,6 +104,7 @@ namespace
         std::stringstream text;
         text << in.rdbuf();
         result.errors = text.str();
+        std::remove(error_file.c_str());
         return result;
     }
 
