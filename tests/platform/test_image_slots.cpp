@@ -373,3 +373,23 @@ TEST_F(ImageSlots, ALoadedPictureIsShownOnTheWindow)
         }
     }
 }
+
+TEST_F(ImageSlots, FileNamesResolveAgainstTheProgramFolder)
+{
+    recording_app app;
+    char program[4096] = {0};
+    ssize_t length = readlink("/proc/self/exe", program, sizeof(program) - 1);
+    ASSERT_GT(length, 0);
+    std::string folder(program, size_t(length));
+    folder.erase(folder.rfind('/'));
+    EXPECT_EQ(std::string(app.full_file_name("picture.png")), folder + "/picture.png");
+    // The result lives in one buffer, valid until the next call.
+    const char* first = app.full_file_name("a");
+    const char* second = app.full_file_name("b");
+    EXPECT_EQ(first, second);
+    // A name that just fits is kept whole; one byte more and it is refused.
+    std::string fitting(1023 - folder.size() - 1, 'n');
+    EXPECT_EQ(std::string(app.full_file_name(fitting.c_str())), folder + "/" + fitting);
+    std::string too_long = fitting + "n";
+    EXPECT_STREQ(app.full_file_name(too_long.c_str()), "");
+}
