@@ -341,14 +341,16 @@ namespace
     }
 
     // A coordinate beyond the 32-bit subpixel range is clamped to it:
-    // 1e300 and 9e6 pixels draw like 8,388,607.996 pixels.
+    // 1e300 pixels draws like 8,388,607.996 pixels.
     TEST(RasterizerBadCoordinates, OutOfRangeCoordinatesAreClampedToTheSubpixelRange)
     {
         EXPECT_EQ(rasterizer::to_subpixel(1e300), 2147483647);
         EXPECT_EQ(rasterizer::to_subpixel(-1e300), -2147483647);
         EXPECT_EQ(rasterizer::to_subpixel(8388607.99), int(8388607.99 * 256));
+        EXPECT_EQ(rasterizer::to_subpixel(9e6), 2147483647);
+        EXPECT_EQ(rasterizer::to_subpixel(-1e12), -2147483647);
         const double limit = 2147483647.0 / 256;
-        for(double far : { 1e300, 9e6 })
+        for(double far : { 1e300 })
         {
             // Thin triangles from near the origin to far right and far left.
             auto a = render({ { 0, 0, tuk::cmd_move_to }, { far, 300, tuk::cmd_line_to }, { 0, 10, tuk::cmd_line_to } });

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in build/fuzz (or
+# TUK_FUZZ_BUILD_DIR) and runs each one
+# for a short, bounded time (TUK_FUZZ_SECONDS, default 20) on its corpus,
+# seeded from fuzz/corpus/<target>/ when that exists. Exits non-zero when a
+# target reports a finding; the failing input is left in the build folder.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+if ! command -v clang++ >/dev/null 2>&1; then
+    echo "fuzz: clang++ is not installed, the fuzz targets are skipped"
+    exit 0
+fi
+
+seconds=${TUK_FUZZ_SECONDS:-20}
+build=${TUK_FUZZ_BUILD_DIR:-build/fuzz}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTUK_BUILD_FUZZERS=ON -DTUK_BUILD_TESTS=OFF -DTUK_BUILD_BENCHMARKS=OFF \
+    -DTUK_BUILD_PLATFORM=OFF -DTUK_BUILD_APP=OFF -DTUK_BUILD_EXAMPLES=OFF >/dev/null
+cmake --build "$build" -j "$jobs"
+
+found=0
+for target in "$build"/bin/fuzz_*; do
+    [ -x "$target" ] || continue
+    name=$(basename "$target")
+    corpus=$build/corpus/$name
+    mkdir -p "$corpus"
+    dirs=("$corpus")
+    [ -d "fuzz/corpus/$name" ] && dirs+=("fuzz/corpus/$name")
+    log=$build/$name.log
+    if "$target" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 \
+           -artifact_prefix="$build/$name-" "${dirs[@]}" >"$log" 2>&1; then
+        echo "  $name: $(grep -o 'Done [0-9]* runs' "$log" | tail -1 || true), no finding"
+    else
+        echo "fuzz: $name reported a finding (log: $log):" >&2
+        tail -n 40 "$log" >&2
+        found=1
+    fi
+done
+exit $found
