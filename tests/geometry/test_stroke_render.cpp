@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -99,7 +100,8 @@ namespace
     template<class Include>
     comparison compare(const tuk_test::coverage_map& map,
                        const std::vector<tuk_test::signed_contour>& shape, int x1, int y1, int x2,
-                       int y2, double extra, Include include, bool whole_map = true)
+                       int y2, double extra, Include include, bool whole_map = true,
+                       const std::function<int(int, int)>& solid = nullptr)
     {
         // Pixels more than two away from the shape's bounding box hold
         // neither area nor boundary; when the shape is the whole picture the
@@ -130,8 +132,11 @@ namespace
             for(int x = x1; x <= x2; ++x)
             {
                 if(!include(x + 0.5, y + 0.5)) continue;
-                const double a = tuk_test::coverage_in_box(shape, tuk_test::pixel_box(x, y));
-                const double l = tuk_test::boundary_length_in_box(shape, tuk_test::pixel_box(x, y, 4.0 / 256));
+                // `solid` may settle pixels far from the boundary (1 inside,
+                // 0 outside, -1 unknown) without clipping the shape.
+                const int known = solid ? solid(x, y) : -1;
+                const double a = known >= 0 ? known : tuk_test::coverage_in_box(shape, tuk_test::pixel_box(x, y));
+                const double l = known >= 0 ? 0.0 : tuk_test::boundary_length_in_box(shape, tuk_test::pixel_box(x, y, 4.0 / 256));
                 const double expected = std::min(255.0, 256.0 * a);
                 const double bound = 1 + (2 + std::sqrt(2.0) + extra) * l;
                 const double err = std::fabs(map.at(x, y) - expected);
@@ -251,7 +256,15 @@ TEST(StrokeRender, RoundCapsCoverAStadium)
         const std::vector<tuk_test::signed_contour> shape = {{stadium, 1}};
         // The outline's chords of 1 / h radians, and the reference's own.
         const double sagitta = h * (1 - std::cos(0.5 / h)) + h * (1 - std::cos(pi / 2000));
-        const comparison all = compare(map, shape, 0, 0, 100, 100, 256 * sagitta, everywhere);
+        // Pixels whose centre is more than a pixel from the outline are
+        // wholly inside or outside.
+        auto solid = [&](int x, int y) {
+            const double px = x + 0.5, py = y + 0.5;
+            const double t = std::max(0.0, std::min(len, (px - c.x0) * ux + (py - c.y0) * uy));
+            const double d = std::hypot(px - c.x0 - t * ux, py - c.y0 - t * uy);
+            return d < h - 1 ? 1 : (d > h + 1 ? 0 : -1);
+        };
+        const comparison all = compare(map, shape, 0, 0, 100, 100, 256 * sagitta, everywhere, true, solid);
         expect_within(c.name, all);
         EXPECT_NEAR(all.exact_area, len * c.width + pi * h * h, 1e-2) << c.name;
 
@@ -316,7 +329,13 @@ TEST(StrokeRender, RoundJoinedCircleCoversAnAnnulus)
     // The outline differs from the annulus by the centre polygon's sagitta,
     // r (1 - cos(pi / n)), on both sides.
     const double sagitta = r * (1 - std::cos(pi / n)) + (r + w / 2) * (1 - std::cos(pi / 4000));
-    const comparison all = compare(map, annulus, 0, 0, 100, 100, 256 * sagitta, everywhere);
+    auto solid = [&](int x, int y) {
+        const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+        if(d < r - w / 2 - 1 || d > r + w / 2 + 1) return 0;
+        if(d > r - w / 2 + 1 && d < r + w / 2 - 1) return 1;
+        return -1;
+    };
+    const comparison all = compare(map, annulus, 0, 0, 100, 100, 256 * sagitta, everywhere, true, solid);
     expect_within("round-joined annulus", all);
     EXPECT_NEAR(all.exact_area, 2 * pi * r * w, 0.1);
 }
@@ -380,4 +399,60 @@ TEST(StrokeRender, PicturesOfJoinsAndCaps)
     EXPECT_EQ(outside[0], 255);
     EXPECT_EQ(outside[1], 255);
     EXPECT_EQ(outside[2], 255);
+}
+
+TEST(StrokeRender, PictureOfArcsAndASpiral)
+{
+    // SVG arcs of both flags (flattened by using their control polygon,
+    // since nothing flattens curves: the outline follows the Bezier hull),
+    // a round-joined spiral and a thin circle, for a person to look at.
+    const unsigned width = 400, height = 300;
+    std::vector<unsigned char> buffer(width * height * 3);
+    row_ptr_cache<unsigned char> rbuf(buffer.data(), width, height, -int(width * 3));  // y up
+    typedef pixel_formats_rgb<blender_rgb<rgba8, order_bgr>> pixfmt;
+    pixfmt pf(rbuf);
+    renderer_base<pixfmt> base(pf);
+    renderer_scanline_aa_solid<renderer_base<pixfmt>> solid(base);
+    base.clear(rgba8(255, 255, 255));
+    rasterizer ras;
+    scanline_p<unsigned char, short> sl;
+
+    path_storage spiral;
+    for(int i = 0; i <= 600; ++i)
+    {
+        const double a = i * 0.05, r = 4 + i * 0.2;
+        if(i == 0) spiral.move_to(110 + r * std::cos(a), 150 + r * std::sin(a));
+        else spiral.line_to(110 + r * std::cos(a), 150 + r * std::sin(a));
+    }
+    conv_stroke spiral_stroke(spiral);
+    spiral_stroke.vertex_generator().width(5);
+    spiral_stroke.vertex_generator().line_join(join_round);
+    spiral_stroke.vertex_generator().line_cap(cap_round);
+    add_source(ras, spiral_stroke);
+    solid.color(rgba8(200, 30, 30, 160));
+    render_scanlines(ras, sl, solid);
+
+    // Four arcs between the same two points: every combination of flags.
+    const rgba8 colours[4] = {rgba8(0, 120, 0), rgba8(0, 0, 200), rgba8(200, 120, 0), rgba8(120, 0, 160)};
+    for(int k = 0; k < 4; ++k)
+    {
+        path_storage arc;
+        arc.move_to(260, 140);
+        arc.arc_to(60, 40, 0.5, k & 1, k & 2, 330, 170);
+        conv_stroke arc_stroke(arc);
+        arc_stroke.vertex_generator().width(2.5);
+        ras.reset();
+        add_source(ras, arc_stroke);
+        solid.color(colours[k]);
+        render_scanlines(ras, sl, solid);
+    }
+    const std::string file = std::string(TUK_TEST_OUTPUT_DIR) + "/stroke_arcs_spiral.png";
+    // Row 0 of the memory is the top of the y-up picture.
+    EXPECT_TRUE(tuk_test::write_bgr24_png(file, buffer.data(), width, height, int(width * 3), false));
+    // A pixel wholly under the spiral's start, (200, 30, 30) at alpha 160
+    // over white: each channel s + ((v - s) x 160 >> 8).
+    const unsigned char* start = rbuf.row(150) + 114 * 3;
+    EXPECT_EQ(start[0], 114);
+    EXPECT_EQ(start[1], 114);
+    EXPECT_EQ(start[2], 220);
 }
