@@ -330,7 +330,8 @@ public:
     ~BApplication() override;
 
     // Runs the message loop on the calling thread until the application quits;
-    // ReadyToRun arrives once the loop has started. Returns the thread id.
+    // ReadyToRun arrives once the loop has started. Returns at once when the
+    // window system is not usable (InitCheck() fails).
     void Run() override;
     void Quit() override;
     virtual void ReadyToRun();

@@ -724,6 +724,9 @@ void BApplication::Run()
 {
     main_loop_state& state = main_state();
     if(!kits_detail::on_main_thread() || !state.events) return;
+    // Without a window system no window could ever be closed: the loop would
+    // never end.
+    if(!state.video) return;
     {
         std::lock_guard<std::mutex> guard(state.mutex);
         state.loop_active = true;
@@ -801,6 +804,13 @@ status_t BRoster::GetRunningAppInfo(team_id team, app_info* info) const
     if(!info || !be_app || team != be_app->Team()) return B_BAD_VALUE;
     info->team = team;
     info->signature = be_app->Signature();
+    std::string replacement;
+    switch(kits_detail::program_override(&replacement))
+    {
+    case 1: return B_ENTRY_NOT_FOUND;
+    case 2: info->ref.path = replacement; return B_OK;
+    default: break;
+    }
 #if defined(__linux__)
     std::vector<char> buffer(4096);
     ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);

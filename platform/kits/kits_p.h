@@ -80,6 +80,9 @@ namespace kits_detail
     void capture_frame(SDL_Surface* surface);
     void reset_capture();
     bool bitmap_allocation_should_fail();
+    // The test's replacement of the program's file: 0 none, 1 the look-up
+    // fails, 2 the path is reported.
+    int program_override(std::string* path);
     void sync_reached(void* token);
     void handle_test_event(const SDL_Event& event);
     extern uint32 test_event_type;

@@ -18,6 +18,10 @@ namespace
     // Modifier keys the test holds, put into every injected key event.
     std::atomic<uint16> injected_mod{0};
 
+    std::mutex program_mutex;
+    int program_mode = 0;
+    std::string program_path;
+
     std::atomic<int> bitmaps_to_skip{0};
     std::atomic<int> bitmaps_to_fail{0};
 
@@ -178,6 +182,13 @@ namespace kits_detail
             return false;
         }
         return bitmaps_to_fail.fetch_sub(1) > 0;
+    }
+
+    int program_override(std::string* path)
+    {
+        std::lock_guard<std::mutex> guard(program_mutex);
+        if(program_mode == 2 && path) *path = program_path;
+        return program_mode;
     }
 
     void sync_reached(void* token)
@@ -389,6 +400,20 @@ namespace kits_test
         });
         if(ran && out) *out = info;
         return ran;
+    }
+
+    void override_program(bool fail_lookup, const char* path)
+    {
+        std::lock_guard<std::mutex> guard(program_mutex);
+        program_mode = fail_lookup ? 1 : 2;
+        program_path = path ? path : "";
+    }
+
+    void restore_program()
+    {
+        std::lock_guard<std::mutex> guard(program_mutex);
+        program_mode = 0;
+        program_path.clear();
     }
 
     void fail_bitmap_allocations(int skip, int count)

@@ -115,6 +115,13 @@ namespace kits_test
     // is running; false otherwise.
     bool query_window(window_info* out);
 
+    // Changes what the roster reports as the running program's file, for the
+    // next applications: fail_lookup makes the look-up itself fail, otherwise
+    // path is reported (it may be empty or have no parent). restore_program()
+    // goes back to the real file.
+    void override_program(bool fail_lookup, const char* path);
+    void restore_program();
+
     // Makes bitmap creation fail: after skip more successful creations, the
     // next count creations fail (count 0 switches it off).
     void fail_bitmap_allocations(int skip, int count);

@@ -393,3 +393,39 @@ TEST_F(ImageSlots, FileNamesResolveAgainstTheProgramFolder)
     std::string too_long = fitting + "n";
     EXPECT_STREQ(app.full_file_name(too_long.c_str()), "");
 }
+
+TEST(ProgramFolder, LookUpFailuresPrintTheirMessageAndLeaveTheFolderEmpty)
+{
+    use_offscreen_driver();
+    struct folder_case
+    {
+        const char* what;
+        bool fail_lookup;
+        std::string path;
+        std::string message;
+        std::string resolved;   // full_file_name("x")
+    };
+    const folder_case cases[] = {
+        {"look-up fails", true, "", "GetRunningAppInfo() failed: Entry not found\n", "/x"},
+        {"no path", false, "", "making app path failed: Bad value\n", "/x"},
+        {"no parent", false, "/", "getting app parent folder failed: Entry not found\n", "/x"},
+        {"folder too long", false, "/" + std::string(1100, 'f') + "/program",
+         "getting app parent folder failed: File name too long\n", "/x"},
+        {"a program at the root", false, "/program", "", "//x"},
+        {"a program in a folder", false, "/opt/tuk/bin/program", "", "/opt/tuk/bin/x"},
+    };
+    for(const folder_case& c : cases)
+    {
+        kits_test::override_program(c.fail_lookup, c.path.c_str());
+        testing::internal::CaptureStderr();
+        std::string resolved;
+        {
+            recording_app app;
+            resolved = app.full_file_name("x");
+        }
+        std::string errors = testing::internal::GetCapturedStderr();
+        kits_test::restore_program();
+        EXPECT_EQ(errors, c.message) << c.what;
+        EXPECT_EQ(resolved, c.resolved) << c.what;
+    }
+}

@@ -23,8 +23,10 @@ namespace
     int child_program()
     {
         tuk::platform_support app(tuk::pf_bgr24, true);
-        if(!app.init(800, 400, tuk::window_flag_resizable)) return 1;
-        return app.run();
+        if(app.init(800, 400, tuk::window_flag_resizable)) return app.run();
+        // A program that runs the loop all the same must not hang in it.
+        app.run();
+        return 1;
     }
 
     // Runs before the tests when this process is the child.
