@@ -4,6 +4,7 @@
 // colours.
 #include "platform_test_support.h"
 
+#include "png_writer.h"
 #include "tuk_color_conv.h"
 
 #include <cstring>
@@ -276,6 +277,13 @@ TEST(ColorConv, AFrameInEachFormatIsShownWithItsColours)
         }), 0);
         ASSERT_EQ(shown.width, 40);
         ASSERT_EQ(shown.height, 20);
+        // The frame as shown, for a person to look at.
+        tuk_test::write_png(std::string(TUK_TEST_OUTPUT_DIR) + "/platform_frame_format_" +
+                                std::to_string(int(format)) + ".png",
+                            40, 20, [&](unsigned x, unsigned y, unsigned char* rgb) {
+                                const unsigned char* p = shown.pixel(int(x), int(y));
+                                rgb[0] = p[2]; rgb[1] = p[1]; rgb[2] = p[0];
+                            });
         struct probe
         {
             int x, y;
