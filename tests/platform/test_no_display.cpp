@@ -45,8 +45,9 @@ namespace
     // Starts this program with the environment changed as given ("NAME=value"
     // sets, "NAME" removes), waits at most timeout_seconds, and returns what
     // it wrote on the standard error stream.
-    child_result run_child(const std::vector<std::string>& changes, double timeout_seconds)
+    child_result run_child(std::vector<std::string> changes, double timeout_seconds)
     {
+        changes.push_back(std::string(child_variable) + "=1");
         std::vector<std::string> environment;
         for(char** e = environ; *e; ++e)
         {
@@ -63,9 +64,6 @@ namespace
         {
             if(change.find('=') != std::string::npos) environment.push_back(change);
         }
-        environment.push_back(std::string(child_variable) + "=1");
-        // Sanitizer builds: a leak report of a system library is no concern here.
-        environment.push_back("ASAN_OPTIONS=detect_leaks=0");
         std::vector<char*> envp;
         for(std::string& entry : environment) envp.push_back(&entry[0]);
         envp.push_back(nullptr);
