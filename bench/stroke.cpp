@@ -151,6 +151,8 @@ namespace
         void picture(bgr_buffer& out) const { out = buffer_; }
 
     private:
+        // Called while the members are built: renderer_base takes its clip
+        // box from the buffer's size when it is constructed.
         void attach()
         {
             rbuf_.attach(buffer_.bytes.data(), buffer_width, buffer_height, buffer_stride);
