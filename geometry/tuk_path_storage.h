@@ -77,7 +77,8 @@ namespace tuk
         // --- elliptical arcs, SVG style, converted at once into cubic
         // segments. Without a current point: a move_to to (x, y). Radii
         // below 1e-30, or far too small to reach (x, y): a line_to. An end
-        // point on the current point: nothing.
+        // point on the current point: nothing. Non-finite arguments append
+        // at most 13 vertices, some of them non-finite.
         void arc_to(double rx, double ry, double angle, bool large_arc, bool sweep, double x,
                     double y);
         void arc_rel(double rx, double ry, double angle, bool large_arc, bool sweep, double dx,

@@ -372,7 +372,8 @@ TEST(PathStorage, CopiesAreDeepAndRewound)
     assigned.move_to(-1, -1);
     assigned = ps;
     EXPECT_EQ(all_vertices(assigned), all_vertices(ps));
-    assigned = assigned;  // self-assignment keeps the vertices
+    path_storage& alias = assigned;
+    assigned = alias;  // self-assignment keeps the vertices
     EXPECT_EQ(assigned.size(), 300u);
     assigned.copy_from(assigned);
     EXPECT_EQ(assigned.size(), 300u);
