@@ -8,6 +8,8 @@
 #include "tuk_color_rgba.h"
 #include "tuk_rendering_buffer.h"
 
+#include <cstring>
+
 namespace tuk
 {
     // Byte positions of the channels inside a pixel.
@@ -50,8 +52,7 @@ namespace tuk
         // Writes c into len pixels; c.a plays no part.
         void copy_run(int x, int y, unsigned len, const color_type& c)
         {
-            unsigned char* p = pixel(x, y);
-            for(unsigned i = 0; i < len; ++i, p += pixel_bytes) copy_pixel(p, c);
+            fill_pixels(pixel(x, y), len, c);
         }
 
         void blend_run(int x, int y, unsigned len, const color_type& c, unsigned char cover)
@@ -61,21 +62,25 @@ namespace tuk
             unsigned alpha = (unsigned(c.a) * (unsigned(cover) + 1)) >> 8;
             if(alpha == 255)
             {
-                for(unsigned i = 0; i < len; ++i, p += pixel_bytes) copy_pixel(p, c);
+                fill_pixels(p, len, c);
                 return;
             }
-            for(unsigned i = 0; i < len; ++i, p += pixel_bytes) Blender::blend_pixel(p, c, alpha);
+            // A local copy: stores through p cannot change it, so the
+            // channels stay in registers.
+            const color_type colour = c;
+            for(unsigned i = 0; i < len; ++i, p += pixel_bytes) Blender::blend_pixel(p, colour, alpha);
         }
 
         void blend_span(int x, int y, unsigned len, const color_type& c, const unsigned char* covers)
         {
             if(c.a == 0) return;
             unsigned char* p = pixel(x, y);
+            const color_type colour = c;
             for(unsigned i = 0; i < len; ++i, p += pixel_bytes)
             {
-                unsigned alpha = (unsigned(c.a) * (unsigned(covers[i]) + 1)) >> 8;
-                if(alpha == 255) copy_pixel(p, c);
-                else Blender::blend_pixel(p, c, alpha);
+                unsigned alpha = (unsigned(colour.a) * (unsigned(covers[i]) + 1)) >> 8;
+                if(alpha == 255) copy_pixel(p, colour);
+                else Blender::blend_pixel(p, colour, alpha);
             }
         }
 
@@ -87,6 +92,20 @@ namespace tuk
             p[order_type::R] = c.r;
             p[order_type::G] = c.g;
             p[order_type::B] = c.b;
+        }
+
+        // The opaque fill of a run, the most frequent write: sixteen pixels
+        // at a time as one 48-byte pattern.
+        static void fill_pixels(unsigned char* p, unsigned len, const color_type& c)
+        {
+            enum { pattern_pixels = 16 };
+            unsigned char pattern[pattern_pixels * pixel_bytes];
+            for(unsigned i = 0; i < pattern_pixels; ++i) copy_pixel(pattern + i * pixel_bytes, c);
+            for(; len >= pattern_pixels; len -= pattern_pixels, p += sizeof pattern)
+            {
+                std::memcpy(p, pattern, sizeof pattern);
+            }
+            std::memcpy(p, pattern, len * pixel_bytes);
         }
 
         row_ptr_cache<unsigned char>* rbuf;   // not owned

@@ -419,9 +419,15 @@ namespace tuk
             }
             else
             {
+                // Insertion: the element at i moves down past every larger x
+                // (shifting them up rather than swapping, with its x in hand).
                 for(cell_aa** i = base + 1; i < limit; ++i)
                 {
-                    for(cell_aa** j = i; j > base && (*(j - 1))->x > (*j)->x; --j) swap_cells(j - 1, j);
+                    cell_aa* moving = *i;
+                    const int x = moving->x;
+                    cell_aa** j = i;
+                    for(; j > base && (*(j - 1))->x > x; --j) *j = *(j - 1);
+                    *j = moving;
                 }
                 if(top == stack) break;
                 top -= 2;

@@ -30,8 +30,10 @@ namespace tuk_test
         static constexpr unsigned width = 64, height = 48;
         static constexpr unsigned guard = 32;
         static constexpr unsigned char marker = 0x5A;
-        // Far coordinates make long walks; a few per input keep each run short.
-        static constexpr unsigned max_far_coordinates = 6;
+        // A coordinate millions of pixels away makes a walk through millions
+        // of cells (a second or so under the sanitizers): at most one per
+        // input, and only in inputs that ask for it, keeps fuzzing fast.
+        static constexpr unsigned max_far_coordinates = 1;
 
         // Returns an empty string when all went well, else what broke.
         std::string run(const std::uint8_t* data, std::size_t size)
@@ -39,7 +41,6 @@ namespace tuk_test
             problem.clear();
             pos = data;
             end = data + size;
-            far_left = max_far_coordinates;
             std::vector<unsigned char> memory(guard * 2 + stride * height, marker);
             for(unsigned y = 0; y < height; ++y) std::memset(memory.data() + guard + y * stride, 255, width * 3);
             tuk::row_ptr_cache<unsigned char> rbuf(memory.data() + guard, width, height,
@@ -51,6 +52,7 @@ namespace tuk_test
             scanline sl;
 
             unsigned options = take();
+            far_left = (options & 0x18) == 0x18 ? max_far_coordinates : 0;
             ras.filling_rule(options & 1 ? tuk::fill_rule_even_odd : tuk::fill_rule_non_zero);
             if(options & 2) ras.gamma([](double v) { return v * v; });
             if(options & 4)
@@ -119,7 +121,7 @@ namespace tuk_test
             const double inf = std::numeric_limits<double>::infinity();
             int v = take16();
             double plain = v / 16.0;
-            bool far = special >= 12 && ((special + unsigned(axis)) & 1);
+            bool far = (special == 12 || special == 14 || special == 15) && ((special + unsigned(axis)) & 1);
             if(far)
             {
                 if(far_left == 0) return plain;
@@ -130,7 +132,7 @@ namespace tuk_test
             case 10: return axis ? plain : nan;
             case 11: return axis ? (v < 0 ? -inf : inf) : plain;
             case 12: return v < 0 ? -1e300 : 1e300;
-            case 13: return v * 256.0 + (v & 255) / 256.0;                 // up to +-8.4 million pixels
+            case 13: return v * 2.0 + (v & 255) / 256.0;                   // beyond the 16-bit span columns
             case 14: return (v < 0 ? -1.0 : 1.0) * 8388607.99609375 - v / 256.0;   // at the 32-bit edge
             case 15: return v * 4096.0;                                    // +-134 million: clamped
             default: return plain;
