@@ -37,7 +37,12 @@ namespace tuk
     // Sorts num cell pointers from start by the cells' x (not stable).
     void qsort_cells(cell_aa** start, unsigned num);
 
-    // The cell accumulator: edges in, cells sorted by row and x out.
+    // The cell accumulator: edges in, cells sorted by row and x out. Cells
+    // live in blocks of 4096 that are kept and reused by later passes; at
+    // most 1024 blocks (4,194,304 cells) are used in one pass, and cells
+    // beyond that are dropped silently. sort_cells stores the current cell
+    // and leaves it current but empty, so a line_to that continues the
+    // outline after a render does not store its contribution again.
     class outline_aa
     {
     public:

@@ -16,11 +16,18 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 namespace
 {
     std::atomic<unsigned long> allocations{ 0 };
 }
+
+// GCC sees new[] and delete[] inlined into malloc and free and takes them for
+// a mismatched pair; here they are the matching replacements.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 
 void* operator new(std::size_t size)
 {
@@ -106,5 +113,29 @@ namespace
         }
         buf.write_png("steady_state_frame.png");
         EXPECT_TRUE(buf.untouched_outside());
+    }
+
+    TEST(SteadyState, ReattachingKeepsTheRowTableUnlessTheHeightGrows)
+    {
+        std::vector<unsigned char> memory(300 * 12);
+        tuk::row_ptr_cache<unsigned char> rb(memory.data(), 4, 300, 12);
+        unsigned long before = allocations;
+        rb.attach(memory.data(), 4, 100, -12);
+        rb.attach(memory.data(), 2, 300, 12);
+        EXPECT_EQ(allocations - before, 0u);
+        rb.attach(memory.data(), 1, 301, 11);
+        EXPECT_EQ(allocations - before, 1u);
+    }
+
+    TEST(SteadyState, ScanlineArraysAreKeptForNarrowerRanges)
+    {
+        tuk::scanline_p<unsigned char, short> sl;
+        sl.reset(-100, 100);
+        unsigned long before = allocations;
+        sl.reset(0, 50);
+        sl.reset(-100, 100);
+        EXPECT_EQ(allocations - before, 0u);
+        sl.reset(-100, 101);
+        EXPECT_EQ(allocations - before, 2u);   // covers and spans
     }
 }
