@@ -31,7 +31,7 @@ namespace
         }
         stream_bytes& clip_box(int x1, int y1, int x2, int y2)
         {
-            for(int v : { x1, y1, x2, y2 }) { bytes.push_back(plain); put16(v); }
+            for(int v : { x1, y1, x2, y2 }) { bytes.push_back(plain); put16(v * 8); }
             return *this;
         }
         stream_bytes& colour(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a)
@@ -39,12 +39,14 @@ namespace
             bytes.insert(bytes.end(), { r, g, b, a });
             return *this;
         }
-        // x and y in 1/16 pixel for plain coordinates.
+        // x and y in 1/16 pixel for plain coordinates (the decoder reads
+        // 1/128 pixel); the special codes read them their own way.
         stream_bytes& vertex(unsigned k, int x, int y, unsigned s = plain)
         {
             bytes.push_back(std::uint8_t(k | (s << 4)));
-            put16(x);
-            put16(y);
+            int scale = s < 10 ? 8 : 1;
+            put16(x * scale);
+            put16(y * scale);
             return *this;
         }
         stream_bytes& command(unsigned k)

@@ -113,14 +113,14 @@ namespace tuk_test
             return int(std::int16_t(std::uint16_t(lo | (hi << 8))));
         }
 
-        // Mostly coordinates around the buffer in 1/16 pixel steps; the
+        // Mostly coordinates around the buffer in 1/128 pixel steps; the
         // upper codes give the values outside the rasterizer's contract.
         double coordinate(unsigned special, int axis)
         {
             const double nan = std::numeric_limits<double>::quiet_NaN();
             const double inf = std::numeric_limits<double>::infinity();
             int v = take16();
-            double plain = v / 16.0;
+            double plain = v / 128.0;
             bool far = (special == 12 || special == 14 || special == 15) && ((special + unsigned(axis)) & 1);
             if(far)
             {
