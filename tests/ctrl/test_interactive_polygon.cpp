@@ -2,6 +2,8 @@
 // drawn output, and the plain polygon vertex source.
 #include "tuk_interactive_polygon.h"
 
+#include "vertex_drain.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,25 +11,8 @@
 
 namespace
 {
-    struct out_vertex
-    {
-        unsigned cmd;
-        double   x, y;
-    };
-
-    template<class Source> std::vector<out_vertex> drain(Source& s)
-    {
-        std::vector<out_vertex> out;
-        s.rewind(0);
-        for(;;)
-        {
-            out_vertex v{0, 0, 0};
-            v.cmd = s.vertex(&v.x, &v.y);
-            if(v.cmd == tuk::cmd_stop || out.size() > 100000) break;
-            out.push_back(v);
-        }
-        return out;
-    }
+    using tuk_test::out_vertex;
+    using tuk_test::drain;
 
     void make_square(tuk::interactive_polygon& p)
     {

@@ -13,6 +13,8 @@
 
 #include "png_writer.h"
 
+#include "vertex_drain.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,25 +23,8 @@
 
 namespace
 {
-    struct out_vertex
-    {
-        unsigned cmd;
-        double   x, y;
-    };
-
-    template<class Source> std::vector<out_vertex> path_of(Source& s, unsigned id)
-    {
-        std::vector<out_vertex> out;
-        s.rewind(id);
-        for(;;)
-        {
-            out_vertex v{0, 0, 0};
-            v.cmd = s.vertex(&v.x, &v.y);
-            if(v.cmd == tuk::cmd_stop || out.size() > 1000000) break;
-            out.push_back(v);
-        }
-        return out;
-    }
+    using tuk_test::out_vertex;
+    using tuk_test::drain;
 
     struct circle
     {
@@ -50,7 +35,7 @@ namespace
     // their distance from it.
     circle pointer_circle(tuk::slider_ctrl_impl& s, unsigned id)
     {
-        const std::vector<out_vertex> v = path_of(s, id);
+        const std::vector<out_vertex> v = drain(s, id);
         EXPECT_EQ(v.size(), 33u);
         double sx = 0, sy = 0;
         for(size_t i = 0; i < 32; ++i) { sx += v[i].x; sy += v[i].y; }
@@ -72,7 +57,7 @@ namespace
         stroke.vertex_generator().width(thickness);
         stroke.vertex_generator().line_join(tuk::join_round);
         stroke.vertex_generator().line_cap(tuk::cap_round);
-        return path_of(stroke, 0);
+        return drain(stroke, 0);
     }
 
     bool same_path(const std::vector<out_vertex>& a, const std::vector<out_vertex>& b,
@@ -109,7 +94,7 @@ TEST_F(demo_slider, geometry_of_the_paths)
     EXPECT_DOUBLE_EQ(slider.value(), 10);
     EXPECT_EQ(slider.num_paths(), 6u);
 
-    const std::vector<out_vertex> background = path_of(slider, 0);
+    const std::vector<out_vertex> background = drain(slider, 0);
     const out_vertex expected_background[] = {{tuk::cmd_move_to, 1.5, 1.5}, {tuk::cmd_line_to, 343.5, 1.5},
                                               {tuk::cmd_line_to, 343.5, 15.5}, {tuk::cmd_line_to, 1.5, 15.5}};
     ASSERT_EQ(background.size(), 4u);   // no end_poly
@@ -120,7 +105,7 @@ TEST_F(demo_slider, geometry_of_the_paths)
         EXPECT_EQ(background[i].y, expected_background[i].y);
     }
 
-    const std::vector<out_vertex> triangle = path_of(slider, 1);
+    const std::vector<out_vertex> triangle = drain(slider, 1);
     ASSERT_EQ(triangle.size(), 4u);
     const double tx[] = {5, 340, 340, 5}, ty[] = {5, 5, 12, 5};
     for(size_t i = 0; i < 4; ++i)
@@ -129,7 +114,7 @@ TEST_F(demo_slider, geometry_of_the_paths)
         EXPECT_EQ(triangle[i].y, ty[i]);
     }
     slider.descending(true);
-    EXPECT_EQ(path_of(slider, 1)[2].x, 5);   // rising to the left
+    EXPECT_EQ(drain(slider, 1)[2].x, 5);   // rising to the left
     slider.descending(false);
 
     for(unsigned id : {3u, 4u})
@@ -138,21 +123,21 @@ TEST_F(demo_slider, geometry_of_the_paths)
         EXPECT_NEAR(c.x, demo_pointer_x, 1e-9);
         EXPECT_NEAR(c.y, 8.5, 1e-9);
         EXPECT_NEAR(c.r, 7, 1e-9);
-        const std::vector<out_vertex> v = path_of(slider, id);
+        const std::vector<out_vertex> v = drain(slider, id);
         EXPECT_EQ(v[0].cmd, unsigned(tuk::cmd_move_to));
         EXPECT_EQ(v[32].cmd, tuk::cmd_end_poly | tuk::flag_close | tuk::flag_ccw);
     }
-    EXPECT_TRUE(path_of(slider, 5).empty());   // no steps, no marks
-    EXPECT_TRUE(path_of(slider, 6).empty());
+    EXPECT_TRUE(drain(slider, 5).empty());   // no steps, no marks
+    EXPECT_TRUE(drain(slider, 6).empty());
 }
 
 TEST_F(demo_slider, label_reads_degree_10)
 {
-    EXPECT_TRUE(same_path(path_of(slider, 2), stroked_text("Degree = 10", 5, 5, 8.4, 7, 1.0)));
+    EXPECT_TRUE(same_path(drain(slider, 2), stroked_text("Degree = 10", 5, 5, 8.4, 7, 1.0)));
     slider.text_thickness(2.5);
-    EXPECT_TRUE(same_path(path_of(slider, 2), stroked_text("Degree = 10", 5, 5, 8.4, 7, 2.5)));
+    EXPECT_TRUE(same_path(drain(slider, 2), stroked_text("Degree = 10", 5, 5, 8.4, 7, 2.5)));
     slider.label(nullptr);
-    EXPECT_TRUE(path_of(slider, 2).empty());
+    EXPECT_TRUE(drain(slider, 2).empty());
 }
 
 TEST(slider_ctrl, long_labels_are_cut)
@@ -160,11 +145,11 @@ TEST(slider_ctrl, long_labels_are_cut)
     tuk::slider_ctrl_impl s(0, 0, 100, 10);
     const std::string seventy(70, 'x');
     s.label(seventy.c_str());
-    EXPECT_TRUE(same_path(path_of(s, 2), stroked_text(std::string(63, 'x').c_str(), 0, 0, 12, 10, 1)));
+    EXPECT_TRUE(same_path(drain(s, 2), stroked_text(std::string(63, 'x').c_str(), 0, 0, 12, 10, 1)));
 
     // The formatted text is cut at 255 characters.
     s.label("%0300.0f");
-    EXPECT_TRUE(same_path(path_of(s, 2), stroked_text(std::string(255, '0').c_str(), 0, 0, 12, 10, 1)));
+    EXPECT_TRUE(same_path(drain(s, 2), stroked_text(std::string(255, '0').c_str(), 0, 0, 12, 10, 1)));
 }
 
 TEST(slider_ctrl, steps_snap_the_value)
@@ -190,7 +175,7 @@ TEST(slider_ctrl, step_marks_hang_below_the_bar)
 {
     tuk::slider_ctrl_impl s(0, 10, 100, 20);
     s.num_steps(4);
-    const std::vector<out_vertex> v = path_of(s, 5);
+    const std::vector<out_vertex> v = drain(s, 5);
     ASSERT_EQ(v.size(), 15u);   // five marks of three vertices
     for(unsigned i = 0; i <= 4; ++i)
     {
@@ -272,7 +257,7 @@ TEST_F(demo_slider, follows_the_resize_matrix)
 {
     const tuk::trans_affine m = tuk::resize_transform(1000, 400, 800, 400, true);   // +100 in x
     slider.set_matrix(m);
-    const std::vector<out_vertex> background = path_of(slider, 0);
+    const std::vector<out_vertex> background = drain(slider, 0);
     EXPECT_EQ(background[0].x, 101.5);
     EXPECT_EQ(background[0].y, 1.5);
     EXPECT_NEAR(pointer_circle(slider, 4).x, demo_pointer_x + 100, 1e-9);
@@ -280,13 +265,13 @@ TEST_F(demo_slider, follows_the_resize_matrix)
     EXPECT_FALSE(slider.in_rect(6, 6));
     EXPECT_TRUE(slider.on_mouse_button_down(demo_pointer_x + 100, 8.5));
     // The label moves too.
-    EXPECT_TRUE(same_path(path_of(slider, 2), stroked_text("Degree = 10", 105, 5, 8.4, 7, 1.0), 1e-9));
+    EXPECT_TRUE(same_path(drain(slider, 2), stroked_text("Degree = 10", 105, 5, 8.4, 7, 1.0), 1e-9));
 }
 
 TEST(slider_ctrl, flip_y_mirrors_inside_the_rectangle)
 {
     tuk::slider_ctrl_impl s(0, 10, 100, 20, true);
-    const std::vector<out_vertex> triangle = path_of(s, 1);
+    const std::vector<out_vertex> triangle = drain(s, 1);
     EXPECT_EQ(triangle[0].y, 20);
     EXPECT_EQ(triangle[2].y, 10);
     EXPECT_TRUE(s.on_mouse_button_down(50, 15));

@@ -5,32 +5,14 @@
 #include "tuk_path_storage.h"
 #include "tuk_vcgen_stroke.h"
 
+#include "vertex_drain.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace
-{
-    struct out_vertex
-    {
-        unsigned cmd;
-        double   x, y;
-    };
-
-    template<class Source> std::vector<out_vertex> drain(Source& s)
-    {
-        std::vector<out_vertex> out;
-        s.rewind(0);
-        for(;;)
-        {
-            out_vertex v{0, 0, 0};
-            v.cmd = s.vertex(&v.x, &v.y);
-            if(v.cmd == tuk::cmd_stop || out.size() > 1000000) break;
-            out.push_back(v);
-        }
-        return out;
-    }
-}
+using tuk_test::drain;
+using tuk_test::out_vertex;
 
 TEST(conv_bspline, replaces_each_sub_path_by_its_curve)
 {
