@@ -94,11 +94,17 @@ namespace tuk
             p[order_type::B] = c.b;
         }
 
-        // The opaque fill of a run, the most frequent write: sixteen pixels
-        // at a time as one 48-byte pattern.
+        // The opaque fill of a run, the most frequent write: long runs go
+        // sixteen pixels at a time as one 48-byte pattern.
         static void fill_pixels(unsigned char* p, unsigned len, const color_type& c)
         {
             enum { pattern_pixels = 16 };
+            if(len < pattern_pixels)
+            {
+                const color_type colour = c;
+                for(; len; --len, p += pixel_bytes) copy_pixel(p, colour);
+                return;
+            }
             unsigned char pattern[pattern_pixels * pixel_bytes];
             for(unsigned i = 0; i < pattern_pixels; ++i) copy_pixel(pattern + i * pixel_bytes, c);
             for(; len >= pattern_pixels; len -= pattern_pixels, p += sizeof pattern)

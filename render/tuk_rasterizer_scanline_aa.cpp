@@ -87,23 +87,15 @@ namespace tuk
         cell_write_ptr = blocks[next_block++];
     }
 
-    void outline_aa::add_current_cell()
+    // A fresh block is needed for the next cell: false when this pass has
+    // used all it may. The limit counts the blocks of this pass: blocks kept
+    // from an earlier, larger pass are reused and must not make the storage
+    // look full.
+    bool outline_aa::make_room_for_cell()
     {
-        if((current_cell.area | current_cell.cover) == 0) return;
-        if((cell_count_ & cell_block_mask) == 0)
-        {
-            // The limit counts the blocks of this pass: blocks kept from an
-            // earlier, larger pass are reused and must not make the storage
-            // look full.
-            if(next_block >= max_blocks) return;
-            allocate_block();
-        }
-        *cell_write_ptr++ = current_cell;
-        ++cell_count_;
-        if(current_cell.x < min_x_) min_x_ = current_cell.x;
-        if(current_cell.x > max_x_) max_x_ = current_cell.x;
-        if(current_cell.y < min_y_) min_y_ = current_cell.y;
-        if(current_cell.y > max_y_) max_y_ = current_cell.y;
+        if(next_block >= max_blocks) return false;
+        allocate_block();
+        return true;
     }
 
     void outline_aa::move_to(int x, int y)

@@ -78,7 +78,20 @@ namespace tuk
 
     private:
         void allocate_block();
-        void add_current_cell();
+        bool make_room_for_cell();
+        // Stores the current cell if it holds anything (inline: it runs
+        // once for every pixel an edge passes through).
+        void add_current_cell()
+        {
+            if((current_cell.area | current_cell.cover) == 0) return;
+            if((cell_count_ & cell_block_mask) == 0 && !make_room_for_cell()) return;
+            *cell_write_ptr++ = current_cell;
+            ++cell_count_;
+            if(current_cell.x < min_x_) min_x_ = current_cell.x;
+            if(current_cell.x > max_x_) max_x_ = current_cell.x;
+            if(current_cell.y < min_y_) min_y_ = current_cell.y;
+            if(current_cell.y > max_y_) max_y_ = current_cell.y;
+        }
         void set_current_cell(int ex, int ey)
         {
             if(current_cell.x != ex || current_cell.y != ey)
