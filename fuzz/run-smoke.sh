@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang in build/fuzz (or
-# TUK_FUZZ_BUILD_DIR) and runs each one
-# for a short, bounded time (TUK_FUZZ_SECONDS, default 20) on its corpus,
-# seeded from fuzz/corpus/<target>/ when that exists. Exits non-zero when a
-# target reports a finding; the failing input is left in the build folder.
+# Builds the libFuzzer targets with clang in build/fuzz (or in
+# TUK_FUZZ_BUILD_DIR) and runs each one for a short, bounded time
+# (TUK_FUZZ_SECONDS, default 20) from a fresh corpus, seeded from
+# fuzz/corpus/<target>/ when that exists. Exits non-zero when a target
+# reports a finding; the failing input is left in the build folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -26,7 +26,10 @@ found=0
 for target in "$build"/bin/fuzz_*; do
     [ -x "$target" ] || continue
     name=$(basename "$target")
+    # A fresh corpus each time: a corpus kept from earlier runs grows, and
+    # replaying it would make the run take longer every time.
     corpus=$build/corpus/$name
+    rm -rf "$corpus"
     mkdir -p "$corpus"
     dirs=("$corpus")
     [ -d "fuzz/corpus/$name" ] && dirs+=("fuzz/corpus/$name")
