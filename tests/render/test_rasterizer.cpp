@@ -247,6 +247,26 @@ namespace
         }
     }
 
+    // Twenty thousand copies of one rectangle: every copy stores its own
+    // edge cells, and the sweep's sums of cover and area over a pixel pass
+    // 2^31 (in 32 bits they overflowed). The winding is 20,000 inside.
+    TEST(Rasterizer, ThousandsOfOverlappingContoursDoNotOverflowTheSweep)
+    {
+        const int copies = 20000;
+        std::vector<vertex> v;
+        for(int i = 0; i < copies; ++i)
+        {
+            auto r = rectangle(5.99, 2, 9.5, 3);
+            v.insert(v.end(), r.begin(), r.end());
+        }
+        coverage_map non_zero = render(v, tuk::fill_rule_non_zero);
+        EXPECT_EQ(non_zero.at(5, 2), 255u);   // 3/256 covered, 20,000 times
+        EXPECT_EQ(non_zero.at(7, 2), 255u);
+        EXPECT_EQ(non_zero.at(4, 2), 0u);
+        coverage_map even_odd = render(v, tuk::fill_rule_even_odd);
+        EXPECT_EQ(even_odd.at(7, 2), 0u);     // an even winding is empty
+    }
+
     // ---- clipping ---------------------------------------------------------
 
     // With a clip box the rasterizer draws the shape intersected with the
