@@ -15,6 +15,7 @@
 #ifndef TUK_COLOR_CONV_H
 #define TUK_COLOR_CONV_H
 
+#include <cstdint>
 #include <cstring>
 
 namespace tuk
@@ -51,6 +52,26 @@ namespace tuk
             unsigned short value = static_cast<unsigned short>(w);
             std::memcpy(p, &value, sizeof(value));
         }
+
+        // Writes one 4-byte pixel, channel value vI at byte position pI. On a
+        // little-endian machine the four bytes go out as one word: byte
+        // stores through an unsigned char pointer may alias the source row,
+        // so the compiler would otherwise keep them apart (and about three
+        // times slower).
+        inline void write_pixel32(unsigned char* p, int p1, unsigned v1, int p2, unsigned v2,
+                                  int p3, unsigned v3, int p4, unsigned v4)
+        {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            const std::uint32_t word = std::uint32_t(v1) << (8 * p1) | std::uint32_t(v2) << (8 * p2) |
+                                       std::uint32_t(v3) << (8 * p3) | std::uint32_t(v4) << (8 * p4);
+            std::memcpy(p, &word, sizeof(word));
+#else
+            p[p1] = static_cast<unsigned char>(v1);
+            p[p2] = static_cast<unsigned char>(v2);
+            p[p3] = static_cast<unsigned char>(v3);
+            p[p4] = static_cast<unsigned char>(v4);
+#endif
+        }
     }
 
     // Copies N bytes per pixel unchanged; the rows may overlap.
@@ -73,10 +94,7 @@ namespace tuk
         {
             for(unsigned i = 0; i < width; ++i, dst += 4, src += 4)
             {
-                dst[0] = src[I1];
-                dst[1] = src[I2];
-                dst[2] = src[I3];
-                dst[3] = src[I4];
+                detail::write_pixel32(dst, 0, src[I1], 1, src[I2], 2, src[I3], 3, src[I4]);
             }
         }
     };
@@ -91,10 +109,8 @@ namespace tuk
             for(unsigned i = 0; i < width; ++i, dst += 4, src += 2)
             {
                 unsigned w = detail::read_word16(src);
-                dst[R] = static_cast<unsigned char>(((w >> 10) & 0x1F) << 3);
-                dst[G] = static_cast<unsigned char>(((w >> 5) & 0x1F) << 3);
-                dst[B] = static_cast<unsigned char>((w & 0x1F) << 3);
-                dst[A] = (w & 0x8000) ? 255 : 0;
+                detail::write_pixel32(dst, R, ((w >> 10) & 0x1F) << 3, G, ((w >> 5) & 0x1F) << 3,
+                                      B, (w & 0x1F) << 3, A, (w & 0x8000) ? 255 : 0);
             }
         }
     };
@@ -109,10 +125,8 @@ namespace tuk
             for(unsigned i = 0; i < width; ++i, dst += 4, src += 2)
             {
                 unsigned w = detail::read_word16(src);
-                dst[R] = static_cast<unsigned char>(((w >> 11) & 0x1F) << 3);
-                dst[G] = static_cast<unsigned char>(((w >> 5) & 0x3F) << 2);
-                dst[B] = static_cast<unsigned char>((w & 0x1F) << 3);
-                dst[A] = 255;
+                detail::write_pixel32(dst, R, ((w >> 11) & 0x1F) << 3, G, ((w >> 5) & 0x3F) << 2,
+                                      B, (w & 0x1F) << 3, A, 255);
             }
         }
     };
@@ -127,10 +141,7 @@ namespace tuk
         {
             for(unsigned i = 0; i < width; ++i, dst += 4, src += 3)
             {
-                dst[R] = src[0];
-                dst[G] = src[1];
-                dst[B] = src[2];
-                dst[A] = 255;
+                detail::write_pixel32(dst, R, src[0], G, src[1], B, src[2], A, 255);
             }
         }
     };
