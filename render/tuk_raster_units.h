@@ -30,6 +30,7 @@ namespace tuk
     // Sorting cell pointers by x within a row.
     constexpr int sort_stack_pairs = 40;      // (base, limit) pairs; depth is at most log2(cells)
     constexpr int insertion_sort_limit = 9;   // shorter ranges are sorted by insertion
+    constexpr unsigned dense_cells_per_row = 16;  // from this many cells a row on average, cells are ordered by column first
 }
 
 #endif

@@ -34,6 +34,20 @@ namespace tuk
             }
         }
 
+        // Insertion: the element at i moves down past every larger x
+        // (shifting them up rather than swapping, with its x in hand).
+        inline void insertion_sort_cells(cell_aa** base, cell_aa** limit)
+        {
+            for(cell_aa** i = base + 1; i < limit; ++i)
+            {
+                cell_aa* moving = *i;
+                const int x = moving->x;
+                cell_aa** j = i;
+                for(; j > base && (*(j - 1))->x > x; --j) *j = *(j - 1);
+                *j = moving;
+            }
+        }
+
         inline void swap_cells(cell_aa** a, cell_aa** b)
         {
             cell_aa* t = *a;
@@ -317,12 +331,6 @@ namespace tuk
         std::memset(sorted_rows.data(), 0, rows * sizeof(sorted_y));
 
         const unsigned used_blocks = (cell_count_ + cell_block_mask) >> cell_block_shift;
-        auto cells_in_block = [this](unsigned b)
-        {
-            unsigned stored_before = b << cell_block_shift;
-            unsigned n = cell_count_ - stored_before;
-            return n < cells_per_block ? n : unsigned(cells_per_block);
-        };
 
         // Histogram of the rows.
         for(unsigned b = 0; b < used_blocks; ++b)
@@ -343,6 +351,17 @@ namespace tuk
             running += v;
         }
 
+        // A dense outline (many cells in every row, few columns for its
+        // cells, as a long stroke gives) is ordered by column first; its rows
+        // then come out sorted by x without a comparison.
+        const unsigned columns = unsigned((long long)max_x_ - min_x_ + 1);
+        if(columns <= cell_count_ * 2u && cell_count_ >= rows * dense_cells_per_row)
+        {
+            distribute_by_column();
+            sorted_ = true;
+            return;
+        }
+
         // Distribution of the cell pointers.
         for(unsigned b = 0; b < used_blocks; ++b)
         {
@@ -357,10 +376,69 @@ namespace tuk
 
         for(unsigned r = 0; r < rows; ++r)
         {
+            // Short rows, the common case of small shapes, are sorted here
+            // rather than through a call that would come to the same loop.
             const sorted_y& row = sorted_rows[r];
-            if(row.count) qsort_cells(sorted_cells.data() + row.start, row.count);
+            cell_aa** first = sorted_cells.data() + row.start;
+            if(row.count > unsigned(insertion_sort_limit)) qsort_cells(first, row.count);
+            else if(row.count > 1) insertion_sort_cells(first, first + row.count);
         }
         sorted_ = true;
+    }
+
+    unsigned outline_aa::cells_in_block(unsigned block) const
+    {
+        unsigned stored_before = block << cell_block_shift;
+        unsigned n = cell_count_ - stored_before;
+        return n < cells_per_block ? n : unsigned(cells_per_block);
+    }
+
+    // Counting sort of the cells by column, then a stable distribution into
+    // the rows, whose first indices sort_cells has computed: every row ends
+    // up in ascending x. The per-row quicksort would instead follow a
+    // pointer into the cell blocks at each comparison, a cache miss on long
+    // rows. Cells of equal x may come out in another order than the
+    // quicksort gives, which the sweep cannot see: it sums them.
+    void outline_aa::distribute_by_column()
+    {
+        const unsigned columns = unsigned((long long)max_x_ - min_x_ + 1);
+        const unsigned used_blocks = (cell_count_ + cell_block_mask) >> cell_block_shift;
+
+        column_starts.allocate(columns, 16);
+        std::memset(column_starts.data(), 0, columns * sizeof(unsigned));
+        for(unsigned b = 0; b < used_blocks; ++b)
+        {
+            const cell_aa* cell = blocks[b];
+            for(unsigned i = 0, n = cells_in_block(b); i < n; ++i)
+            {
+                ++column_starts[unsigned(cell[i].x - min_x_)];
+            }
+        }
+
+        unsigned running = 0;
+        for(unsigned c = 0; c < columns; ++c)
+        {
+            unsigned v = column_starts[c];
+            column_starts[c] = running;
+            running += v;
+        }
+
+        by_column.allocate(cell_count_, 16);
+        for(unsigned b = 0; b < used_blocks; ++b)
+        {
+            cell_aa* cell = blocks[b];
+            for(unsigned i = 0, n = cells_in_block(b); i < n; ++i)
+            {
+                by_column[column_starts[unsigned(cell[i].x - min_x_)]++] = { cell[i].y, cell + i };
+            }
+        }
+
+        for(unsigned k = 0; k < cell_count_; ++k)
+        {
+            sorted_y& r = sorted_rows[unsigned(by_column[k].y - min_y_)];
+            sorted_cells[r.start + r.count] = by_column[k].cell;
+            ++r.count;
+        }
     }
 
     void qsort_cells(cell_aa** start, unsigned num)
@@ -411,16 +489,7 @@ namespace tuk
             }
             else
             {
-                // Insertion: the element at i moves down past every larger x
-                // (shifting them up rather than swapping, with its x in hand).
-                for(cell_aa** i = base + 1; i < limit; ++i)
-                {
-                    cell_aa* moving = *i;
-                    const int x = moving->x;
-                    cell_aa** j = i;
-                    for(; j > base && (*(j - 1))->x > x; --j) *j = *(j - 1);
-                    *j = moving;
-                }
+                insertion_sort_cells(base, limit);
                 if(top == stack) break;
                 top -= 2;
                 base = top[0];

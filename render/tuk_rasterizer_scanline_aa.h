@@ -79,6 +79,8 @@ namespace tuk
     private:
         void allocate_block();
         bool make_room_for_cell();
+        unsigned cells_in_block(unsigned block) const;
+        void distribute_by_column();
         // Stores the current cell if it holds anything (inline: it runs
         // once for every pixel an edge passes through).
         void add_current_cell()
@@ -114,6 +116,14 @@ namespace tuk
         cell_aa* cell_write_ptr;
         pod_array<cell_aa*> sorted_cells;
         pod_array<sorted_y> sorted_rows;
+        // Scratch of the column-first ordering of dense outlines; grows only.
+        struct row_and_cell
+        {
+            int y;
+            cell_aa* cell;
+        };
+        pod_array<unsigned> column_starts;
+        pod_array<row_and_cell> by_column;
         cell_aa current_cell;       // accumulating, not stored yet
         int pen_x, pen_y;           // current point, subpixel units
         int min_x_, min_y_, max_x_, max_y_;   // bounds of the stored cells, pixels

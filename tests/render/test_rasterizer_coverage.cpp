@@ -173,4 +173,25 @@ namespace
         }
         print(report, "shapes with holes");
     }
+
+    // Stars of many spikes have far more cells in a row than the row has
+    // columns: the case in which the cells are ordered by column before
+    // they go into their rows.
+    TEST(RasterizerCoverage, DenseManySpikedStarsMatchTheExactArea)
+    {
+        std::mt19937 rng(31);
+        std::uniform_real_distribution<double> centre(30.0, 50.0);
+        std::uniform_int_distribution<unsigned> vertices(150, 400);
+        std::uniform_real_distribution<double> size(15.0, 40.0);
+        error_report report;
+        for(int i = 0; i < 12; ++i)
+        {
+            double r = size(rng);
+            contour c = tuk_test::random_star_polygon(rng, centre(rng), centre(rng), vertices(rng),
+                                                      r * 0.3, r);
+            check_shape({ { c, +1 } }, tuk::fill_rule_non_zero, report, "dense star");
+            if(HasFatalFailure()) return;
+        }
+        print(report, "dense stars");
+    }
 }
