@@ -16,22 +16,21 @@ namespace tuk
         const unsigned initial_width  = 800;
         const unsigned initial_height = 400;
 
-        const double thin_line_width  = 0.3;
-        const double curve_width      = 6.0;
-        const double curve_step       = 0.1;   // ten curve points per input segment
+        const double thin_line_width = 0.3;
+        const double curve_width     = 6.0;
+        const double curve_step      = 0.1; // ten curve points per input segment
 
         // A jump is filled while the parameter stays below this, not 1.0, so
         // that no filler vertex lands on (or just short of) the new position.
         const double subdivision_limit = 0.99;
 
-        typedef pixel_formats_rgb<blender_rgb<rgba8, order_bgr> > pixfmt_type;
-        typedef renderer_base<pixfmt_type>                         base_renderer_type;
-        typedef renderer_scanline_aa_solid<base_renderer_type>     solid_renderer_type;
-        typedef rasterizer_scanline_aa<1, 8>                       rasterizer_type;
-        typedef scanline_p<unsigned char, short>                   scanline_type;
+        typedef pixel_formats_rgb<blender_rgb<rgba8, order_bgr>> pixfmt_type;
+        typedef renderer_base<pixfmt_type> base_renderer_type;
+        typedef renderer_scanline_aa_solid<base_renderer_type> solid_renderer_type;
+        typedef rasterizer_scanline_aa<1, 8> rasterizer_type;
+        typedef scanline_p<unsigned char, short> scanline_type;
 
-        template<class VertexSource>
-        void add_path(rasterizer_type& ras, VertexSource& source)
+        template <class VertexSource> void add_path(rasterizer_type& ras, VertexSource& source)
         {
             source.rewind(0);
             double x, y;
@@ -59,10 +58,22 @@ namespace tuk
             for(unsigned i = 0; i < n; ++i)
             {
                 double sx = points[i].x, sy = points[i].y, k = 1.0;
-                if(i > 0)     { sx += points[i - 1].x; sy += points[i - 1].y; k = 2.0; }
-                if(i + 1 < n) { sx += points[i + 1].x; sy += points[i + 1].y; k += 1.0; }
-                if(i == 0) dst.move_to(sx / k, sy / k);
-                else       dst.line_to(sx / k, sy / k);
+                if(i > 0)
+                {
+                    sx += points[i - 1].x;
+                    sy += points[i - 1].y;
+                    k = 2.0;
+                }
+                if(i + 1 < n)
+                {
+                    sx += points[i + 1].x;
+                    sy += points[i + 1].y;
+                    k += 1.0;
+                }
+                if(i == 0)
+                    dst.move_to(sx / k, sy / k);
+                else
+                    dst.line_to(sx / k, sy / k);
             }
             if(pass + 1 == passes) break;
 
@@ -78,8 +89,7 @@ namespace tuk
     }
 
     the_application::the_application(pix_format_e format, bool flip_y) :
-        platform_support(format, flip_y),
-        degree_slider(slider_x1, slider_y1, slider_x2, slider_y2, false)
+            platform_support(format, flip_y), degree_slider(slider_x1, slider_y1, slider_x2, slider_y2, false)
     {
     }
 
@@ -114,18 +124,15 @@ namespace tuk
         force_redraw();
     }
 
-    void the_application::on_mouse_button_up(int, int, unsigned)
-    {
-        force_redraw();
-    }
+    void the_application::on_mouse_button_up(int, int, unsigned) { force_redraw(); }
 
     void the_application::on_draw()
     {
-        pixfmt_type         pixf(rbuf_window());
-        base_renderer_type  rb(pixf);
+        pixfmt_type pixf(rbuf_window());
+        base_renderer_type rb(pixf);
         solid_renderer_type ren(rb);
-        scanline_type       sl;
-        rasterizer_type     ras;
+        scanline_type sl;
+        rasterizer_type ras;
 
         rb.clear(rgba8(white));
 

@@ -43,7 +43,7 @@ namespace tuk
 
     private:
         slider_ctrl<rgba8> degree_slider;
-        path_storage       drawn_path;
+        path_storage drawn_path;
     };
 
     // Configures the slider (range 1 to 30, value 10, its label), registers

@@ -21,8 +21,8 @@ namespace
     using namespace tuk_bench;
 
     constexpr unsigned polyline_vertices = 10000;
-    constexpr double   curve_step        = 0.1;
-    constexpr double   stroke_width      = 6.0;
+    constexpr double curve_step          = 0.1;
+    constexpr double stroke_width        = 6.0;
 
     // A random walk with small turns that stays inside the buffer, from a
     // fixed seed: a freehand line much longer than a person would draw.
@@ -39,7 +39,7 @@ namespace
             double nx = x + std::cos(heading) * 4.0, ny = y + std::sin(heading) * 4.0;
             if(nx < 10 || nx > buffer_width - 10 || ny < 10 || ny > buffer_height - 10)
             {
-                heading += pi;   // bounce back inside
+                heading += pi; // bounce back inside
                 nx = x + std::cos(heading) * 4.0;
                 ny = y + std::sin(heading) * 4.0;
             }
@@ -55,8 +55,8 @@ namespace
     struct curve_scene
     {
         tuk::path_storage path;
-        spline_type       spline{path};
-        stroke_type       stroke{spline};
+        spline_type spline{path};
+        stroke_type stroke{spline};
 
         curve_scene()
         {
@@ -69,7 +69,7 @@ namespace
         }
     };
 
-    template<class Source> unsigned long drain(Source& source)
+    template <class Source> unsigned long drain(Source& source)
     {
         double x, y;
         unsigned long n = 0;
@@ -115,7 +115,7 @@ namespace
         pixfmt_type pixfmt(rbuf);
         tuk::renderer_base<pixfmt_type> base(pixfmt);
         tuk::renderer_scanline_aa_solid<tuk::renderer_base<pixfmt_type>> solid(base);
-        solid.color(tuk::rgba8(tuk::rgba_d(0.7, 0.0, 0.0, 0.6)));   // the demo's curve colour
+        solid.color(tuk::rgba8(tuk::rgba_d(0.7, 0.0, 0.0, 0.6))); // the demo's curve colour
         tuk::rasterizer_scanline_aa<1, 8> ras;
         tuk::scanline_p<unsigned char, short> sl;
         curve_scene scene;
@@ -132,7 +132,9 @@ namespace
         }
         state.SetItemsProcessed(int64_t(state.iterations()) * polyline_vertices);
     }
-    BENCHMARK(bspline_rendered)->Name("bspline/10000/step_0.1/rendered_6_round")->Unit(benchmark::kMillisecond);
+    BENCHMARK(bspline_rendered)
+        ->Name("bspline/10000/step_0.1/rendered_6_round")
+        ->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK_MAIN();

@@ -11,7 +11,7 @@
 
 namespace
 {
-    const unsigned frame_width = 800;
+    const unsigned frame_width  = 800;
     const unsigned frame_height = 400;
 
     struct frame_pair
@@ -21,13 +21,13 @@ namespace
         tuk::row_ptr_cache<unsigned char> source;
         tuk::row_ptr_cache<unsigned char> destination;
 
-        frame_pair()
-            : source_pixels(frame_width * frame_height * 4),
-              destination_pixels(frame_width * frame_height * 4)
+        frame_pair() :
+                source_pixels(frame_width * frame_height * 4),
+                destination_pixels(frame_width * frame_height * 4)
         {
             for(size_t i = 0; i < source_pixels.size(); ++i)
             {
-                source_pixels[i] = static_cast<unsigned char>(i * 31 + 7);   // fixed pattern
+                source_pixels[i] = static_cast<unsigned char>(i * 31 + 7); // fixed pattern
             }
             int stride = -int(frame_width * 4);
             source.attach(source_pixels.data(), frame_width, frame_height, stride);
@@ -35,8 +35,7 @@ namespace
         }
     };
 
-    template<class CopyRow>
-    void convert_frame(benchmark::State& state)
+    template <class CopyRow> void convert_frame(benchmark::State& state)
     {
         frame_pair frames;
         for(auto _ : state)

@@ -30,10 +30,10 @@
 
 namespace tuk_bench
 {
-    constexpr unsigned buffer_width = 800;
-    constexpr unsigned buffer_height = 400;
+    constexpr unsigned buffer_width    = 800;
+    constexpr unsigned buffer_height   = 400;
     constexpr unsigned bytes_per_pixel = 3;
-    constexpr int buffer_stride = int(buffer_width * bytes_per_pixel);
+    constexpr int buffer_stride        = int(buffer_width * bytes_per_pixel);
 
     constexpr double pi = 3.141592653589793;
 
@@ -42,7 +42,7 @@ namespace tuk_bench
     {
         unsigned r, g, b, a;
     };
-    constexpr colour fill_colour = { 20, 60, 180, 255 };
+    constexpr colour fill_colour = {20, 60, 180, 255};
 
     // The target: B, G, R bytes, rows top-down, no padding.
     struct bgr_buffer
@@ -163,7 +163,7 @@ namespace tuk_bench
         {
             double r = (i & 1) ? 95.0 : 190.0;
             double a = 2.0 * pi * i / vertices;
-            s.points.push_back({ cx + r * std::cos(a), cy + r * std::sin(a) });
+            s.points.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
         }
         s.ends.push_back(vertices);
         return s;
@@ -177,7 +177,7 @@ namespace tuk_bench
         for(unsigned i = 0; i < segments; ++i)
         {
             double a = 2.0 * pi * i / segments;
-            s.points.push_back({ cx + radius * std::cos(a), cy + radius * std::sin(a) });
+            s.points.push_back({cx + radius * std::cos(a), cy + radius * std::sin(a)});
         }
         s.ends.push_back(segments);
         return s;
@@ -190,10 +190,7 @@ namespace tuk_bench
     {
     public:
         explicit random_source(std::uint32_t seed) : engine_(seed) {}
-        double uniform(double lo, double hi)
-        {
-            return lo + (hi - lo) * (double(engine_()) / 4294967296.0);
-        }
+        double uniform(double lo, double hi) { return lo + (hi - lo) * (double(engine_()) / 4294967296.0); }
 
     private:
         std::mt19937 engine_;
@@ -211,7 +208,7 @@ namespace tuk_bench
             double oy = rnd.uniform(-4.0, buffer_height - 12.0);
             for(int k = 0; k < 3; ++k)
             {
-                s.points.push_back({ ox + rnd.uniform(0.0, 16.0), oy + rnd.uniform(0.0, 16.0) });
+                s.points.push_back({ox + rnd.uniform(0.0, 16.0), oy + rnd.uniform(0.0, 16.0)});
             }
             s.ends.push_back(unsigned(s.points.size()));
         }
@@ -221,8 +218,7 @@ namespace tuk_bench
     // A random walk of `count` vertices, steps of 2 to 12 pixels in a random
     // direction, kept inside the buffer by reflection at its borders: a long
     // freehand-like line with joins at every angle, reversals included.
-    inline std::vector<point> make_random_polyline(unsigned count = 10000,
-                                                   std::uint32_t seed = 7654321)
+    inline std::vector<point> make_random_polyline(unsigned count = 10000, std::uint32_t seed = 7654321)
     {
         std::vector<point> line;
         random_source rnd(seed);
@@ -230,8 +226,8 @@ namespace tuk_bench
         double x = buffer_width * 0.5, y = buffer_height * 0.5;
         for(unsigned i = 0; i < count; ++i)
         {
-            line.push_back({ x, y });
-            double a = rnd.uniform(0.0, 2.0 * pi);
+            line.push_back({x, y});
+            double a   = rnd.uniform(0.0, 2.0 * pi);
             double len = rnd.uniform(2.0, 12.0);
             x += len * std::cos(a);
             y += len * std::sin(a);
@@ -255,7 +251,7 @@ namespace tuk_bench
             double t = double(i) / (count - 1);
             double a = 2.0 * pi * turns * t;
             double r = 4.0 + 186.0 * t;
-            line.push_back({ cx + r * std::cos(a), cy + r * std::sin(a) });
+            line.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
         }
         return line;
     }
@@ -264,25 +260,21 @@ namespace tuk_bench
 
     // Rates per second in the benchmark's output: `pixels` rendered pixels
     // per iteration and `items` (shapes or vertices) per iteration.
-    inline void report_rates(benchmark::State& state, double pixels, double items,
-                             const char* item_name)
+    inline void report_rates(benchmark::State& state, double pixels, double items, const char* item_name)
     {
-        state.counters["pixels/s"] = benchmark::Counter(
-            pixels * double(state.iterations()), benchmark::Counter::kIsRate);
+        state.counters["pixels/s"] =
+            benchmark::Counter(pixels * double(state.iterations()), benchmark::Counter::kIsRate);
         if(items > 0)
         {
-            state.counters[item_name] = benchmark::Counter(
-                items * double(state.iterations()), benchmark::Counter::kIsRate);
+            state.counters[item_name] =
+                benchmark::Counter(items * double(state.iterations()), benchmark::Counter::kIsRate);
         }
     }
 
     // When the environment variable TUK_BENCH_PICTURES names a directory,
     // every benchmark writes its picture of one drawing there, so that the
     // renderers' results can be compared by eye.
-    inline const char* picture_dir()
-    {
-        return std::getenv("TUK_BENCH_PICTURES");
-    }
+    inline const char* picture_dir() { return std::getenv("TUK_BENCH_PICTURES"); }
 
     // True the first time it is asked about a name: the benchmark library
     // runs a benchmark function several times while it sizes the iteration
@@ -298,10 +290,10 @@ namespace tuk_bench
         const char* dir = picture_dir();
         if(!dir) return;
         std::string base = name;
-        for(char& c : base) if(c == '/' || c == ':') c = '_';
+        for(char& c : base)
+            if(c == '/' || c == ':') c = '_';
         std::string file = std::string(dir) + "/" + base + ".png";
-        tuk_test::write_bgr24_png(file, buf.bytes.data(), buffer_width, buffer_height,
-                                  buffer_stride, false);
+        tuk_test::write_bgr24_png(file, buf.bytes.data(), buffer_width, buffer_height, buffer_stride, false);
     }
 
     // How far two pictures are apart: the largest difference of one channel,
@@ -310,7 +302,7 @@ namespace tuk_bench
     // renderers can be checked for drawing the same thing.
     inline void print_difference(const std::string& what, const bgr_buffer& a, const bgr_buffer& b)
     {
-        int max_diff = 0;
+        int max_diff            = 0;
         unsigned long differing = 0, far_off = 0;
         for(size_t i = 0; i < a.bytes.size(); i += 3)
         {
@@ -335,13 +327,13 @@ namespace tuk_bench
         for(unsigned y = 0; y < buffer_height; ++y)
         {
             const std::uint32_t* src = reinterpret_cast<const std::uint32_t*>(data + size_t(y) * stride);
-            unsigned char* dst = out.row(int(y));
+            unsigned char* dst       = out.row(int(y));
             for(unsigned x = 0; x < buffer_width; ++x, dst += 3)
             {
                 std::uint32_t v = src[x];
-                dst[0] = (unsigned char)(v & 0xFF);
-                dst[1] = (unsigned char)((v >> 8) & 0xFF);
-                dst[2] = (unsigned char)((v >> 16) & 0xFF);
+                dst[0]          = (unsigned char)(v & 0xFF);
+                dst[1]          = (unsigned char)((v >> 8) & 0xFF);
+                dst[2]          = (unsigned char)((v >> 16) & 0xFF);
             }
         }
     }

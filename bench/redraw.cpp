@@ -24,8 +24,8 @@ namespace
     struct demo_fixture
     {
         demo_fixture() :
-            app((setenv("SDL_VIDEODRIVER", "offscreen", 1), tuk::pf_bgr24), true),
-            screen_pixels(width * height * 4)
+                app((setenv("SDL_VIDEODRIVER", "offscreen", 1), tuk::pf_bgr24), true),
+                screen_pixels(width * height * 4)
         {
             tuk::prepare_demo(app);
             ready = app.init(width, height, tuk::window_flag_resizable);
@@ -43,13 +43,23 @@ namespace
             double x = 400, y = 200, angle = 0;
             for(unsigned i = 0; i < n; ++i)
             {
-                if(i == 0) path.move_to(x, y);
-                else       path.line_to(x, y);
+                if(i == 0)
+                    path.move_to(x, y);
+                else
+                    path.line_to(x, y);
                 angle += turn(random);
                 x += 2.0 * std::cos(angle);
                 y += 2.0 * std::sin(angle);
-                if(x < 20 || x > width - 20)  { angle = 3.141592653589793 - angle; x = std::fmin(std::fmax(x, 20.0), width - 20.0); }
-                if(y < 30 || y > height - 20) { angle = -angle; y = std::fmin(std::fmax(y, 30.0), height - 20.0); }
+                if(x < 20 || x > width - 20)
+                {
+                    angle = 3.141592653589793 - angle;
+                    x     = std::fmin(std::fmax(x, 20.0), width - 20.0);
+                }
+                if(y < 30 || y > height - 20)
+                {
+                    angle = -angle;
+                    y     = std::fmin(std::fmax(y, 30.0), height - 20.0);
+                }
             }
         }
 
@@ -99,7 +109,7 @@ namespace
             state.SkipWithError("no window");
             return;
         }
-        typedef tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr> > pixfmt;
+        typedef tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>> pixfmt;
         for(auto _ : state)
         {
             pixfmt pixf(f.app.rbuf_window());
@@ -112,7 +122,9 @@ namespace
 }
 
 BENCHMARK(redraw_baseline)->Unit(benchmark::kMicrosecond);
-BENCHMARK(redraw)->ArgsProduct({ { 100, 1000, 10000 }, { 1, 10, 30 } })
-    ->ArgNames({ "vertices", "passes" })->Unit(benchmark::kMicrosecond);
+BENCHMARK(redraw)
+    ->ArgsProduct({{100, 1000, 10000}, {1, 10, 30}})
+    ->ArgNames({"vertices", "passes"})
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -33,25 +33,30 @@ namespace
 {
     using namespace tuk_bench;
 
-    enum class shape_kind { star, circle, triangles };
+    enum class shape_kind
+    {
+        star,
+        circle,
+        triangles
+    };
 
     struct fill_case
     {
         polygon_set shape;
-        bool fill_per_contour;  // one fill per contour instead of one for all
+        bool fill_per_contour; // one fill per contour instead of one for all
         double area;
     };
 
     const fill_case& get_case(shape_kind kind)
     {
-        static const fill_case star = { make_star(), false, total_area(make_star()) };
-        static const fill_case circle = { make_circle(), false, total_area(make_circle()) };
-        static const fill_case triangles = { make_triangles(), true, total_area(make_triangles()) };
+        static const fill_case star      = {make_star(), false, total_area(make_star())};
+        static const fill_case circle    = {make_circle(), false, total_area(make_circle())};
+        static const fill_case triangles = {make_triangles(), true, total_area(make_triangles())};
         switch(kind)
         {
-        case shape_kind::star: return star;
-        case shape_kind::circle: return circle;
-        default: return triangles;
+            case shape_kind::star: return star;
+            case shape_kind::circle: return circle;
+            default: return triangles;
         }
     }
 
@@ -59,9 +64,9 @@ namespace
     {
         switch(kind)
         {
-        case shape_kind::star: return "fill_star";
-        case shape_kind::circle: return "fill_circle";
-        default: return "fill_triangles";
+            case shape_kind::star: return "fill_star";
+            case shape_kind::circle: return "fill_circle";
+            default: return "fill_triangles";
         }
     }
 
@@ -71,11 +76,11 @@ namespace
     {
     public:
         using pixfmt_type = tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>>;
-        using base_type = tuk::renderer_base<pixfmt_type>;
-        using solid_type = tuk::renderer_scanline_aa_solid<base_type>;
+        using base_type   = tuk::renderer_base<pixfmt_type>;
+        using solid_type  = tuk::renderer_scanline_aa_solid<base_type>;
 
-        explicit tuk_filler(bgr_buffer& buf)
-            : buffer_(buf), pixfmt_((attach(), rbuf_)), base_(pixfmt_), solid_(base_)
+        explicit tuk_filler(bgr_buffer& buf) :
+                buffer_(buf), pixfmt_((attach(), rbuf_)), base_(pixfmt_), solid_(base_)
         {
             solid_.color(tuk::rgba8(fill_colour.r, fill_colour.g, fill_colour.b, fill_colour.a));
         }
@@ -116,10 +121,7 @@ namespace
     private:
         // Called while the members are built: renderer_base takes its clip
         // box from the buffer's size when it is constructed.
-        void attach()
-        {
-            rbuf_.attach(buffer_.bytes.data(), buffer_width, buffer_height, buffer_stride);
-        }
+        void attach() { rbuf_.attach(buffer_.bytes.data(), buffer_width, buffer_height, buffer_stride); }
 
         bgr_buffer& buffer_;
         tuk::row_ptr_cache<unsigned char> rbuf_;
@@ -139,12 +141,9 @@ namespace
     class freetype_filler
     {
     public:
-        explicit freetype_filler(bgr_buffer& buf) : buffer_(buf)
-        {
-            FT_Init_FreeType(&library_);
-        }
+        explicit freetype_filler(bgr_buffer& buf) : buffer_(buf) { FT_Init_FreeType(&library_); }
         ~freetype_filler() { FT_Done_FreeType(library_); }
-        freetype_filler(const freetype_filler&) = delete;
+        freetype_filler(const freetype_filler&)            = delete;
         freetype_filler& operator=(const freetype_filler&) = delete;
 
         // Outlines in 26.6 fixed point, built once; FreeType renders from
@@ -158,7 +157,7 @@ namespace
             outlines_.clear();
             for(const point& p : c.shape.points)
             {
-                points_.push_back({ FT_Pos(std::lround(p.x * 64.0)), FT_Pos(std::lround(p.y * 64.0)) });
+                points_.push_back({FT_Pos(std::lround(p.x * 64.0)), FT_Pos(std::lround(p.y * 64.0))});
                 tags_.push_back(FT_CURVE_TAG_ON);
             }
             for(unsigned e : c.shape.ends) contour_ends_.push_back(short(e - 1));
@@ -167,11 +166,11 @@ namespace
                 for(size_t k = 0; k < c.shape.ends.size(); ++k)
                 {
                     unsigned start = c.shape.contour_start(k);
-                    FT_Outline o = {};
-                    o.n_contours = 1;
-                    o.n_points = short(c.shape.ends[k] - start);
-                    o.points = points_.data() + start;
-                    o.tags = tags_.data() + start;
+                    FT_Outline o   = {};
+                    o.n_contours   = 1;
+                    o.n_points     = short(c.shape.ends[k] - start);
+                    o.points       = points_.data() + start;
+                    o.tags         = tags_.data() + start;
                     local_ends_.push_back(short(o.n_points - 1));
                     o.flags = FT_OUTLINE_NONE;
                     outlines_.push_back(o);
@@ -183,11 +182,11 @@ namespace
             {
                 FT_Outline o = {};
                 o.n_contours = short(contour_ends_.size());
-                o.n_points = short(points_.size());
-                o.points = points_.data();
-                o.tags = tags_.data();
-                o.contours = contour_ends_.data();
-                o.flags = FT_OUTLINE_NONE;
+                o.n_points   = short(points_.size());
+                o.points     = points_.data();
+                o.tags       = tags_.data();
+                o.contours   = contour_ends_.data();
+                o.flags      = FT_OUTLINE_NONE;
                 outlines_.push_back(o);
             }
         }
@@ -195,13 +194,13 @@ namespace
         TUK_BENCH_NOINLINE void draw()
         {
             FT_Raster_Params params = {};
-            params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
-            params.gray_spans = &freetype_filler::spans;
-            params.user = this;
-            params.clip_box.xMin = 0;
-            params.clip_box.yMin = 0;
-            params.clip_box.xMax = buffer_width;
-            params.clip_box.yMax = buffer_height;
+            params.flags            = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
+            params.gray_spans       = &freetype_filler::spans;
+            params.user             = this;
+            params.clip_box.xMin    = 0;
+            params.clip_box.yMin    = 0;
+            params.clip_box.xMax    = buffer_width;
+            params.clip_box.yMax    = buffer_height;
             for(FT_Outline& o : outlines_) FT_Outline_Render(library_, &o, &params);
         }
 
@@ -211,7 +210,7 @@ namespace
         static void spans(int y, int count, const FT_Span* spans, void* user)
         {
             freetype_filler* self = static_cast<freetype_filler*>(user);
-            unsigned char* row = self->buffer_.row(y);
+            unsigned char* row    = self->buffer_.row(y);
             for(int i = 0; i < count; ++i)
             {
                 blend_bgr_run(row + spans[i].x * 3, spans[i].len, fill_colour, spans[i].coverage);
@@ -235,11 +234,10 @@ namespace
         explicit cairo_filler(bgr_buffer&)
         {
             surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, buffer_width, buffer_height);
-            cr_ = cairo_create(surface_);
+            cr_      = cairo_create(surface_);
             cairo_set_source_rgb(cr_, 1, 1, 1);
             cairo_paint(cr_);
-            cairo_set_source_rgb(cr_, fill_colour.r / 255.0, fill_colour.g / 255.0,
-                                 fill_colour.b / 255.0);
+            cairo_set_source_rgb(cr_, fill_colour.r / 255.0, fill_colour.g / 255.0, fill_colour.b / 255.0);
             cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
         }
         ~cairo_filler()
@@ -247,7 +245,7 @@ namespace
             cairo_destroy(cr_);
             cairo_surface_destroy(surface_);
         }
-        cairo_filler(const cairo_filler&) = delete;
+        cairo_filler(const cairo_filler&)            = delete;
         cairo_filler& operator=(const cairo_filler&) = delete;
 
         void set_shape(const fill_case& c) { case_ = &c; }
@@ -274,20 +272,19 @@ namespace
         void picture(bgr_buffer& out)
         {
             cairo_surface_flush(surface_);
-            xrgb32_to_bgr(cairo_image_surface_get_data(surface_),
-                          cairo_image_surface_get_stride(surface_), out);
+            xrgb32_to_bgr(cairo_image_surface_get_data(surface_), cairo_image_surface_get_stride(surface_),
+                          out);
         }
 
     private:
         cairo_surface_t* surface_ = nullptr;
-        cairo_t* cr_ = nullptr;
-        const fill_case* case_ = nullptr;
+        cairo_t* cr_              = nullptr;
+        const fill_case* case_    = nullptr;
     };
 #endif
 
     // One drawing of the case onto a white buffer.
-    template<class Filler>
-    bgr_buffer draw_once(const fill_case& c)
+    template <class Filler> bgr_buffer draw_once(const fill_case& c)
     {
         bgr_buffer target;
         Filler f(target);
@@ -300,18 +297,16 @@ namespace
 
     // With TUK_BENCH_PICTURES set: the picture of one drawing, and how far it
     // lies from the library's own.
-    template<class Filler>
-    void check_picture(shape_kind kind, const char* renderer_name)
+    template <class Filler> void check_picture(shape_kind kind, const char* renderer_name)
     {
         const fill_case& c = get_case(kind);
-        std::string name = std::string(case_name(kind)) + "/" + renderer_name;
-        bgr_buffer pic = draw_once<Filler>(c);
+        std::string name   = std::string(case_name(kind)) + "/" + renderer_name;
+        bgr_buffer pic     = draw_once<Filler>(c);
         save_picture(name, pic);
         print_difference(name + " against tuk", pic, draw_once<tuk_filler>(c));
     }
 
-    template<class Filler>
-    void run_fill(benchmark::State& state, shape_kind kind, const char* renderer_name)
+    template <class Filler> void run_fill(benchmark::State& state, shape_kind kind, const char* renderer_name)
     {
         const fill_case& c = get_case(kind);
         if(picture_dir() && first_run(std::string(case_name(kind)) + "/" + renderer_name))
@@ -330,14 +325,11 @@ namespace
                      "shapes/s");
     }
 
-    template<class Filler>
-    void register_one(shape_kind kind, const char* renderer_name)
+    template <class Filler> void register_one(shape_kind kind, const char* renderer_name)
     {
         std::string name = std::string(case_name(kind)) + "/" + renderer_name;
         benchmark::RegisterBenchmark(name.c_str(), [kind, renderer_name](benchmark::State& st)
-        {
-            run_fill<Filler>(st, kind, renderer_name);
-        });
+                                     { run_fill<Filler>(st, kind, renderer_name); });
     }
 }
 
@@ -345,7 +337,7 @@ int main(int argc, char** argv)
 {
     // Shape by shape, so that the renderers of one shape are listed next to
     // each other.
-    for(shape_kind kind : { shape_kind::star, shape_kind::circle, shape_kind::triangles })
+    for(shape_kind kind : {shape_kind::star, shape_kind::circle, shape_kind::triangles})
     {
         register_one<tuk_filler>(kind, "tuk");
 #if TUK_BENCH_PEERS

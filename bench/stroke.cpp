@@ -34,12 +34,22 @@ namespace
 {
     using namespace tuk_bench;
 
-    enum class join_kind { miter, miter_bevel, round, bevel };
-    enum class cap_kind { butt, round };
+    enum class join_kind
+    {
+        miter,
+        miter_bevel,
+        round,
+        bevel
+    };
+    enum class cap_kind
+    {
+        butt,
+        round
+    };
 
     struct stroke_case
     {
-        std::string name;  // stroke_<line>/<width>/<join>
+        std::string name; // stroke_<line>/<width>/<join>
         const std::vector<point>* line;
         double width;
         join_kind join;
@@ -62,10 +72,10 @@ namespace
     {
         switch(j)
         {
-        case join_kind::miter: return "miter";
-        case join_kind::miter_bevel: return "miter_bevel";
-        case join_kind::round: return "round";
-        default: return "bevel";
+            case join_kind::miter: return "miter";
+            case join_kind::miter_bevel: return "miter_bevel";
+            case join_kind::round: return "round";
+            default: return "bevel";
         }
     }
 
@@ -79,19 +89,18 @@ namespace
     std::vector<stroke_case> all_cases()
     {
         std::vector<stroke_case> cases;
-        for(double w : { 0.3, 1.0, 6.0 })
+        for(double w : {0.3, 1.0, 6.0})
         {
-            for(join_kind j : { join_kind::miter, join_kind::miter_bevel, join_kind::round,
-                                join_kind::bevel })
+            for(join_kind j : {join_kind::miter, join_kind::miter_bevel, join_kind::round, join_kind::bevel})
             {
-                cases.push_back({ "stroke_polyline/" + width_name(w) + "/" + join_name(j),
-                                  &random_polyline(), w, j, cap_kind::butt });
+                cases.push_back({"stroke_polyline/" + width_name(w) + "/" + join_name(j), &random_polyline(),
+                                 w, j, cap_kind::butt});
             }
         }
-        for(double w : { 1.0, 6.0 })
+        for(double w : {1.0, 6.0})
         {
-            cases.push_back({ "stroke_spiral/" + width_name(w) + "/round", &spiral(), w,
-                              join_kind::round, cap_kind::round });
+            cases.push_back({"stroke_spiral/" + width_name(w) + "/round", &spiral(), w, join_kind::round,
+                             cap_kind::round});
         }
         return cases;
     }
@@ -106,14 +115,12 @@ namespace
     {
     public:
         using pixfmt_type = tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>>;
-        using base_type = tuk::renderer_base<pixfmt_type>;
-        using solid_type = tuk::renderer_scanline_aa_solid<base_type>;
-        using stroke_type = tuk::conv_adaptor_vcgen<tuk::path_storage, tuk::vcgen_stroke,
-                                                    tuk::null_markers>;
+        using base_type   = tuk::renderer_base<pixfmt_type>;
+        using solid_type  = tuk::renderer_scanline_aa_solid<base_type>;
+        using stroke_type = tuk::conv_adaptor_vcgen<tuk::path_storage, tuk::vcgen_stroke, tuk::null_markers>;
 
-        explicit tuk_stroker(bgr_buffer& buf)
-            : buffer_(buf), pixfmt_((attach(), rbuf_)), base_(pixfmt_), solid_(base_),
-              stroke_(path_)
+        explicit tuk_stroker(bgr_buffer& buf) :
+                buffer_(buf), pixfmt_((attach(), rbuf_)), base_(pixfmt_), solid_(base_), stroke_(path_)
         {
             solid_.color(tuk::rgba8(fill_colour.r, fill_colour.g, fill_colour.b, fill_colour.a));
         }
@@ -131,10 +138,10 @@ namespace
             gen.line_cap(c.cap == cap_kind::round ? tuk::cap_round : tuk::cap_butt);
             switch(c.join)
             {
-            case join_kind::miter: gen.line_join(tuk::join_miter); break;
-            case join_kind::miter_bevel: gen.line_join(tuk::join_miter_bevel); break;
-            case join_kind::round: gen.line_join(tuk::join_round); break;
-            case join_kind::bevel: gen.line_join(tuk::join_bevel); break;
+                case join_kind::miter: gen.line_join(tuk::join_miter); break;
+                case join_kind::miter_bevel: gen.line_join(tuk::join_miter_bevel); break;
+                case join_kind::round: gen.line_join(tuk::join_round); break;
+                case join_kind::bevel: gen.line_join(tuk::join_bevel); break;
             }
         }
 
@@ -153,10 +160,7 @@ namespace
     private:
         // Called while the members are built: renderer_base takes its clip
         // box from the buffer's size when it is constructed.
-        void attach()
-        {
-            rbuf_.attach(buffer_.bytes.data(), buffer_width, buffer_height, buffer_stride);
-        }
+        void attach() { rbuf_.attach(buffer_.bytes.data(), buffer_width, buffer_height, buffer_stride); }
 
         bgr_buffer& buffer_;
         tuk::row_ptr_cache<unsigned char> rbuf_;
@@ -178,18 +182,17 @@ namespace
         explicit cairo_stroker(bgr_buffer&)
         {
             surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, buffer_width, buffer_height);
-            cr_ = cairo_create(surface_);
+            cr_      = cairo_create(surface_);
             cairo_set_source_rgb(cr_, 1, 1, 1);
             cairo_paint(cr_);
-            cairo_set_source_rgb(cr_, fill_colour.r / 255.0, fill_colour.g / 255.0,
-                                 fill_colour.b / 255.0);
+            cairo_set_source_rgb(cr_, fill_colour.r / 255.0, fill_colour.g / 255.0, fill_colour.b / 255.0);
         }
         ~cairo_stroker()
         {
             cairo_destroy(cr_);
             cairo_surface_destroy(surface_);
         }
-        cairo_stroker(const cairo_stroker&) = delete;
+        cairo_stroker(const cairo_stroker&)            = delete;
         cairo_stroker& operator=(const cairo_stroker&) = delete;
 
         // Cairo has one miter join, bevelled beyond the limit: the same
@@ -199,14 +202,13 @@ namespace
             case_ = &c;
             cairo_set_line_width(cr_, c.width);
             cairo_set_miter_limit(cr_, miter_limit);
-            cairo_set_line_cap(cr_, c.cap == cap_kind::round ? CAIRO_LINE_CAP_ROUND
-                                                             : CAIRO_LINE_CAP_BUTT);
+            cairo_set_line_cap(cr_, c.cap == cap_kind::round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
             switch(c.join)
             {
-            case join_kind::miter:
-            case join_kind::miter_bevel: cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER); break;
-            case join_kind::round: cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND); break;
-            case join_kind::bevel: cairo_set_line_join(cr_, CAIRO_LINE_JOIN_BEVEL); break;
+                case join_kind::miter:
+                case join_kind::miter_bevel: cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER); break;
+                case join_kind::round: cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND); break;
+                case join_kind::bevel: cairo_set_line_join(cr_, CAIRO_LINE_JOIN_BEVEL); break;
             }
         }
 
@@ -222,20 +224,19 @@ namespace
         void picture(bgr_buffer& out)
         {
             cairo_surface_flush(surface_);
-            xrgb32_to_bgr(cairo_image_surface_get_data(surface_),
-                          cairo_image_surface_get_stride(surface_), out);
+            xrgb32_to_bgr(cairo_image_surface_get_data(surface_), cairo_image_surface_get_stride(surface_),
+                          out);
         }
 
     private:
         cairo_surface_t* surface_ = nullptr;
-        cairo_t* cr_ = nullptr;
-        const stroke_case* case_ = nullptr;
+        cairo_t* cr_              = nullptr;
+        const stroke_case* case_  = nullptr;
     };
 #endif
 
     // One drawing of the case onto a white buffer.
-    template<class Stroker>
-    bgr_buffer draw_once(const stroke_case& c)
+    template <class Stroker> bgr_buffer draw_once(const stroke_case& c)
     {
         bgr_buffer target;
         Stroker s(target);
@@ -253,12 +254,12 @@ namespace
         static std::map<std::string, double> counted;
         auto it = counted.find(c.name);
         if(it != counted.end()) return it->second;
-        double n = double(draw_once<tuk_stroker>(c).touched_pixels());
+        double n        = double(draw_once<tuk_stroker>(c).touched_pixels());
         counted[c.name] = n;
         return n;
     }
 
-    template<class Stroker>
+    template <class Stroker>
     void run_stroke(benchmark::State& state, const stroke_case& c, const char* renderer_name)
     {
         double pixels = touched_pixels(c);
@@ -266,8 +267,7 @@ namespace
         {
             bgr_buffer pic = draw_once<Stroker>(c);
             save_picture(c.name + "/" + renderer_name, pic);
-            print_difference(c.name + "/" + renderer_name + " against tuk", pic,
-                             draw_once<tuk_stroker>(c));
+            print_difference(c.name + "/" + renderer_name + " against tuk", pic, draw_once<tuk_stroker>(c));
         }
         bgr_buffer buf;
         Stroker stroker(buf);
@@ -280,14 +280,11 @@ namespace
         report_rates(state, pixels, double(c.line->size()), "vertices/s");
     }
 
-    template<class Stroker>
-    void register_one(const stroke_case& c, const char* renderer_name)
+    template <class Stroker> void register_one(const stroke_case& c, const char* renderer_name)
     {
         std::string name = c.name + "/" + renderer_name;
         benchmark::RegisterBenchmark(name.c_str(), [c, renderer_name](benchmark::State& st)
-        {
-            run_stroke<Stroker>(st, c, renderer_name);
-        });
+                                     { run_stroke<Stroker>(st, c, renderer_name); });
     }
 }
 

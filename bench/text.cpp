@@ -18,15 +18,16 @@ namespace
 {
     using namespace tuk_bench;
 
-    constexpr unsigned text_length     = 1000;
-    constexpr unsigned line_length     = 100;    // characters per line
-    constexpr double   text_height     = 12.0;
-    constexpr double   text_thickness  = 1.0;
+    constexpr unsigned text_length  = 1000;
+    constexpr unsigned line_length  = 100; // characters per line
+    constexpr double text_height    = 12.0;
+    constexpr double text_thickness = 1.0;
 
     // Printable ASCII from a fixed seed, broken into lines that fit the buffer.
     const std::string& sample_text()
     {
-        static const std::string text = [] {
+        static const std::string text = []
+        {
             std::mt19937 engine(20261221);
             std::uniform_int_distribution<int> printable(32, 126);
             std::string s;
@@ -42,7 +43,7 @@ namespace
     struct text_scene
     {
         tuk::gsv_text text;
-        stroke_type   stroke{text};
+        stroke_type stroke{text};
 
         text_scene()
         {
@@ -58,7 +59,7 @@ namespace
         void start() { text.start_point(5.0, buffer_height - 5.0 - text_height); }
     };
 
-    template<class Source> unsigned long drain(Source& source)
+    template <class Source> unsigned long drain(Source& source)
     {
         double x, y;
         unsigned long n = 0;

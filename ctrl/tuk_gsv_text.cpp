@@ -11,10 +11,10 @@ namespace tuk
 {
     namespace
     {
-        const std::size_t index_entries   = 257;                 // 256 glyphs and the end of the last
+        const std::size_t index_entries   = 257; // 256 glyphs and the end of the last
         const std::size_t index_bytes     = 2 * index_entries;
-        const std::size_t base_height_at  = 4;                   // offset of the base height
-        const std::size_t header_min_size = base_height_at + 2;  // the header fields that are read
+        const std::size_t base_height_at  = 4;                  // offset of the base height
+        const std::size_t header_min_size = base_height_at + 2; // the header fields that are read
         // No byte beyond a 16-bit index offset, the index and a 16-bit glyph
         // area is ever read: the most of a file that load_font takes.
         const std::size_t max_font_bytes = 0xFFFF + index_bytes + 0xFFFF;
@@ -25,28 +25,11 @@ namespace tuk
     }
 
     gsv_text::gsv_text() :
-            pen_x(0.0),
-            pen_y(0.0),
-            start_x(0.0),
-            glyph_width(10.0),
-            glyph_height(0.0),
-            m_space(0.0),
-            m_line_space(0.0),
-            empty_text{0, 0},
-            m_text(empty_text),
-            text_copy(nullptr),
-            text_capacity(0),
-            cursor(empty_text),
-            m_font(gsv_default_font),
-            loaded_font(nullptr),
-            status(initial),
-            m_flip(false),
-            indices(nullptr),
-            glyphs(nullptr),
-            glyph_begin(nullptr),
-            glyph_end(nullptr),
-            scale_x(1.0),
-            scale_y(1.0)
+            pen_x(0.0), pen_y(0.0), start_x(0.0), glyph_width(10.0), glyph_height(0.0), m_space(0.0),
+            m_line_space(0.0), empty_text{0, 0}, m_text(empty_text), text_copy(nullptr), text_capacity(0),
+            cursor(empty_text), m_font(gsv_default_font), loaded_font(nullptr), status(initial),
+            m_flip(false), indices(nullptr), glyphs(nullptr), glyph_begin(nullptr), glyph_end(nullptr),
+            scale_x(1.0), scale_y(1.0)
     {
     }
 
@@ -80,19 +63,19 @@ namespace tuk
     void gsv_text::start_point(double x, double y)
     {
         start_x = pen_x = x;
-        pen_y   = y;
+        pen_y           = y;
     }
 
     bool gsv_text::font_is_valid(const void* font, std::size_t size)
     {
         const unsigned char* data = static_cast<const unsigned char*>(font);
         if(!data || size < header_min_size) return false;
-        if(value16(data + base_height_at) == 0) return false;   // would scale by infinity
+        if(value16(data + base_height_at) == 0) return false; // would scale by infinity
 
         const std::size_t index_offset = value16(data);
         if(index_offset + index_bytes > size) return false;
         const unsigned char* index = data + index_offset;
-        unsigned previous = 0;
+        unsigned previous          = 0;
         for(std::size_t c = 0; c < index_entries; ++c)
         {
             const unsigned entry = value16(index + 2 * c);
@@ -120,18 +103,15 @@ namespace tuk
         {
             // A directory reports an enormous length and reads nothing.
             const std::size_t wanted =
-                    std::size_t(length) < max_font_bytes ? std::size_t(length) : max_font_bytes;
-            unsigned char* block = new unsigned char[wanted];
+                std::size_t(length) < max_font_bytes ? std::size_t(length) : max_font_bytes;
+            unsigned char* block  = new unsigned char[wanted];
             const std::size_t got = std::fread(block, 1, wanted, fd);
             if(got == wanted && font_is_valid(block, got))
             {
                 loaded_font = block;
                 m_font      = loaded_font;
             }
-            else
-            {
-                delete[] block;
-            }
+            else { delete[] block; }
         }
         std::fclose(fd);
     }
@@ -164,8 +144,8 @@ namespace tuk
         glyphs  = reinterpret_cast<const signed char*>(indices + index_bytes);
 
         const double base = value16(m_font + base_height_at);
-        scale_y = glyph_height / base;
-        scale_x = glyph_width == 0.0 ? scale_y : glyph_width / base;
+        scale_y           = glyph_height / base;
+        scale_x           = glyph_width == 0.0 ? scale_y : glyph_width / base;
         if(m_flip) scale_y = -scale_y;
         cursor = m_text;
     }
@@ -212,10 +192,10 @@ namespace tuk
                         pen_x += m_space;
                         break;
                     }
-                    const int  dx      = glyph_begin[0];
-                    const int  packed  = static_cast<unsigned char>(glyph_begin[1]);
-                    const bool pen_up  = (packed & 0x80) != 0;
-                    const int  dy      = (packed & 0x40) ? (packed & 0x7F) - 0x80 : (packed & 0x7F);
+                    const int dx      = glyph_begin[0];
+                    const int packed  = static_cast<unsigned char>(glyph_begin[1]);
+                    const bool pen_up = (packed & 0x80) != 0;
+                    const int dy      = (packed & 0x40) ? (packed & 0x7F) - 0x80 : (packed & 0x7F);
                     glyph_begin += 2;
                     pen_x += dx * scale_x;
                     pen_y += dy * scale_y;

@@ -18,7 +18,7 @@ namespace tuk
 {
     // The built-in font: the Hershey Roman Simplex glyphs, base height 21.
     extern const unsigned char gsv_default_font[];
-    extern const unsigned      gsv_default_font_size;   // bytes
+    extern const unsigned gsv_default_font_size; // bytes
 
     class gsv_text
     {
@@ -35,9 +35,9 @@ namespace tuk
         // Output height of the base height, and output width of the
         // base-height square; a width of 0 keeps the x scale equal to y's.
         void size(double height, double width = 0.0);
-        void space(double space) { m_space = space; }           // extra advance per character
+        void space(double space) { m_space = space; } // extra advance per character
         void line_space(double line_space) { m_line_space = line_space; }
-        void flip(bool flip) { m_flip = flip; }                 // y down output
+        void flip(bool flip) { m_flip = flip; } // y down output
         void start_point(double x, double y);
 
         // Reads a font file and makes it the active font. Only a well-formed
@@ -57,7 +57,7 @@ namespace tuk
         // Setting the font or the text ends a pass in progress: vertex()
         // returns stop until the next rewind.
 
-        void     rewind(unsigned path_id);
+        void rewind(unsigned path_id);
         unsigned vertex(double* x, double* y);
 
     private:
@@ -65,34 +65,34 @@ namespace tuk
 
         enum status_e
         {
-            initial,        // scales not yet checked against a font
-            reading_text,   // take the next character
-            glyph_start,    // emit the move to the pen position
-            glyph_body      // emit the glyph's stroke records
+            initial,      // scales not yet checked against a font
+            reading_text, // take the next character
+            glyph_start,  // emit the move to the pen position
+            glyph_body    // emit the glyph's stroke records
         };
 
-        double      pen_x;
-        double      pen_y;
-        double      start_x;               // x at which every new line starts
-        double      glyph_width;           // 0: x scale equals y scale
-        double      glyph_height;
-        double      m_space;               // extra advance after every character
-        double      m_line_space;          // extra distance between lines
-        char        empty_text[2];
-        const char* m_text;                // empty_text or text_copy
-        char*       text_copy;             // owned
-        unsigned    text_capacity;         // bytes allocated for text_copy
-        const char* cursor;                // next text byte
-        const unsigned char* m_font;       // the active font, or null
-        unsigned char*       loaded_font;  // owned; read by load_font
-        status_e    status;
-        bool        m_flip;
-        const unsigned char* indices;      // glyph index of the active font
-        const signed char*   glyphs;       // glyph area of the active font
-        const signed char*   glyph_begin;  // next stroke record
-        const signed char*   glyph_end;    // end of the current glyph
-        double      scale_x;               // output units per font unit
-        double      scale_y;               // negative when flipped
+        double pen_x;
+        double pen_y;
+        double start_x;     // x at which every new line starts
+        double glyph_width; // 0: x scale equals y scale
+        double glyph_height;
+        double m_space;      // extra advance after every character
+        double m_line_space; // extra distance between lines
+        char empty_text[2];
+        const char* m_text;          // empty_text or text_copy
+        char* text_copy;             // owned
+        unsigned text_capacity;      // bytes allocated for text_copy
+        const char* cursor;          // next text byte
+        const unsigned char* m_font; // the active font, or null
+        unsigned char* loaded_font;  // owned; read by load_font
+        status_e status;
+        bool m_flip;
+        const unsigned char* indices;   // glyph index of the active font
+        const signed char* glyphs;      // glyph area of the active font
+        const signed char* glyph_begin; // next stroke record
+        const signed char* glyph_end;   // end of the current glyph
+        double scale_x;                 // output units per font unit
+        double scale_y;                 // negative when flipped
     };
 }
 

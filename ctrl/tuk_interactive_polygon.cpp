@@ -6,26 +6,17 @@ namespace tuk
 {
     namespace
     {
-        const double   pi                = 3.14159265358979323846;
+        const double pi                     = 3.14159265358979323846;
         const unsigned vertex_circle_points = 32;
-        const double   grabbed_enlargement  = 1.2;    // circle of the grabbed vertex
-        const double   edge_epsilon         = 1e-7;   // shorter edges cannot be grabbed
+        const double grabbed_enlargement    = 1.2;  // circle of the grabbed vertex
+        const double edge_epsilon           = 1e-7; // shorter edges cannot be grabbed
     }
 
     interactive_polygon::interactive_polygon(unsigned n, double radius) :
-            points(new double[2 * n]()),
-            m_num_points(n),
-            node(-1),
-            edge(-1),
-            outline_source(points, n, false, true),
-            outline_stroke(outline_source),
-            circle_x(0), circle_y(0), circle_rx(1), circle_ry(1),
-            circle_points(4),
-            circle_step(0),
-            point_radius(radius),
-            circle_index(0),
-            outline_done(false),
-            grab_x(0), grab_y(0)
+            points(new double[2 * n]()), m_num_points(n), node(-1), edge(-1),
+            outline_source(points, n, false, true), outline_stroke(outline_source), circle_x(0), circle_y(0),
+            circle_rx(1), circle_ry(1), circle_points(4), circle_step(0), point_radius(radius),
+            circle_index(0), outline_done(false), grab_x(0), grab_y(0)
     {
         outline_stroke.vertex_generator().width(1.0);
     }
@@ -42,12 +33,12 @@ namespace tuk
     void interactive_polygon::start_circle(unsigned i)
     {
         const double r = int(i) == node ? point_radius * grabbed_enlargement : point_radius;
-        circle_x      = xn(i);
-        circle_y      = yn(i);
-        circle_rx     = r;
-        circle_ry     = r;
-        circle_points = vertex_circle_points;
-        circle_step   = 0;
+        circle_x       = xn(i);
+        circle_y       = yn(i);
+        circle_rx      = r;
+        circle_ry      = r;
+        circle_points  = vertex_circle_points;
+        circle_step    = 0;
     }
 
     unsigned interactive_polygon::vertex(double* x, double* y)
@@ -65,8 +56,8 @@ namespace tuk
             if(circle_step < circle_points)
             {
                 const double a = double(circle_step) / circle_points * 2.0 * pi;
-                *x = circle_x + std::cos(a) * circle_rx;
-                *y = circle_y + std::sin(a) * circle_ry;
+                *x             = circle_x + std::cos(a) * circle_rx;
+                *y             = circle_y + std::sin(a) * circle_ry;
                 return circle_step++ == 0 ? cmd_move_to : cmd_line_to;
             }
             if(circle_step == circle_points)
@@ -81,11 +72,11 @@ namespace tuk
 
     bool interactive_polygon::check_edge(unsigned i, double x, double y) const
     {
-        const unsigned n  = m_num_points;
-        const unsigned j  = (i + n - 1) % n;
-        const double   dx = xn(j) - xn(i);
-        const double   dy = yn(j) - yn(i);
-        const double   length2 = dx * dx + dy * dy;
+        const unsigned n     = m_num_points;
+        const unsigned j     = (i + n - 1) % n;
+        const double dx      = xn(j) - xn(i);
+        const double dy      = yn(j) - yn(i);
+        const double length2 = dx * dx + dy * dy;
         if(std::sqrt(length2) <= edge_epsilon) return false;
 
         // Foot of the perpendicular from (x, y), as a fraction of the edge.
@@ -103,16 +94,16 @@ namespace tuk
         // Crossings of the ray to the right of (x, y), in multiply form
         // (no division): each edge that straddles y toggles the result when
         // it crosses on the ray's side.
-        unsigned start     = n - 1;
-        bool     y_flag0   = yn(start) >= y;
-        bool     inside    = false;
+        unsigned start = n - 1;
+        bool y_flag0   = yn(start) >= y;
+        bool inside    = false;
         for(unsigned end = 0; end < n; ++end)
         {
             const bool y_flag1 = yn(end) >= y;
             if(y_flag0 != y_flag1)
             {
-                const bool crossing = (yn(end) - y) * (xn(start) - xn(end)) >=
-                                      (xn(end) - x) * (yn(start) - yn(end));
+                const bool crossing =
+                    (yn(end) - y) * (xn(start) - xn(end)) >= (xn(end) - x) * (yn(start) - yn(end));
                 if(crossing == y_flag1) inside = !inside;
             }
             y_flag0 = y_flag1;
@@ -130,7 +121,7 @@ namespace tuk
             const double dx = x - xn(i), dy = y - yn(i);
             if(std::sqrt(dx * dx + dy * dy) < point_radius)
             {
-                grab_x = dx;   // offset from the vertex
+                grab_x = dx; // offset from the vertex
                 grab_y = dy;
                 node   = int(i);
                 return true;
@@ -175,15 +166,17 @@ namespace tuk
         {
             const unsigned n1 = unsigned(edge);
             const unsigned n2 = (n1 + m_num_points - 1) % m_num_points;
-            xn(n1) += dx; yn(n1) += dy;
-            xn(n2) += dx; yn(n2) += dy;
+            xn(n1) += dx;
+            yn(n1) += dy;
+            xn(n2) += dx;
+            yn(n2) += dy;
             grab_x = x;
             grab_y = y;
             return true;
         }
         if(node >= 0)
         {
-            xn(unsigned(node)) = dx;   // x - offset from the vertex
+            xn(unsigned(node)) = dx; // x - offset from the vertex
             yn(unsigned(node)) = dy;
             return true;
         }
@@ -193,8 +186,8 @@ namespace tuk
     bool interactive_polygon::on_mouse_button_up(double, double)
     {
         const bool grabbed = node >= 0 || edge >= 0;
-        node = -1;
-        edge = -1;
+        node               = -1;
+        edge               = -1;
         return grabbed;
     }
 }

@@ -23,8 +23,8 @@ namespace tuk
     public:
         simple_polygon_vertex_source(const double* polygon, unsigned np, bool roundoff = false,
                                      bool close = true) :
-                points(polygon), num_points(np), next_vertex(0), roundoff(roundoff),
-                close_polygon(close)
+                points(polygon),
+                num_points(np), next_vertex(0), roundoff(roundoff), close_polygon(close)
         {
         }
 
@@ -54,11 +54,11 @@ namespace tuk
         }
 
     private:
-        const double* points;   // x0, y0, x1, y1, ...
-        unsigned      num_points;
-        unsigned      next_vertex;
-        bool          roundoff;
-        bool          close_polygon;
+        const double* points; // x0, y0, x1, y1, ...
+        unsigned num_points;
+        unsigned next_vertex;
+        bool roundoff;
+        bool close_polygon;
     };
 
     class interactive_polygon
@@ -71,15 +71,15 @@ namespace tuk
         interactive_polygon& operator=(const interactive_polygon&) = delete;
 
         unsigned num_points() const { return m_num_points; }
-        double   xn(unsigned i) const { return points[i * 2]; }
-        double   yn(unsigned i) const { return points[i * 2 + 1]; }
-        double&  xn(unsigned i) { return points[i * 2]; }
-        double&  yn(unsigned i) { return points[i * 2 + 1]; }
+        double xn(unsigned i) const { return points[i * 2]; }
+        double yn(unsigned i) const { return points[i * 2 + 1]; }
+        double& xn(unsigned i) { return points[i * 2]; }
+        double& yn(unsigned i) { return points[i * 2 + 1]; }
         const double* polygon() const { return points; }
-        double*       polygon() { return points; }
+        double* polygon() { return points; }
 
         // Vertex source: the stroked outline, then one circle per vertex.
-        void     rewind(unsigned path_id);
+        void rewind(unsigned path_id);
         unsigned vertex(double* x, double* y);
 
         bool on_mouse_button_down(double x, double y);
@@ -95,19 +95,19 @@ namespace tuk
     private:
         void start_circle(unsigned i);
 
-        double*  points;          // x0, y0, x1, y1, ...; owned
+        double* points; // x0, y0, x1, y1, ...; owned
         unsigned m_num_points;
-        int      node;            // grabbed vertex; m_num_points = the whole polygon; -1 none
-        int      edge;            // grabbed edge, from vertex edge - 1 (cyclic) to edge; -1 none
+        int node; // grabbed vertex; m_num_points = the whole polygon; -1 none
+        int edge; // grabbed edge, from vertex edge - 1 (cyclic) to edge; -1 none
         simple_polygon_vertex_source outline_source;
         conv_adaptor_vcgen<simple_polygon_vertex_source, vcgen_stroke, null_markers> outline_stroke;
-        double   circle_x, circle_y, circle_rx, circle_ry;
-        unsigned circle_points;   // points of the current circle
-        unsigned circle_step;     // next of them to emit
-        double   point_radius;    // grab radius and circle radius
-        unsigned circle_index;    // vertex whose circle is being drawn
-        bool     outline_done;    // the stroked outline has been emitted
-        double   grab_x, grab_y;  // reference point of the drag
+        double circle_x, circle_y, circle_rx, circle_ry;
+        unsigned circle_points; // points of the current circle
+        unsigned circle_step;   // next of them to emit
+        double point_radius;    // grab radius and circle radius
+        unsigned circle_index;  // vertex whose circle is being drawn
+        bool outline_done;      // the stroked outline has been emitted
+        double grab_x, grab_y;  // reference point of the drag
     };
 }
 

@@ -8,14 +8,14 @@
 
 namespace tuk
 {
-    template<class Rasterizer, class Scanline, class Renderer, class Ctrl>
+    template <class Rasterizer, class Scanline, class Renderer, class Ctrl>
     void render_ctrl(Rasterizer& ras, Scanline& sl, Renderer& ren, Ctrl& c)
     {
         for(unsigned i = 0; i < c.num_paths(); ++i)
         {
             ras.reset();
             c.rewind(i);
-            double   x, y;
+            double x, y;
             unsigned cmd;
             while(!is_stop_cmd(cmd = c.vertex(&x, &y))) ras.add_vertex(x, y, cmd);
             ren.color(c.color(i));

@@ -9,11 +9,11 @@ namespace tuk
 {
     namespace
     {
-        const double   pi                  = 3.14159265358979323846;
-        const unsigned circle_points       = 32;     // points on the pointer circles
-        const double   arrow_step          = 0.005;  // arrow-key step without steps
-        const double   tick_max_half_width = 0.004;  // of the control's width
-        const unsigned label_text_capacity = 256;    // formatted label, NUL included
+        const double pi                    = 3.14159265358979323846;
+        const unsigned circle_points       = 32;    // points on the pointer circles
+        const double arrow_step            = 0.005; // arrow-key step without steps
+        const double tick_max_half_width   = 0.004; // of the control's width
+        const unsigned label_text_capacity = 256;   // formatted label, NUL included
 
         // Clamps a fraction into 0 .. 1. A NaN (an empty range or bar divides
         // zero by zero) becomes 0, so no NaN ever reaches a drawn coordinate.
@@ -25,29 +25,12 @@ namespace tuk
     }
 
     slider_ctrl_impl::slider_ctrl_impl(double x1_, double y1_, double x2_, double y2_, bool flip_y_) :
-            ctrl(x1_, y1_, x2_, y2_, flip_y_),
-            m_border_width(1.0),
-            border_extra((y2_ - y1_) / 2),
-            m_text_thickness(1.0),
-            norm_value(0.5),
-            preview_value(0.5),
-            range_min(0.0),
-            range_max(1.0),
-            m_num_steps(0),
-            m_descending(false),
-            label_format{},
-            box_x1(0), box_y1(0), box_x2(0), box_y2(0),
-            drag_dx(0),
-            drag_active(false),
-            vertices_x{},
-            vertices_y{},
-            pointer_x(0), pointer_y(0),
-            pointer_rx(1.0), pointer_ry(1.0),
-            pointer_points(4),
-            pointer_step(0),
-            path_index(0),
-            vertex_index(0),
-            text_stroke(text)
+            ctrl(x1_, y1_, x2_, y2_, flip_y_), m_border_width(1.0), border_extra((y2_ - y1_) / 2),
+            m_text_thickness(1.0), norm_value(0.5), preview_value(0.5), range_min(0.0), range_max(1.0),
+            m_num_steps(0), m_descending(false), label_format{}, box_x1(0), box_y1(0), box_x2(0), box_y2(0),
+            drag_dx(0), drag_active(false), vertices_x{}, vertices_y{}, pointer_x(0), pointer_y(0),
+            pointer_rx(1.0), pointer_ry(1.0), pointer_points(4), pointer_step(0), path_index(0),
+            vertex_index(0), text_stroke(text)
     {
         calc_box();
     }
@@ -85,13 +68,13 @@ namespace tuk
 
     bool slider_ctrl_impl::normalize_value(bool preview_value_flag)
     {
-        bool   changed = true;
-        double v       = preview_value;
+        bool changed = true;
+        double v     = preview_value;
         if(m_num_steps)
         {
             const unsigned step = unsigned(preview_value * m_num_steps + 0.5);
-            v       = double(step) / m_num_steps;
-            changed = v != norm_value;
+            v                   = double(step) / m_num_steps;
+            changed             = v != norm_value;
         }
         norm_value = v;
         if(preview_value_flag) preview_value = v;
@@ -150,10 +133,7 @@ namespace tuk
             preview_value -= d;
             if(preview_value < 0.0) preview_value = 0.0;
         }
-        else
-        {
-            return false;
-        }
+        else { return false; }
         normalize_value(true);
         return true;
     }
@@ -164,24 +144,32 @@ namespace tuk
         const double e = border_extra;
         switch(path_id)
         {
-            default:   // unknown paths are empty (see vertex)
-            case 0:    // background: the rectangle with a margin of e
+            default: // unknown paths are empty (see vertex)
+            case 0:  // background: the rectangle with a margin of e
                 vertex_index  = 0;
-                vertices_x[0] = x1 - e; vertices_y[0] = y1 - e;
-                vertices_x[1] = x2 + e; vertices_y[1] = y1 - e;
-                vertices_x[2] = x2 + e; vertices_y[2] = y2 + e;
-                vertices_x[3] = x1 - e; vertices_y[3] = y2 + e;
+                vertices_x[0] = x1 - e;
+                vertices_y[0] = y1 - e;
+                vertices_x[1] = x2 + e;
+                vertices_y[1] = y1 - e;
+                vertices_x[2] = x2 + e;
+                vertices_y[2] = y2 + e;
+                vertices_x[3] = x1 - e;
+                vertices_y[3] = y2 + e;
                 break;
 
-            case 1:    // triangle: a wedge rising to the right, or to the left
+            case 1: // triangle: a wedge rising to the right, or to the left
                 vertex_index  = 0;
-                vertices_x[0] = x1; vertices_y[0] = y1;
-                vertices_x[1] = x2; vertices_y[1] = y1;
-                vertices_x[2] = m_descending ? x1 : x2; vertices_y[2] = y2;
-                vertices_x[3] = x1; vertices_y[3] = y1;
+                vertices_x[0] = x1;
+                vertices_y[0] = y1;
+                vertices_x[1] = x2;
+                vertices_y[1] = y1;
+                vertices_x[2] = m_descending ? x1 : x2;
+                vertices_y[2] = y2;
+                vertices_x[3] = x1;
+                vertices_y[3] = y1;
                 break;
 
-            case 2:    // label
+            case 2: // label
             {
                 text.text(label_format);
                 if(label_format[0])
@@ -199,8 +187,8 @@ namespace tuk
                 break;
             }
 
-            case 3:    // pointer preview, under the mouse
-            case 4:    // pointer, at the snapped value
+            case 3: // pointer preview, under the mouse
+            case 4: // pointer, at the snapped value
             {
                 double fraction = preview_value;
                 if(path_id == 4)
@@ -217,7 +205,7 @@ namespace tuk
                 break;
             }
 
-            case 5:    // step marks: small triangles hanging below the bar
+            case 5: // step marks: small triangles hanging below the bar
                 ticks.remove_all();
                 if(m_num_steps)
                 {
@@ -253,18 +241,16 @@ namespace tuk
                 }
                 break;
 
-            case 2:
-                cmd = text_stroke.vertex(x, y);
-                break;
+            case 2: cmd = text_stroke.vertex(x, y); break;
 
             case 3:
             case 4:
                 if(pointer_step < pointer_points)
                 {
                     const double a = double(pointer_step) / pointer_points * 2.0 * pi;
-                    *x  = pointer_x + std::cos(a) * pointer_rx;
-                    *y  = pointer_y + std::sin(a) * pointer_ry;
-                    cmd = pointer_step == 0 ? cmd_move_to : cmd_line_to;
+                    *x             = pointer_x + std::cos(a) * pointer_rx;
+                    *y             = pointer_y + std::sin(a) * pointer_ry;
+                    cmd            = pointer_step == 0 ? cmd_move_to : cmd_line_to;
                     ++pointer_step;
                 }
                 else if(pointer_step == pointer_points)
@@ -274,12 +260,9 @@ namespace tuk
                 }
                 break;
 
-            case 5:
-                cmd = ticks.vertex(x, y);
-                break;
+            case 5: cmd = ticks.vertex(x, y); break;
 
-            default:
-                break;
+            default: break;
         }
         // end_poly carries no coordinates, so only vertices are mapped.
         if(is_vertex_cmd(cmd)) to_window_xy(x, y);

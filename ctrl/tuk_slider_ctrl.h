@@ -35,15 +35,19 @@ namespace tuk
         // step marks.
         void border_width(double t, double extra = 0.0);
         // The fraction stays, so the value changes with the range.
-        void range(double min, double max) { range_min = min; range_max = max; }
+        void range(double min, double max)
+        {
+            range_min = min;
+            range_max = max;
+        }
         void num_steps(unsigned n) { m_num_steps = n; }
-        void label(const char* fmt);   // printf format taking the value as its one double
+        void label(const char* fmt); // printf format taking the value as its one double
         void text_thickness(double t) { m_text_thickness = t; }
         bool descending() const { return m_descending; }
         void descending(bool d) { m_descending = d; }
 
         double value() const { return range_min + (range_max - range_min) * norm_value; }
-        void   value(double v);
+        void value(double v);
 
         bool in_rect(double x, double y) const override;
         bool on_mouse_button_down(double x, double y) override;
@@ -53,7 +57,7 @@ namespace tuk
 
         // Vertex source: paths 0 .. 5.
         unsigned num_paths() const { return 6; }
-        void     rewind(unsigned path_id);
+        void rewind(unsigned path_id);
         unsigned vertex(double* x, double* y);
 
     protected:
@@ -62,41 +66,38 @@ namespace tuk
         // value changed (always true without steps).
         bool normalize_value(bool preview_value_flag);
 
-        double   m_border_width;     // inset of the bar inside the rectangle
-        double   border_extra;       // margin of the background; height of the step marks
-        double   m_text_thickness;   // stroke width of the label
-        double   norm_value;         // value as a fraction 0 .. 1, snapped
-        double   preview_value;      // fraction under the mouse during a drag, not snapped
-        double   range_min;
-        double   range_max;
-        unsigned m_num_steps;        // 0 = continuous
-        bool     m_descending;       // triangle rising to the left
-        char     label_format[label_capacity + 1];
-        double   box_x1, box_y1, box_x2, box_y2;   // the bar
-        double   drag_dx;            // pointer centre minus mouse x, taken at the press
-        bool     drag_active;
-        double   vertices_x[32];     // corners of path 0 or 1 (four used)
-        double   vertices_y[32];
-        double   pointer_x, pointer_y;     // centre of the circle of paths 3 and 4
-        double   pointer_rx, pointer_ry;
-        unsigned pointer_points;     // points on the circle
-        unsigned pointer_step;       // next point of the circle
-        unsigned path_index;         // path chosen by the last rewind
-        unsigned vertex_index;       // next corner of path 0 or 1
+        double m_border_width;   // inset of the bar inside the rectangle
+        double border_extra;     // margin of the background; height of the step marks
+        double m_text_thickness; // stroke width of the label
+        double norm_value;       // value as a fraction 0 .. 1, snapped
+        double preview_value;    // fraction under the mouse during a drag, not snapped
+        double range_min;
+        double range_max;
+        unsigned m_num_steps; // 0 = continuous
+        bool m_descending;    // triangle rising to the left
+        char label_format[label_capacity + 1];
+        double box_x1, box_y1, box_x2, box_y2; // the bar
+        double drag_dx;                        // pointer centre minus mouse x, taken at the press
+        bool drag_active;
+        double vertices_x[32]; // corners of path 0 or 1 (four used)
+        double vertices_y[32];
+        double pointer_x, pointer_y; // centre of the circle of paths 3 and 4
+        double pointer_rx, pointer_ry;
+        unsigned pointer_points; // points on the circle
+        unsigned pointer_step;   // next point of the circle
+        unsigned path_index;     // path chosen by the last rewind
+        unsigned vertex_index;   // next corner of path 0 or 1
         gsv_text text;
         conv_adaptor_vcgen<gsv_text, vcgen_stroke, null_markers> text_stroke;
-        path_storage ticks;          // the step marks
+        path_storage ticks; // the step marks
     };
 
-    template<class ColorT>
-    class slider_ctrl : public slider_ctrl_impl
+    template <class ColorT> class slider_ctrl : public slider_ctrl_impl
     {
     public:
         slider_ctrl(double x1, double y1, double x2, double y2, bool flip_y = false) :
-                slider_ctrl_impl(x1, y1, x2, y2, flip_y),
-                m_background_color(rgba_d(1.0, 0.9, 0.8, 1.0)),
-                m_triangle_color(rgba_d(0.7, 0.6, 0.6, 1.0)),
-                m_text_color(rgba_d(0.0, 0.0, 0.0, 1.0)),
+                slider_ctrl_impl(x1, y1, x2, y2, flip_y), m_background_color(rgba_d(1.0, 0.9, 0.8, 1.0)),
+                m_triangle_color(rgba_d(0.7, 0.6, 0.6, 1.0)), m_text_color(rgba_d(0.0, 0.0, 0.0, 1.0)),
                 m_pointer_preview_color(rgba_d(0.6, 0.4, 0.4, 0.4)),
                 m_pointer_color(rgba_d(0.8, 0.0, 0.0, 0.6))
         {
@@ -105,7 +106,7 @@ namespace tuk
             color_table[2] = &m_text_color;
             color_table[3] = &m_pointer_preview_color;
             color_table[4] = &m_pointer_color;
-            color_table[5] = &m_text_color;   // step marks
+            color_table[5] = &m_text_color; // step marks
         }
 
         void background_color(const ColorT& c) { m_background_color = c; }
@@ -118,11 +119,11 @@ namespace tuk
         const ColorT& color(unsigned i) const { return *color_table[i]; }
 
     private:
-        ColorT        m_background_color;
-        ColorT        m_triangle_color;
-        ColorT        m_text_color;
-        ColorT        m_pointer_preview_color;
-        ColorT        m_pointer_color;
+        ColorT m_background_color;
+        ColorT m_triangle_color;
+        ColorT m_text_color;
+        ColorT m_pointer_preview_color;
+        ColorT m_pointer_color;
         const ColorT* color_table[6];
     };
 }

@@ -19,10 +19,10 @@ int main(int argc, char** argv)
     tuk::row_ptr_cache<unsigned char> buffer;
     buffer.attach(pixels.data(), width, height, int(width * 3));
 
-    typedef tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr> > pixfmt;
+    typedef tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>> pixfmt;
     pixfmt pixf(buffer);
     tuk::renderer_base<pixfmt> base(pixf);
-    tuk::renderer_scanline_aa_solid<tuk::renderer_base<pixfmt> > renderer(base);
+    tuk::renderer_scanline_aa_solid<tuk::renderer_base<pixfmt>> renderer(base);
     tuk::rasterizer_scanline_aa<1, 8> rasterizer;
     tuk::scanline_p<unsigned char, short> scanline;
 
@@ -38,8 +38,8 @@ int main(int argc, char** argv)
     // path -> spline through its vertices -> stroke outline -> rasterizer
     tuk::conv_bspline<tuk::path_storage> spline(points);
     spline.vertex_generator().parameter_step(0.05);
-    tuk::conv_adaptor_vcgen<tuk::conv_bspline<tuk::path_storage>, tuk::vcgen_stroke,
-                            tuk::null_markers> stroke(spline);
+    tuk::conv_adaptor_vcgen<tuk::conv_bspline<tuk::path_storage>, tuk::vcgen_stroke, tuk::null_markers>
+        stroke(spline);
     stroke.vertex_generator().width(8.0);
     stroke.vertex_generator().line_join(tuk::join_round);
     stroke.vertex_generator().line_cap(tuk::cap_round);
@@ -64,7 +64,7 @@ int main(int argc, char** argv)
         const unsigned char* p = buffer.row(row);
         for(unsigned col = 0; col < width; ++col, p += 3)
         {
-            const unsigned char rgb[3] = { p[2], p[1], p[0] };
+            const unsigned char rgb[3] = {p[2], p[1], p[0]};
             std::fwrite(rgb, 1, 3, out);
         }
     }

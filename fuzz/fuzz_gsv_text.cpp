@@ -31,9 +31,9 @@ namespace
     const std::string& font_path()
     {
         static const std::string path =
-                (std::filesystem::temp_directory_path() /
-                 ("tuk_fuzz_font_" + std::to_string(std::uintptr_t(&buffer_width)) + ".bin"))
-                        .string();
+            (std::filesystem::temp_directory_path() /
+             ("tuk_fuzz_font_" + std::to_string(std::uintptr_t(&buffer_width)) + ".bin"))
+                .string();
         return path;
     }
 
@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if(size == 0) return 0;
     const std::size_t text_length = std::min<std::size_t>(data[0], size - 1);
     const std::string text(reinterpret_cast<const char*>(data + 1), text_length);
-    const std::uint8_t* font      = data + 1 + text_length;
-    const std::size_t   font_size = size - 1 - text_length;
+    const std::uint8_t* font    = data + 1 + text_length;
+    const std::size_t font_size = size - 1 - text_length;
 
     // The check must agree with itself on the bytes in memory.
     tuk::gsv_text::font_is_valid(font, font_size);
@@ -66,8 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gsv.start_point(1.0, buffer_height - 11.0);
 
     std::vector<unsigned char> pixels(buffer_width * buffer_height * 3, 255);
-    tuk::row_ptr_cache<unsigned char> rbuf(pixels.data(), buffer_width, buffer_height,
-                                           int(buffer_width * 3));
+    tuk::row_ptr_cache<unsigned char> rbuf(pixels.data(), buffer_width, buffer_height, int(buffer_width * 3));
     using pixfmt_type = tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>>;
     pixfmt_type pixfmt(rbuf);
     tuk::renderer_base<pixfmt_type> base(pixfmt);

@@ -40,7 +40,7 @@ namespace
     struct reader
     {
         const std::uint8_t* data;
-        std::size_t         size;
+        std::size_t size;
 
         bool has(std::size_t n) const { return size >= n; }
         std::uint8_t byte()
@@ -77,10 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reader in{data, size};
     if(!in.has(4)) return 0;
 
-    const line_cap_e  cap        = static_cast<line_cap_e>(std::int8_t(in.byte()));
+    const line_cap_e cap         = static_cast<line_cap_e>(std::int8_t(in.byte()));
     const line_join_e join       = static_cast<line_join_e>(std::int8_t(in.byte()));
     const line_join_e inner_join = static_cast<line_join_e>(std::int8_t(in.byte()));
-    const unsigned    flags      = in.byte();
+    const unsigned flags         = in.byte();
 
     double width, miter_limit, scale, shorten;
     if(flags & 1)
@@ -120,8 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ps.arc_to(x * 0.5, y * 0.25, x - y, cmd & 1, cmd & 2, y, x);
             continue;
         }
-        if((flags & 8) && is_end_poly_cmd(cmd)) ps.end_poly(flag_close);
-        else ps.add_vertex(x, y, cmd);
+        if((flags & 8) && is_end_poly_cmd(cmd))
+            ps.end_poly(flag_close);
+        else
+            ps.add_vertex(x, y, cmd);
     }
 
     conv_adaptor_vcgen<path_storage, vcgen_stroke, null_markers> stroke(ps);
@@ -135,8 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gen.shorten(shorten);
 
     std::vector<unsigned char> pixels(buffer_width * buffer_height * 3, 255);
-    row_ptr_cache<unsigned char> rbuf(pixels.data(), buffer_width, buffer_height,
-                                      -int(buffer_width * 3));
+    row_ptr_cache<unsigned char> rbuf(pixels.data(), buffer_width, buffer_height, -int(buffer_width * 3));
     typedef pixel_formats_rgb<blender_rgb<rgba8, order_bgr>> pixfmt;
     pixfmt pf(rbuf);
     renderer_base<pixfmt> base(pf);

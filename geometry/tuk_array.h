@@ -11,26 +11,22 @@
 
 namespace tuk
 {
-    template<class T, unsigned S = 6> class pod_deque
+    template <class T, unsigned S = 6> class pod_deque
     {
-        static_assert(std::is_trivially_copyable<T>::value,
-                      "pod_deque copies its elements bit for bit");
+        static_assert(std::is_trivially_copyable<T>::value, "pod_deque copies its elements bit for bit");
 
     public:
         enum block_scale_e : unsigned
         {
             block_shift = S,
-            block_size  = 1u << S,        // elements per block
+            block_size  = 1u << S, // elements per block
             block_mask  = block_size - 1
         };
 
         typedef T value_type;
 
         pod_deque() :
-                element_count(0),
-                block_count(0),
-                block_table_size(0),
-                blocks(nullptr),
+                element_count(0), block_count(0), block_table_size(0), blocks(nullptr),
                 table_growth(block_size)
         {
         }
@@ -111,11 +107,11 @@ namespace tuk
             for(unsigned i = 0; i < other.element_count; ++i) add(other[i]);
         }
 
-        unsigned element_count;     // elements stored
-        unsigned block_count;       // blocks allocated, in index order
-        unsigned block_table_size;  // capacity of the block table, in entries
-        T**      blocks;            // the block table; owns it and every block
-        unsigned table_growth;      // entries added to the table when it is full
+        unsigned element_count;    // elements stored
+        unsigned block_count;      // blocks allocated, in index order
+        unsigned block_table_size; // capacity of the block table, in entries
+        T** blocks;                // the block table; owns it and every block
+        unsigned table_growth;     // entries added to the table when it is full
     };
 }
 

@@ -8,7 +8,7 @@ namespace tuk
 {
     enum path_commands_e : unsigned
     {
-        cmd_stop     = 0,    // end of the vertex stream; separator between paths
+        cmd_stop     = 0, // end of the vertex stream; separator between paths
         cmd_move_to  = 1,
         cmd_line_to  = 2,
         cmd_curve3   = 3,    // quadratic Bezier control or end point
@@ -19,18 +19,18 @@ namespace tuk
 
     enum path_flags_e : unsigned
     {
-        flag_none  = 0,
-        flag_ccw   = 0x10,   // positive signed area
-        flag_cw    = 0x20,   // negative signed area
-        flag_close = 0x40,
+        flag_none             = 0,
+        flag_ccw              = 0x10, // positive signed area
+        flag_cw               = 0x20, // negative signed area
+        flag_close            = 0x40,
         flag_orientation_mask = flag_ccw | flag_cw
     };
 
     // The predicates look at the full value, not only the low byte.
-    inline bool is_stop_cmd(unsigned c)     { return c == cmd_stop; }
-    inline bool is_move_to_cmd(unsigned c)  { return c == cmd_move_to; }
-    inline bool is_vertex_cmd(unsigned c)   { return c - 1u <= 13u; }  // 1 .. 14
-    inline bool is_curve_cmd(unsigned c)    { return c == cmd_curve3 || c == cmd_curve4; }
+    inline bool is_stop_cmd(unsigned c) { return c == cmd_stop; }
+    inline bool is_move_to_cmd(unsigned c) { return c == cmd_move_to; }
+    inline bool is_vertex_cmd(unsigned c) { return c - 1u <= 13u; } // 1 .. 14
+    inline bool is_curve_cmd(unsigned c) { return c == cmd_curve3 || c == cmd_curve4; }
     inline bool is_end_poly_cmd(unsigned c) { return (c & cmd_mask) == cmd_end_poly; }
     inline bool is_close_cmd(unsigned c)
     {

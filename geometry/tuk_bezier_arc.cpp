@@ -10,8 +10,8 @@ namespace tuk
 {
     namespace
     {
-        const double two_pi      = 6.283185307179586;
-        const double half_pi     = 1.5707963267948966;
+        const double two_pi  = 6.283185307179586;
+        const double half_pi = 1.5707963267948966;
         // Radii that must grow by more than sqrt(radii_limit) to reach both
         // end points make an SVG arc invalid.
         const double radii_limit = 10.0;
@@ -21,8 +21,8 @@ namespace tuk
 
     bezier_arc::bezier_arc() : vertex_index(max_coords), coord_count(0), coords() {}
 
-    void arc_to_bezier(double cx, double cy, double rx, double ry, double start_angle,
-                       double sweep_angle, double* curve)
+    void arc_to_bezier(double cx, double cy, double rx, double ry, double start_angle, double sweep_angle,
+                       double* curve)
     {
         // The segment symmetric about the x axis, from -sweep/2 to +sweep/2,
         // then rotated to its place and scaled by the radii.
@@ -45,8 +45,7 @@ namespace tuk
         }
     }
 
-    void bezier_arc::init(double x, double y, double rx, double ry, double start_angle,
-                          double sweep_angle)
+    void bezier_arc::init(double x, double y, double rx, double ry, double start_angle, double sweep_angle)
     {
         start_angle = std::fmod(start_angle, two_pi);
         if(sweep_angle >= two_pi) sweep_angle = two_pi;
@@ -55,7 +54,7 @@ namespace tuk
         // Quarter turns until the sweep is reached; no epsilon, so a whole
         // multiple of pi/2 ends with a full segment.
         double total = 0.0;
-        bool   done  = false;
+        bool done    = false;
         coord_count  = 2;
         vertex_index = 0;
         while(!done && coord_count < max_coords)
@@ -89,12 +88,12 @@ namespace tuk
         }
     }
 
-    void bezier_arc_svg::init(double x0, double y0, double rx, double ry, double angle,
-                              bool large_arc, bool sweep, double x2, double y2)
+    void bezier_arc_svg::init(double x0, double y0, double rx, double ry, double angle, bool large_arc,
+                              bool sweep, double x2, double y2)
     {
         radii_valid_ = true;
-        rx = std::fabs(rx);
-        ry = std::fabs(ry);
+        rx           = std::fabs(rx);
+        ry           = std::fabs(ry);
 
         // The half-chord in the ellipse's own axes.
         const double dx2 = (x0 - x2) / 2.0;
@@ -104,8 +103,8 @@ namespace tuk
         const double x1  = ca * dx2 + sa * dy2;
         const double y1  = -sa * dx2 + ca * dy2;
 
-        double       prx = rx * rx;
-        double       pry = ry * ry;
+        double prx       = rx * rx;
+        double pry       = ry * ry;
         const double px1 = x1 * x1;
         const double py1 = y1 * y1;
 
@@ -122,7 +121,7 @@ namespace tuk
 
         // The centre in the ellipse's axes, then in the plane.
         const double sign = large_arc == sweep ? -1.0 : 1.0;
-        double sq = (prx * pry - prx * py1 - pry * px1) / (prx * py1 + pry * px1);
+        double sq         = (prx * pry - prx * py1 - pry * px1) / (prx * py1 + pry * px1);
         if(sq < 0.0) sq = 0.0;
         const double coef = sign * std::sqrt(sq);
         const double cx1  = coef * ((rx * y1) / ry);
@@ -137,24 +136,26 @@ namespace tuk
         const double vx = (-x1 - cx1) / rx;
         const double vy = (-y1 - cy1) / ry;
 
-        double n = std::sqrt(ux * ux + uy * uy);
-        double p = ux;
-        double s = uy < 0.0 ? -1.0 : 1.0;
+        double n                 = std::sqrt(ux * ux + uy * uy);
+        double p                 = ux;
+        double s                 = uy < 0.0 ? -1.0 : 1.0;
         const double start_angle = s * std::acos(clamp_unit(p / n));
 
-        n = std::sqrt((ux * ux + uy * uy) * (vx * vx + vy * vy));
-        p = ux * vx + uy * vy;
-        s = ux * vy - uy * vx < 0.0 ? -1.0 : 1.0;
+        n                  = std::sqrt((ux * ux + uy * uy) * (vx * vx + vy * vy));
+        p                  = ux * vx + uy * vy;
+        s                  = ux * vy - uy * vx < 0.0 ? -1.0 : 1.0;
         double sweep_angle = s * std::acos(clamp_unit(p / n));
-        if(!sweep && sweep_angle > 0.0) sweep_angle -= two_pi;
-        else if(sweep && sweep_angle < 0.0) sweep_angle += two_pi;
+        if(!sweep && sweep_angle > 0.0)
+            sweep_angle -= two_pi;
+        else if(sweep && sweep_angle < 0.0)
+            sweep_angle += two_pi;
 
         // An arc about the origin, rotated and moved to the centre; the end
         // points are set exactly.
         arc.init(0.0, 0.0, rx, ry, start_angle, sweep_angle);
         trans_affine mtx = affine_rotation(angle);
         mtx.multiply(affine_translation(cx, cy));
-        double* coords = arc.vertices();
+        double* coords       = arc.vertices();
         const unsigned count = arc.num_vertices();
         for(unsigned i = 2; i + 2 < count; i += 2) mtx.apply(coords + i, coords + i + 1);
         coords[0] = x0;

@@ -23,28 +23,26 @@ namespace tuk
 {
     // One cubic segment for the arc of (cx, cy, rx, ry) from start_angle over
     // sweep_angle (|sweep| <= pi / 2): writes 8 doubles, the four points.
-    void arc_to_bezier(double cx, double cy, double rx, double ry, double start_angle,
-                       double sweep_angle, double* curve);
+    void arc_to_bezier(double cx, double cy, double rx, double ry, double start_angle, double sweep_angle,
+                       double* curve);
 
     class bezier_arc
     {
     public:
         enum limits_e : unsigned
         {
-            max_coords = 26  // start point plus four segments of three points
+            max_coords = 26 // start point plus four segments of three points
         };
 
         // Yields stop until init() is called.
         bezier_arc();
-        bezier_arc(double x, double y, double rx, double ry, double start_angle,
-                   double sweep_angle)
+        bezier_arc(double x, double y, double rx, double ry, double start_angle, double sweep_angle)
         {
             init(x, y, rx, ry, start_angle, sweep_angle);
         }
 
         // Sweeps beyond a full turn either way are clamped to one turn.
-        void init(double x, double y, double rx, double ry, double start_angle,
-                  double sweep_angle);
+        void init(double x, double y, double rx, double ry, double start_angle, double sweep_angle);
 
         void rewind(unsigned) { vertex_index = 0; }
         unsigned vertex(double* x, double* y)
@@ -59,20 +57,20 @@ namespace tuk
         // Number of coordinates (not points): 2 + 6 per segment.
         unsigned num_vertices() const { return coord_count; }
         const double* vertices() const { return coords; }
-        double*       vertices() { return coords; }
+        double* vertices() { return coords; }
 
     private:
-        unsigned vertex_index;        // next coordinate handed out by vertex()
-        unsigned coord_count;         // coordinates stored, at most max_coords
-        double   coords[max_coords];  // start point, then per segment two controls and an end
+        unsigned vertex_index;     // next coordinate handed out by vertex()
+        unsigned coord_count;      // coordinates stored, at most max_coords
+        double coords[max_coords]; // start point, then per segment two controls and an end
     };
 
     class bezier_arc_svg
     {
     public:
         bezier_arc_svg() : radii_valid_(false) {}
-        bezier_arc_svg(double x0, double y0, double rx, double ry, double angle, bool large_arc,
-                       bool sweep, double x2, double y2) :
+        bezier_arc_svg(double x0, double y0, double rx, double ry, double angle, bool large_arc, bool sweep,
+                       double x2, double y2) :
                 radii_valid_(false)
         {
             init(x0, y0, rx, ry, angle, large_arc, sweep, x2, y2);
@@ -83,8 +81,8 @@ namespace tuk
         // enlarged, and far too small ones (by a factor over sqrt(10)) mark
         // the radii invalid. The first and the last point are exactly the
         // given end points.
-        void init(double x0, double y0, double rx, double ry, double angle, bool large_arc,
-                  bool sweep, double x2, double y2);
+        void init(double x0, double y0, double rx, double ry, double angle, bool large_arc, bool sweep,
+                  double x2, double y2);
 
         bool radii_valid() const { return radii_valid_; }
 
@@ -96,7 +94,7 @@ namespace tuk
 
     private:
         bezier_arc arc;
-        bool       radii_valid_;  // false when the radii had to grow more than sqrt(10) times
+        bool radii_valid_; // false when the radii had to grow more than sqrt(10) times
     };
 }
 

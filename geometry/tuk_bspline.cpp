@@ -5,12 +5,8 @@
 namespace tuk
 {
     bspline::bspline() :
-            point_capacity(0),
-            num_points(0),
-            abscissae(nullptr),
-            ordinates(nullptr),
-            second_derivatives(nullptr),
-            last_interval(-1)
+            point_capacity(0), num_points(0), abscissae(nullptr), ordinates(nullptr),
+            second_derivatives(nullptr), last_interval(-1)
     {
     }
 
@@ -55,7 +51,7 @@ namespace tuk
 
             // The system complement[k] M[k-1] + 2 M[k] + ratio[k] M[k+1] = rhs[k],
             // with M[0] = M[n-1] = 0 (natural ends).
-            double* scratch = new double[3 * n]();
+            double* scratch    = new double[3 * n]();
             double* ratio      = scratch;
             double* complement = scratch + n;
             double* rhs        = scratch + 2 * n;
@@ -65,12 +61,12 @@ namespace tuk
             for(int k = 1; k < n - 1; ++k)
             {
                 const double h = d;
-                d = abscissae[k + 1] - abscissae[k];
+                d              = abscissae[k + 1] - abscissae[k];
                 const double f = e;
-                e = (ordinates[k + 1] - ordinates[k]) / d;
-                ratio[k]      = d / (h + d);
-                complement[k] = 1.0 - ratio[k];
-                rhs[k]        = 6.0 * (e - f) / (h + d);
+                e              = (ordinates[k + 1] - ordinates[k]) / d;
+                ratio[k]       = d / (h + d);
+                complement[k]  = 1.0 - ratio[k];
+                rhs[k]         = 6.0 * (e - f) / (h + d);
             }
 
             // Forward elimination; ratio[0] and rhs[0] are zero.
@@ -111,19 +107,20 @@ namespace tuk
         int j = n - 1;
         *i    = 0;
         if(j <= 1) return;
-        do
-        {
+        do {
             const int k = (*i + j) / 2;
             // An unordered comparison (NaN) moves the lower bound.
-            if(x0 < x[k]) j = k;
-            else *i = k;
+            if(x0 < x[k])
+                j = k;
+            else
+                *i = k;
         } while(j - *i > 1);
     }
 
     double bspline::interpolation(double x, int i) const
     {
-        const int    j  = i + 1;
-        const double h  = abscissae[i] - abscissae[j];   // negative
+        const int j     = i + 1;
+        const double h  = abscissae[i] - abscissae[j]; // negative
         const double a  = abscissae[i] - x;
         const double b  = x - abscissae[j];
         const double mi = second_derivatives[i];
@@ -135,18 +132,16 @@ namespace tuk
     double bspline::extrapolation_left(double x) const
     {
         const double d = abscissae[1] - abscissae[0];
-        return ordinates[0] + (x - abscissae[0]) *
-                                      ((ordinates[1] - ordinates[0]) / d -
-                                       d * second_derivatives[1] / 6.0);
+        return ordinates[0] +
+               (x - abscissae[0]) * ((ordinates[1] - ordinates[0]) / d - d * second_derivatives[1] / 6.0);
     }
 
     double bspline::extrapolation_right(double x) const
     {
-        const int    last = num_points - 1;
-        const double d    = abscissae[last] - abscissae[last - 1];
-        return ordinates[last] + (x - abscissae[last]) *
-                                         ((ordinates[last] - ordinates[last - 1]) / d +
-                                          d * second_derivatives[last - 1] / 6.0);
+        const int last = num_points - 1;
+        const double d = abscissae[last] - abscissae[last - 1];
+        return ordinates[last] + (x - abscissae[last]) * ((ordinates[last] - ordinates[last - 1]) / d +
+                                                          d * second_derivatives[last - 1] / 6.0);
     }
 
     double bspline::get(double x) const
@@ -174,14 +169,8 @@ namespace tuk
         {
             last_interval = k + 1;
         }
-        else if(k > 0 && abscissae[k - 1] <= x && x <= abscissae[k])
-        {
-            last_interval = k - 1;
-        }
-        else
-        {
-            bsearch(num_points, abscissae, x, &last_interval);
-        }
+        else if(k > 0 && abscissae[k - 1] <= x && x <= abscissae[k]) { last_interval = k - 1; }
+        else { bsearch(num_points, abscissae, x, &last_interval); }
         return interpolation(x, last_interval);
     }
 }

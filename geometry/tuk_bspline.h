@@ -53,12 +53,12 @@ namespace tuk
         double extrapolation_left(double x) const;
         double extrapolation_right(double x) const;
 
-        int     point_capacity;       // points the storage can hold; 0 before the first allocation
-        int     num_points;           // points added since the last init
-        double* abscissae;            // x values
-        double* ordinates;            // y values
-        double* second_derivatives;   // second derivative at each point; owns the whole storage
-        mutable int last_interval;    // interval of the last get_stateful, -1 = none
+        int point_capacity;         // points the storage can hold; 0 before the first allocation
+        int num_points;             // points added since the last init
+        double* abscissae;          // x values
+        double* ordinates;          // y values
+        double* second_derivatives; // second derivative at each point; owns the whole storage
+        mutable int last_interval;  // interval of the last get_stateful, -1 = none
     };
 }
 

@@ -22,21 +22,17 @@ namespace tuk
         unsigned vertex(double*, double*) { return cmd_stop; }
     };
 
-    template<class Source, class Generator, class Markers = null_markers> class conv_adaptor_vcgen
+    template <class Source, class Generator, class Markers = null_markers> class conv_adaptor_vcgen
     {
     public:
         explicit conv_adaptor_vcgen(Source& source_) :
-                source(&source_),
-                status(initial),
-                last_cmd(cmd_stop),
-                start_x(0.0),
-                start_y(0.0)
+                source(&source_), status(initial), last_cmd(cmd_stop), start_x(0.0), start_y(0.0)
         {
         }
 
-        Generator&       vertex_generator() { return vertex_generator_; }
+        Generator& vertex_generator() { return vertex_generator_; }
         const Generator& vertex_generator() const { return vertex_generator_; }
-        Markers&         markers() { return markers_; }
+        Markers& markers() { return markers_; }
 
         // Rewinds the whole chain below; the generator is refilled on the
         // first vertex() call.
@@ -68,7 +64,7 @@ namespace tuk
                     {
                         const unsigned cmd = vertex_generator_.vertex(x, y);
                         if(!is_stop_cmd(cmd)) return cmd;
-                        status = collecting;  // on to the next sub-path
+                        status = collecting; // on to the next sub-path
                         break;
                     }
                 }
@@ -78,9 +74,9 @@ namespace tuk
     private:
         enum status_e
         {
-            initial    = 0,  // read the first vertex of the path
-            collecting = 1,  // fill the generator with the next sub-path
-            emitting   = 2   // hand out the generator's output
+            initial    = 0, // read the first vertex of the path
+            collecting = 1, // fill the generator with the next sub-path
+            emitting   = 2  // hand out the generator's output
         };
 
         // Feeds one sub-path, starting at the stored start point; the
@@ -121,13 +117,13 @@ namespace tuk
             }
         }
 
-        Source*   source;             // the input; not owned, must outlive the converter
-        Generator vertex_generator_;  // owned generator
-        Markers   markers_;           // owned markers; receives nothing (null_markers has no behaviour)
-        status_e  status;
-        unsigned  last_cmd;           // last vertex command read, or cmd_stop once exhausted
-        double    start_x;            // move_to point that opens the next sub-path
-        double    start_y;
+        Source* source;              // the input; not owned, must outlive the converter
+        Generator vertex_generator_; // owned generator
+        Markers markers_;            // owned markers; receives nothing (null_markers has no behaviour)
+        status_e status;
+        unsigned last_cmd; // last vertex command read, or cmd_stop once exhausted
+        double start_x;    // move_to point that opens the next sub-path
+        double start_y;
     };
 }
 

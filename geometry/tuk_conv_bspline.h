@@ -9,7 +9,7 @@
 
 namespace tuk
 {
-    template<class Source>
+    template <class Source>
     class conv_bspline : public conv_adaptor_vcgen<Source, vcgen_bspline, null_markers>
     {
     public:

@@ -20,12 +20,8 @@ namespace tuk
     }
 
     path_storage::path_storage() :
-            vertex_count(0),
-            block_count(0),
-            block_table_size(0),
-            coordinate_blocks(nullptr),
-            command_blocks(nullptr),
-            read_position(0)
+            vertex_count(0), block_count(0), block_table_size(0), coordinate_blocks(nullptr),
+            command_blocks(nullptr), read_position(0)
     {
     }
 
@@ -49,11 +45,11 @@ namespace tuk
         {
             // Both tables in one allocation: the coordinate-block pointers
             // first, the command-block pointers after them.
-            const unsigned new_size = block_table_size + block_pool;
-            void* raw = ::operator new(new_size * (sizeof(double*) + sizeof(unsigned char*)));
+            const unsigned new_size  = block_table_size + block_pool;
+            void* raw                = ::operator new(new_size*(sizeof(double*) + sizeof(unsigned char*)));
             double** new_coordinates = static_cast<double**>(raw);
             unsigned char** new_commands =
-                    reinterpret_cast<unsigned char**>(static_cast<char*>(raw) + new_size * sizeof(double*));
+                reinterpret_cast<unsigned char**>(static_cast<char*>(raw) + new_size * sizeof(double*));
             for(unsigned i = 0; i < block_table_size; ++i)
             {
                 new(new_coordinates + i) double*(coordinate_blocks[i]);
@@ -66,7 +62,8 @@ namespace tuk
         }
         double* block = new double[block_bytes / sizeof(double)];
         new(coordinate_blocks + nb) double*(block);
-        new(command_blocks + nb) unsigned char*(reinterpret_cast<unsigned char*>(block + block_coordinate_doubles));
+        new(command_blocks +
+            nb) unsigned char*(reinterpret_cast<unsigned char*>(block + block_coordinate_doubles));
         ++block_count;
     }
 
@@ -97,15 +94,11 @@ namespace tuk
 
     unsigned path_storage::start_new_path()
     {
-        if(vertex_count && !is_stop_cmd(command_at(vertex_count - 1)))
-        {
-            add_vertex(0.0, 0.0, cmd_stop);
-        }
+        if(vertex_count && !is_stop_cmd(command_at(vertex_count - 1))) { add_vertex(0.0, 0.0, cmd_stop); }
         return vertex_count;
     }
 
-    void path_storage::add_poly(const double* vertices, unsigned num, bool continue_path,
-                                unsigned end_flags)
+    void path_storage::add_poly(const double* vertices, unsigned num, bool continue_path, unsigned end_flags)
     {
         if(num == 0) return;
         if(!continue_path)
@@ -148,9 +141,9 @@ namespace tuk
     {
         // Twice the signed area by the shoelace formula, closed back to
         // (xs, ys). Curve control points count as polygon vertices.
-        unsigned i   = idx;
-        double   sum = 0.0;
-        double   px = xs, py = ys;
+        unsigned i = idx;
+        double sum = 0.0;
+        double px = xs, py = ys;
         while(i < vertex_count)
         {
             double x, y;
@@ -179,8 +172,12 @@ namespace tuk
             double* a = coordinate_blocks[start >> block_shift] + ((start & block_mask) << 1);
             double* b = coordinate_blocks[end >> block_shift] + ((end & block_mask) << 1);
             double t;
-            t = a[0]; a[0] = b[0]; b[0] = t;
-            t = a[1]; a[1] = b[1]; b[1] = t;
+            t                  = a[0];
+            a[0]               = b[0];
+            b[0]               = t;
+            t                  = a[1];
+            a[1]               = b[1];
+            b[1]               = t;
             const unsigned cmd = command_at(start);
             set_command(start, command_at(end));
             set_command(end, cmd);
@@ -194,7 +191,7 @@ namespace tuk
         if(vertex_count == 0 || orientation == flag_none) return vertex_count;
 
         unsigned start = path_id;
-        double   xs, ys;
+        double xs, ys;
         vertex_at(start, &xs, &ys);
         unsigned skip = 0;
         for(;;)
@@ -239,7 +236,7 @@ namespace tuk
         {
             if(!is_vertex_cmd(command_at(i))) continue;
             double* pair = coordinate_blocks[i >> block_shift] + ((i & block_mask) << 1);
-            pair[0] = (x2 - pair[0]) + x1;
+            pair[0]      = (x2 - pair[0]) + x1;
         }
     }
 
@@ -249,7 +246,7 @@ namespace tuk
         {
             if(!is_vertex_cmd(command_at(i))) continue;
             double* pair = coordinate_blocks[i >> block_shift] + ((i & block_mask) << 1);
-            pair[1] = (y2 - pair[1]) + y1;
+            pair[1]      = (y2 - pair[1]) + y1;
         }
     }
 
@@ -290,8 +287,8 @@ namespace tuk
         curve3(dx_to, dy_to);
     }
 
-    void path_storage::curve4(double x_ctrl1, double y_ctrl1, double x_ctrl2, double y_ctrl2,
-                              double x_to, double y_to)
+    void path_storage::curve4(double x_ctrl1, double y_ctrl1, double x_ctrl2, double y_ctrl2, double x_to,
+                              double y_to)
     {
         add_vertex(x_ctrl1, y_ctrl1, cmd_curve4);
         add_vertex(x_ctrl2, y_ctrl2, cmd_curve4);
@@ -312,8 +309,8 @@ namespace tuk
         curve4(x_ctrl1, y_ctrl1, x_ctrl2, y_ctrl2, x_to, y_to);
     }
 
-    void path_storage::curve4_rel(double dx_ctrl1, double dy_ctrl1, double dx_ctrl2,
-                                  double dy_ctrl2, double dx_to, double dy_to)
+    void path_storage::curve4_rel(double dx_ctrl1, double dy_ctrl1, double dx_ctrl2, double dy_ctrl2,
+                                  double dx_to, double dy_to)
     {
         make_absolute(&dx_ctrl1, &dy_ctrl1);
         make_absolute(&dx_ctrl2, &dy_ctrl2);
@@ -330,8 +327,8 @@ namespace tuk
 
     // --- arcs -------------------------------------------------------------------
 
-    void path_storage::arc_to(double rx, double ry, double angle, bool large_arc, bool sweep,
-                              double x, double y)
+    void path_storage::arc_to(double rx, double ry, double angle, bool large_arc, bool sweep, double x,
+                              double y)
     {
         // Radii and chords below this are treated as zero.
         const double degeneracy_epsilon = 1e-30;
@@ -369,8 +366,8 @@ namespace tuk
         }
     }
 
-    void path_storage::arc_rel(double rx, double ry, double angle, bool large_arc, bool sweep,
-                               double dx, double dy)
+    void path_storage::arc_rel(double rx, double ry, double angle, bool large_arc, bool sweep, double dx,
+                               double dy)
     {
         make_absolute(&dx, &dy);
         arc_to(rx, ry, angle, large_arc, sweep, dx, dy);

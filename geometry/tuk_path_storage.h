@@ -21,9 +21,9 @@ namespace tuk
         enum block_scale_e : unsigned
         {
             block_shift = 8,
-            block_size  = 1u << block_shift,  // vertices per block
+            block_size  = 1u << block_shift, // vertices per block
             block_mask  = block_size - 1,
-            block_pool  = 256                 // entries the block tables grow by
+            block_pool  = 256 // entries the block tables grow by
         };
 
         path_storage();
@@ -45,10 +45,10 @@ namespace tuk
         {
             const unsigned nb = vertex_count >> block_shift;
             if(nb >= block_count) allocate_block(nb);
-            const unsigned slot = vertex_count & block_mask;
-            double* pair = coordinate_blocks[nb] + (slot << 1);
-            pair[0] = x;
-            pair[1] = y;
+            const unsigned slot      = vertex_count & block_mask;
+            double* pair             = coordinate_blocks[nb] + (slot << 1);
+            pair[0]                  = x;
+            pair[1]                  = y;
             command_blocks[nb][slot] = static_cast<unsigned char>(cmd);
             ++vertex_count;
         }
@@ -56,8 +56,7 @@ namespace tuk
         void line_to(double x, double y) { add_vertex(x, y, cmd_line_to); }
         void end_poly(unsigned flags);
         unsigned start_new_path();
-        void add_poly(const double* vertices, unsigned num, bool continue_path,
-                      unsigned end_flags);
+        void add_poly(const double* vertices, unsigned num, bool continue_path, unsigned end_flags);
 
         // --- curves: stored as their control points with cmd_curve3 /
         // cmd_curve4; nothing flattens them. The smooth forms reflect the
@@ -67,11 +66,10 @@ namespace tuk
         void curve3(double x_to, double y_to);
         void curve3_rel(double dx_ctrl, double dy_ctrl, double dx_to, double dy_to);
         void curve3_rel(double dx_to, double dy_to);
-        void curve4(double x_ctrl1, double y_ctrl1, double x_ctrl2, double y_ctrl2, double x_to,
-                    double y_to);
+        void curve4(double x_ctrl1, double y_ctrl1, double x_ctrl2, double y_ctrl2, double x_to, double y_to);
         void curve4(double x_ctrl2, double y_ctrl2, double x_to, double y_to);
-        void curve4_rel(double dx_ctrl1, double dy_ctrl1, double dx_ctrl2, double dy_ctrl2,
-                        double dx_to, double dy_to);
+        void curve4_rel(double dx_ctrl1, double dy_ctrl1, double dx_ctrl2, double dy_ctrl2, double dx_to,
+                        double dy_to);
         void curve4_rel(double dx_ctrl2, double dy_ctrl2, double dx_to, double dy_to);
 
         // --- elliptical arcs, SVG style, converted at once into cubic
@@ -79,19 +77,17 @@ namespace tuk
         // below 1e-30, or far too small to reach (x, y): a line_to. An end
         // point on the current point: nothing. Non-finite arguments append
         // at most 13 vertices, some of them non-finite.
-        void arc_to(double rx, double ry, double angle, bool large_arc, bool sweep, double x,
-                    double y);
-        void arc_rel(double rx, double ry, double angle, bool large_arc, bool sweep, double dx,
-                     double dy);
+        void arc_to(double rx, double ry, double angle, bool large_arc, bool sweep, double x, double y);
+        void arc_rel(double rx, double ry, double angle, bool large_arc, bool sweep, double dx, double dy);
 
         // --- random access; indices must be below size(), nothing is checked
         unsigned size() const { return vertex_count; }
         unsigned vertex_at(unsigned idx, double* x, double* y) const
         {
-            const unsigned nb   = idx >> block_shift;
-            const double*  pair = coordinate_blocks[nb] + ((idx & block_mask) << 1);
-            *x = pair[0];
-            *y = pair[1];
+            const unsigned nb  = idx >> block_shift;
+            const double* pair = coordinate_blocks[nb] + ((idx & block_mask) << 1);
+            *x                 = pair[0];
+            *y                 = pair[1];
             return command_blocks[nb][idx & block_mask];
         }
         unsigned command_at(unsigned idx) const
@@ -115,8 +111,7 @@ namespace tuk
         }
 
         // --- orientation and mirroring
-        unsigned perceive_polygon_orientation(unsigned idx, double xs, double ys,
-                                              unsigned* orientation);
+        unsigned perceive_polygon_orientation(unsigned idx, double xs, double ys, unsigned* orientation);
         void reverse_polygon(unsigned start, unsigned end);
         unsigned arrange_orientations(unsigned path_id, path_flags_e orientation);
         void arrange_orientations_all_paths(path_flags_e orientation);
@@ -130,12 +125,12 @@ namespace tuk
     private:
         void allocate_block(unsigned nb);
 
-        unsigned        vertex_count;       // vertices stored
-        unsigned        block_count;        // blocks allocated; block i exists for i < block_count
-        unsigned        block_table_size;   // capacity of both block tables, in entries
-        double**        coordinate_blocks;  // per block its x, y pairs; owns the table allocation
-        unsigned char** command_blocks;     // per block its command bytes; second half of that allocation
-        unsigned        read_position;      // next vertex handed out by vertex()
+        unsigned vertex_count;          // vertices stored
+        unsigned block_count;           // blocks allocated; block i exists for i < block_count
+        unsigned block_table_size;      // capacity of both block tables, in entries
+        double** coordinate_blocks;     // per block its x, y pairs; owns the table allocation
+        unsigned char** command_blocks; // per block its command bytes; second half of that allocation
+        unsigned read_position;         // next vertex handed out by vertex()
     };
 }
 

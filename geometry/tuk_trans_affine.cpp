@@ -28,8 +28,8 @@ namespace tuk
         return parl_to_parl(src, parl);
     }
 
-    const trans_affine& trans_affine::parl_to_rect(const double* parl, double x1, double y1,
-                                                   double x2, double y2)
+    const trans_affine& trans_affine::parl_to_rect(const double* parl, double x1, double y1, double x2,
+                                                   double y2)
     {
         const double dst[6] = {x1, y1, x2, y1, x2, y2};
         return parl_to_parl(parl, dst);
@@ -43,7 +43,12 @@ namespace tuk
         const double nd = c * m.b + d * m.d;
         const double ne = e * m.a + f * m.c + m.e;
         const double nf = e * m.b + f * m.d + m.f;
-        a = na; b = nb; c = nc; d = nd; e = ne; f = nf;
+        a               = na;
+        b               = nb;
+        c               = nc;
+        d               = nd;
+        e               = ne;
+        f               = nf;
         return *this;
     }
 
@@ -56,7 +61,12 @@ namespace tuk
         const double nc = -c * k;
         const double ne = -e * na - f * nc;
         const double nf = -e * nb - f * nd;
-        a = na; b = nb; c = nc; d = nd; e = ne; f = nf;
+        a               = na;
+        b               = nb;
+        c               = nc;
+        d               = nd;
+        e               = ne;
+        f               = nf;
         return *this;
     }
 
@@ -90,9 +100,8 @@ namespace tuk
 
     bool trans_affine::is_equal(const trans_affine& m, double epsilon) const
     {
-        return std::fabs(a - m.a) < epsilon && std::fabs(b - m.b) < epsilon &&
-               std::fabs(c - m.c) < epsilon && std::fabs(d - m.d) < epsilon &&
-               std::fabs(e - m.e) < epsilon && std::fabs(f - m.f) < epsilon;
+        return std::fabs(a - m.a) < epsilon && std::fabs(b - m.b) < epsilon && std::fabs(c - m.c) < epsilon &&
+               std::fabs(d - m.d) < epsilon && std::fabs(e - m.e) < epsilon && std::fabs(f - m.f) < epsilon;
     }
 
     double trans_affine::rotation() const

@@ -26,10 +26,8 @@ namespace tuk
         // Parallelograms are three consecutive corners (x0, y0, x1, y1, x2, y2);
         // the fourth corner is (x0 + x2 - x1, y0 + y2 - y1).
         const trans_affine& parl_to_parl(const double* src, const double* dst);
-        const trans_affine& rect_to_parl(double x1, double y1, double x2, double y2,
-                                         const double* parl);
-        const trans_affine& parl_to_rect(const double* parl, double x1, double y1, double x2,
-                                         double y2);
+        const trans_affine& rect_to_parl(double x1, double y1, double x2, double y2, const double* parl);
+        const trans_affine& parl_to_rect(const double* parl, double x1, double y1, double x2, double y2);
 
         const trans_affine& multiply(const trans_affine& m);
         const trans_affine& invert();
@@ -40,8 +38,8 @@ namespace tuk
         void apply(double* x, double* y) const
         {
             const double x0 = *x;
-            *x = a * x0 + c * *y + e;
-            *y = b * x0 + d * *y + f;
+            *x              = a * x0 + c * *y + e;
+            *y              = b * x0 + d * *y + f;
         }
 
         // The point that apply() maps onto (x, y); the matrix is not changed.
@@ -50,8 +48,8 @@ namespace tuk
             const double k = 1.0 / (a * d - b * c);
             const double p = (*x - e) * k;
             const double q = (*y - f) * k;
-            *x = d * p - c * q;
-            *y = a * q - b * p;
+            *x             = d * p - c * q;
+            *y             = a * q - b * p;
         }
 
         // Strict comparisons: with epsilon 0 nothing is ever equal.
@@ -67,12 +65,12 @@ namespace tuk
         // not read.
         void scaling(double* sx, double* sy) const;
 
-        double a;  // factor of x in x'
-        double b;  // factor of x in y'
-        double c;  // factor of y in x'
-        double d;  // factor of y in y'
-        double e;  // translation in x
-        double f;  // translation in y
+        double a; // factor of x in x'
+        double b; // factor of x in y'
+        double c; // factor of y in x'
+        double d; // factor of y in y'
+        double e; // translation in x
+        double f; // translation in y
     };
 
     inline trans_affine affine_scaling(double sx, double sy)

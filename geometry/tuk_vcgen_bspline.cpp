@@ -7,12 +7,8 @@
 namespace tuk
 {
     vcgen_bspline::vcgen_bspline() :
-            m_parameter_step(default_parameter_step),
-            close_flag(0),
-            status(initial),
-            output_count(0),
-            parameter(0.0),
-            parameter_end(0.0)
+            m_parameter_step(default_parameter_step), close_flag(0), status(initial), output_count(0),
+            parameter(0.0), parameter_end(0.0)
     {
     }
 
@@ -27,18 +23,9 @@ namespace tuk
     void vcgen_bspline::add_vertex(double x, double y, unsigned cmd)
     {
         status = initial;
-        if(is_move_to_cmd(cmd))
-        {
-            input_vertices.modify_last(point_type(x, y));
-        }
-        else if(is_vertex_cmd(cmd))
-        {
-            input_vertices.add(point_type(x, y));
-        }
-        else
-        {
-            close_flag = cmd & flag_close;
-        }
+        if(is_move_to_cmd(cmd)) { input_vertices.modify_last(point_type(x, y)); }
+        else if(is_vertex_cmd(cmd)) { input_vertices.add(point_type(x, y)); }
+        else { close_flag = cmd & flag_close; }
     }
 
     void vcgen_bspline::rewind(unsigned)
@@ -77,7 +64,7 @@ namespace tuk
             y_spline.init(int(n + 8));
             const unsigned lead[4] = {(2 * n - 4) % n, n - 3, n - 2, n - 1};
             const unsigned tail[4] = {0, 1, 2, 3 % n};
-            double t = 0.0;
+            double t               = 0.0;
             for(unsigned k : lead)
             {
                 x_spline.add_point(t, input_vertices[k].x);
@@ -111,9 +98,7 @@ namespace tuk
         {
             switch(status)
             {
-                case initial:
-                    rewind(0);
-                    break;
+                case initial: rewind(0); break;
 
                 case ready:
                     if(n <= 1) return cmd_stop;
@@ -122,8 +107,8 @@ namespace tuk
                         // A straight segment; no spline, no end_poly.
                         if(output_count >= 2) return cmd_stop;
                         const point_type& p = input_vertices[output_count];
-                        *x = p.x;
-                        *y = p.y;
+                        *x                  = p.x;
+                        *y                  = p.y;
                         return ++output_count == 1 ? cmd_move_to : cmd_line_to;
                     }
                     status       = emitting;
@@ -146,18 +131,15 @@ namespace tuk
                     if(close_flag == 0)
                     {
                         const point_type& last = input_vertices[n - 1];
-                        *x = last.x;
-                        *y = last.y;
+                        *x                     = last.x;
+                        *y                     = last.y;
                         return cmd_line_to;
                     }
                     break;
 
-                case ending:
-                    status = done;
-                    return cmd_end_poly | close_flag;
+                case ending: status = done; return cmd_end_poly | close_flag;
 
-                case done:
-                    return cmd_stop;
+                case done: return cmd_stop;
             }
         }
     }

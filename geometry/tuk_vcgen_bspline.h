@@ -29,37 +29,34 @@ namespace tuk
         // Parameter increment between output points. A step that is not a
         // positive number (zero, negative, NaN) would never reach the end of
         // the curve; such a step selects the default step instead.
-        void parameter_step(double step)
-        {
-            m_parameter_step = step > 0.0 ? step : default_parameter_step;
-        }
+        void parameter_step(double step) { m_parameter_step = step > 0.0 ? step : default_parameter_step; }
         double parameter_step() const { return m_parameter_step; }
 
         void remove_all();
         void add_vertex(double x, double y, unsigned cmd);
 
-        void     rewind(unsigned path_id);
+        void rewind(unsigned path_id);
         unsigned vertex(double* x, double* y);
 
     private:
         enum status_e
         {
-            initial,    // splines must be (re)built from the input
-            ready,      // splines built; no point emitted yet
-            emitting,   // curve points at parameter, parameter + step, ...
-            ending,     // emit the end_poly
-            done        // stop
+            initial,  // splines must be (re)built from the input
+            ready,    // splines built; no point emitted yet
+            emitting, // curve points at parameter, parameter + step, ...
+            ending,   // emit the end_poly
+            done      // stop
         };
 
         pod_deque<point_type, 6> input_vertices;
-        bspline  x_spline;           // x over the vertex index
-        bspline  y_spline;           // y over the vertex index
-        double   m_parameter_step;
-        unsigned close_flag;         // flag_close or 0
+        bspline x_spline; // x over the vertex index
+        bspline y_spline; // y over the vertex index
+        double m_parameter_step;
+        unsigned close_flag; // flag_close or 0
         status_e status;
-        unsigned output_count;       // vertices emitted in this pass
-        double   parameter;          // parameter of the next output point
-        double   parameter_end;      // curve points end below this parameter
+        unsigned output_count; // vertices emitted in this pass
+        double parameter;      // parameter of the next output point
+        double parameter_end;  // curve points end below this parameter
     };
 }
 

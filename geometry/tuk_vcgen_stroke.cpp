@@ -5,19 +5,9 @@
 namespace tuk
 {
     vcgen_stroke::vcgen_stroke() :
-            half_width(0.5),
-            miter_limit_(4.0),
-            inner_miter_limit_(1.015625),
-            approximation_scale_(1.0),
-            shorten_by(0.0),
-            line_cap_(cap_butt),
-            line_join_(join_miter),
-            inner_join_(join_miter_bevel),
-            close_flag(0),
-            status(initial),
-            return_status(initial),
-            source_index(0),
-            point_index(0)
+            half_width(0.5), miter_limit_(4.0), inner_miter_limit_(1.015625), approximation_scale_(1.0),
+            shorten_by(0.0), line_cap_(cap_butt), line_join_(join_miter), inner_join_(join_miter_bevel),
+            close_flag(0), status(initial), return_status(initial), source_index(0), point_index(0)
     {
     }
 
@@ -31,19 +21,13 @@ namespace tuk
     void vcgen_stroke::add_vertex(double x, double y, unsigned cmd)
     {
         status = initial;
-        if(is_move_to_cmd(cmd))
-        {
-            input_vertices.modify_last(vertex_dist(x, y));
-        }
+        if(is_move_to_cmd(cmd)) { input_vertices.modify_last(vertex_dist(x, y)); }
         else if(is_vertex_cmd(cmd))
         {
             // Curve vertices are plain polyline vertices here.
             input_vertices.add(vertex_dist(x, y));
         }
-        else
-        {
-            close_flag = cmd & flag_close;
-        }
+        else { close_flag = cmd & flag_close; }
     }
 
     void vcgen_stroke::rewind(unsigned)
@@ -70,7 +54,7 @@ namespace tuk
             switch(status)
             {
                 case initial:
-                    rewind(0);  // prepares the sub-path and sets ready
+                    rewind(0); // prepares the sub-path and sets ready
                     break;
                 case ready:
                     if(n < (close_flag ? 3u : 2u)) return cmd_stop;
@@ -82,16 +66,14 @@ namespace tuk
 
                 case start_cap:
                     stroke_calc_cap(pending_points, input_vertices[0], input_vertices[1],
-                                    input_vertices[0].dist, line_cap_, half_width,
-                                    approximation_scale_);
+                                    input_vertices[0].dist, line_cap_, half_width, approximation_scale_);
                     source_index = 1;
                     emit(forward_side);
                     break;
 
                 case end_cap:
                     stroke_calc_cap(pending_points, input_vertices[n - 1], input_vertices[n - 2],
-                                    input_vertices[n - 2].dist, line_cap_, half_width,
-                                    approximation_scale_);
+                                    input_vertices[n - 2].dist, line_cap_, half_width, approximation_scale_);
                     emit(backward_side);
                     break;
 
@@ -114,10 +96,9 @@ namespace tuk
                     const unsigned i = source_index;
                     const unsigned p = (i + n - 1) % n;
                     const unsigned q = (i + 1) % n;
-                    stroke_calc_join(pending_points, input_vertices[p], input_vertices[i],
-                                     input_vertices[q], input_vertices[p].dist,
-                                     input_vertices[i].dist, half_width, line_join_, inner_join_,
-                                     miter_limit_, inner_miter_limit_, approximation_scale_);
+                    stroke_calc_join(pending_points, input_vertices[p], input_vertices[i], input_vertices[q],
+                                     input_vertices[p].dist, input_vertices[i].dist, half_width, line_join_,
+                                     inner_join_, miter_limit_, inner_miter_limit_, approximation_scale_);
                     ++source_index;
                     emit(forward_side);
                     break;
@@ -139,10 +120,9 @@ namespace tuk
                     const unsigned i = source_index;
                     const unsigned q = (i + 1) % n;
                     const unsigned p = (i + n - 1) % n;
-                    stroke_calc_join(pending_points, input_vertices[q], input_vertices[i],
-                                     input_vertices[p], input_vertices[i].dist,
-                                     input_vertices[p].dist, half_width, line_join_, inner_join_,
-                                     miter_limit_, inner_miter_limit_, approximation_scale_);
+                    stroke_calc_join(pending_points, input_vertices[q], input_vertices[i], input_vertices[p],
+                                     input_vertices[i].dist, input_vertices[p].dist, half_width, line_join_,
+                                     inner_join_, miter_limit_, inner_miter_limit_, approximation_scale_);
                     emit(backward_side);
                     break;
                 }
@@ -155,21 +135,16 @@ namespace tuk
                     }
                     {
                         const point_type& pt = pending_points[point_index++];
-                        *x = pt.x;
-                        *y = pt.y;
+                        *x                   = pt.x;
+                        *y                   = pt.y;
                     }
                     return cmd;
 
-                case end_ccw_contour:
-                    status = return_status;
-                    return cmd_end_poly | flag_close | flag_ccw;
+                case end_ccw_contour: status = return_status; return cmd_end_poly | flag_close | flag_ccw;
 
-                case end_cw_contour:
-                    status = return_status;
-                    return cmd_end_poly | flag_close | flag_cw;
+                case end_cw_contour: status = return_status; return cmd_end_poly | flag_close | flag_cw;
 
-                case done:
-                    return cmd_stop;
+                case done: return cmd_stop;
             }
         }
     }

@@ -43,22 +43,22 @@ namespace tuk
     enum line_join_e : int
     {
         join_miter       = 0,
-        join_miter_bevel = 1,  // miter, bevelled beyond the limit
+        join_miter_bevel = 1, // miter, bevelled beyond the limit
         join_round       = 2,
-        join_bevel       = 3   // and every other value
+        join_bevel       = 3 // and every other value
     };
 
     namespace stroke_constants
     {
-        const double pi                  = 3.141592653589793;
-        const double two_pi              = 6.283185307179586;
-        const double parallel_epsilon    = 1e-8;   // determinant below which offset lines are parallel
-        const double straight_factor     = 0.025;  // parallel offset points closer than this x w are one
-        const double arc_epsilon         = 0.001;  // arc angles closer than this (radians) give one point
-        const double bevel_factor        = 0.25;   // bevel's second point only beyond this x scale
+        const double pi               = 3.141592653589793;
+        const double two_pi           = 6.283185307179586;
+        const double parallel_epsilon = 1e-8;  // determinant below which offset lines are parallel
+        const double straight_factor  = 0.025; // parallel offset points closer than this x w are one
+        const double arc_epsilon      = 0.001; // arc angles closer than this (radians) give one point
+        const double bevel_factor     = 0.25;  // bevel's second point only beyond this x scale
         // Smallest angle step of a round cap or join: at most 4096 points per
         // half turn, whatever the width.
-        const double arc_min_step        = pi / 4096.0;
+        const double arc_min_step = pi / 4096.0;
     }
 
     // Angle step of round caps and joins: 1 / (w * scale) radians, bounded
@@ -72,12 +72,12 @@ namespace tuk
     // Circular arc of radius w around (x, y) from (x + dx1, y + dy1) to
     // (x + dx2, y + dy2), the shorter way for the outer side of a join.
     // Appends to out.
-    template<class Out>
-    void stroke_calc_arc(Out& out, double x, double y, double dx1, double dy1, double dx2,
-                         double dy2, double w, double approximation_scale)
+    template <class Out>
+    void stroke_calc_arc(Out& out, double x, double y, double dx1, double dy1, double dx2, double dy2,
+                         double w, double approximation_scale)
     {
-        double       a1 = std::atan2(dy1, dx1);
-        double       a2 = std::atan2(dy2, dx2);
+        double a1       = std::atan2(dy1, dx1);
+        double a2       = std::atan2(dy2, dx2);
         const double da = a1 - a2;
 
         if(std::fabs(da) < stroke_constants::arc_epsilon)
@@ -114,10 +114,10 @@ namespace tuk
     // Miter at p1 from the offset pairs of the segments p0 -> p1 and p1 -> p2.
     // Beyond w * limit the miter is bevelled (bevel_beyond_limit) or cut off
     // where it reaches the limit. Appends to out.
-    template<class Out>
-    void stroke_calc_miter(Out& out, const vertex_dist& p0, const vertex_dist& p1,
-                           const vertex_dist& p2, double dx1, double dy1, double dx2, double dy2,
-                           double w, bool bevel_beyond_limit, double limit)
+    template <class Out>
+    void stroke_calc_miter(Out& out, const vertex_dist& p0, const vertex_dist& p1, const vertex_dist& p2,
+                           double dx1, double dy1, double dx2, double dy2, double w, bool bevel_beyond_limit,
+                           double limit)
     {
         // Offset line of the first segment a -> b, of the second c -> d.
         const double ax = p0.x + dx1, ay = p0.y - dy1;
@@ -135,10 +135,7 @@ namespace tuk
             const double py  = ay + r * (by - ay);
             const double d1  = std::sqrt((px - p1.x) * (px - p1.x) + (py - p1.y) * (py - p1.y));
             const double lim = w * limit;
-            if(d1 <= lim)
-            {
-                out.add(point_type(px, py));
-            }
+            if(d1 <= lim) { out.add(point_type(px, py)); }
             else if(bevel_beyond_limit)
             {
                 out.add(point_type(bx, by));
@@ -155,10 +152,7 @@ namespace tuk
 
         // Parallel offset lines: the polyline goes straight on or turns back.
         const double dd = std::sqrt((dx2 - dx1) * (dx2 - dx1) + (dy1 - dy2) * (dy1 - dy2));
-        if(dd < stroke_constants::straight_factor * w)
-        {
-            out.add(point_type(bx, by));
-        }
+        if(dd < stroke_constants::straight_factor * w) { out.add(point_type(bx, by)); }
         else if(bevel_beyond_limit)
         {
             out.add(point_type(bx, by));
@@ -175,7 +169,7 @@ namespace tuk
 
     // Cap at the end point p0 of a polyline whose neighbour is p1, len = |p0 p1|.
     // Clears out first.
-    template<class Out>
+    template <class Out>
     void stroke_calc_cap(Out& out, const vertex_dist& p0, const vertex_dist& p1, double len,
                          line_cap_e line_cap, double w, double approximation_scale)
     {
@@ -183,8 +177,8 @@ namespace tuk
 
         const double dx1 = w * (p1.y - p0.y) / len;
         const double dy1 = w * (p1.x - p0.x) / len;
-        double       dx2 = 0.0;
-        double       dy2 = 0.0;
+        double dx2       = 0.0;
+        double dy2       = 0.0;
 
         if(line_cap == cap_square)
         {
@@ -196,7 +190,7 @@ namespace tuk
         if(line_cap == cap_round)
         {
             // From the far side p0 + (-dx1, dy1) behind p0 to exactly p0 + (dx1, -dy1).
-            double       a     = std::atan2(dy1, -dx1);
+            double a           = std::atan2(dy1, -dx1);
             const double a_end = a + stroke_constants::pi;
             const double step  = stroke_arc_step(w, approximation_scale);
             while(a < a_end)
@@ -216,11 +210,10 @@ namespace tuk
     // The inner side of a turn always gets a miter, bevelled beyond
     // inner_miter_limit when inner_join is join_miter_bevel and cut off
     // otherwise. Clears out first.
-    template<class Out>
-    void stroke_calc_join(Out& out, const vertex_dist& p0, const vertex_dist& p1,
-                          const vertex_dist& p2, double len1, double len2, double w,
-                          line_join_e line_join, line_join_e inner_join, double miter_limit,
-                          double inner_miter_limit, double approximation_scale)
+    template <class Out>
+    void stroke_calc_join(Out& out, const vertex_dist& p0, const vertex_dist& p1, const vertex_dist& p2,
+                          double len1, double len2, double w, line_join_e line_join, line_join_e inner_join,
+                          double miter_limit, double inner_miter_limit, double approximation_scale)
     {
         const double dx1 = w * (p1.y - p0.y) / len1;
         const double dy1 = w * (p1.x - p0.x) / len1;
@@ -232,8 +225,8 @@ namespace tuk
         const double cross = (p1.y - p0.y) * (p2.x - p1.x) - (p1.x - p0.x) * (p2.y - p1.y);
         if(cross > 0.0)
         {
-            stroke_calc_miter(out, p0, p1, p2, dx1, dy1, dx2, dy2, w,
-                              inner_join == join_miter_bevel, inner_miter_limit);
+            stroke_calc_miter(out, p0, p1, p2, dx1, dy1, dx2, dy2, w, inner_join == join_miter_bevel,
+                              inner_miter_limit);
             return;
         }
 
@@ -263,7 +256,7 @@ namespace tuk
     {
     public:
         typedef vertex_sequence<vertex_dist, 6> vertex_storage;
-        typedef pod_deque<point_type, 6>        coord_storage;
+        typedef pod_deque<point_type, 6> coord_storage;
 
         vcgen_stroke();
 
@@ -279,14 +272,14 @@ namespace tuk
         void approximation_scale(double as) { approximation_scale_ = as; }
         void shorten(double s) { shorten_by = s; }
 
-        double      width() const { return half_width * 2.0; }
-        line_cap_e  line_cap() const { return line_cap_; }
+        double width() const { return half_width * 2.0; }
+        line_cap_e line_cap() const { return line_cap_; }
         line_join_e line_join() const { return line_join_; }
         line_join_e inner_join() const { return inner_join_; }
-        double      miter_limit() const { return miter_limit_; }
-        double      inner_miter_limit() const { return inner_miter_limit_; }
-        double      approximation_scale() const { return approximation_scale_; }
-        double      shorten() const { return shorten_by; }
+        double miter_limit() const { return miter_limit_; }
+        double inner_miter_limit() const { return inner_miter_limit_; }
+        double approximation_scale() const { return approximation_scale_; }
+        double shorten() const { return shorten_by; }
 
         // --- vertex generator protocol
         void remove_all();
@@ -297,17 +290,17 @@ namespace tuk
     private:
         enum status_e
         {
-            initial,          // vertices changed; prepare on the next call
-            ready,            // prepared; decide what the sub-path gives
-            start_cap,        // cap at v_0
-            end_cap,          // cap at v_(n-1)
-            forward_side,     // joins walking forwards
-            second_contour,   // closed: start the backward contour with a move_to
-            backward_side,    // joins walking backwards
-            emit_points,      // hand out pending_points, then resume return_status
-            end_ccw_contour,  // end_poly 0x5F
-            end_cw_contour,   // end_poly 0x6F
-            done              // stop until the next rewind
+            initial,         // vertices changed; prepare on the next call
+            ready,           // prepared; decide what the sub-path gives
+            start_cap,       // cap at v_0
+            end_cap,         // cap at v_(n-1)
+            forward_side,    // joins walking forwards
+            second_contour,  // closed: start the backward contour with a move_to
+            backward_side,   // joins walking backwards
+            emit_points,     // hand out pending_points, then resume return_status
+            end_ccw_contour, // end_poly 0x5F
+            end_cw_contour,  // end_poly 0x6F
+            done             // stop until the next rewind
         };
 
         void emit(status_e resume)
@@ -317,21 +310,21 @@ namespace tuk
             point_index   = 0;
         }
 
-        vertex_storage input_vertices;       // the sub-path, coincident points removed
-        coord_storage  pending_points;       // points of the last cap or join, waiting to be handed out
-        double         half_width;           // distance of each side from the centre line
-        double         miter_limit_;         // longest outer miter, in units of half_width
-        double         inner_miter_limit_;   // the same for the inner side
-        double         approximation_scale_; // density of round caps and joins, bevel threshold
-        double         shorten_by;           // length cut off the end of every sub-path
-        line_cap_e     line_cap_;
-        line_join_e    line_join_;
-        line_join_e    inner_join_;          // only join_miter_bevel is distinguished
-        unsigned       close_flag;           // flag_close if the sub-path is closed, else 0
-        status_e       status;
-        status_e       return_status;
-        unsigned       source_index;         // next vertex to join
-        unsigned       point_index;          // next pending point to hand out
+        vertex_storage input_vertices; // the sub-path, coincident points removed
+        coord_storage pending_points;  // points of the last cap or join, waiting to be handed out
+        double half_width;             // distance of each side from the centre line
+        double miter_limit_;           // longest outer miter, in units of half_width
+        double inner_miter_limit_;     // the same for the inner side
+        double approximation_scale_;   // density of round caps and joins, bevel threshold
+        double shorten_by;             // length cut off the end of every sub-path
+        line_cap_e line_cap_;
+        line_join_e line_join_;
+        line_join_e inner_join_; // only join_miter_bevel is distinguished
+        unsigned close_flag;     // flag_close if the sub-path is closed, else 0
+        status_e status;
+        status_e return_status;
+        unsigned source_index; // next vertex to join
+        unsigned point_index;  // next pending point to hand out
     };
 }
 

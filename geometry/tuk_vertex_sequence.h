@@ -30,7 +30,7 @@ namespace tuk
     struct vertex_dist
     {
         double x, y;
-        double dist;  // length of the segment to the next vertex, once measured
+        double dist; // length of the segment to the next vertex, once measured
 
         vertex_dist() = default;
         vertex_dist(double x_, double y_) : x(x_), y(y_), dist(0.0) {}
@@ -40,7 +40,7 @@ namespace tuk
         {
             const double dx = next.x - x;
             const double dy = next.y - y;
-            dist = std::sqrt(dx * dx + dy * dy);
+            dist            = std::sqrt(dx * dx + dy * dy);
             if(dist > coincidence_epsilon) return true;
             dist = 1.0 / coincidence_epsilon;
             return false;
@@ -50,7 +50,7 @@ namespace tuk
     // Keeps no two neighbours coincident, except possibly the newest element
     // and its predecessor: each point is checked when the next one arrives
     // or when close() runs.
-    template<class T, unsigned S = 6> class vertex_sequence : public pod_deque<T, S>
+    template <class T, unsigned S = 6> class vertex_sequence : public pod_deque<T, S>
     {
         typedef pod_deque<T, S> base_type;
 
@@ -100,7 +100,7 @@ namespace tuk
     // Cuts length s off the end of a measured sequence (its dists set by
     // close()); closed != 0 means the polyline is a closed polygon. Cutting
     // the whole length or more empties the sequence.
-    template<class VertexSequence> void shorten_path(VertexSequence& vs, double s, unsigned closed = 0)
+    template <class VertexSequence> void shorten_path(VertexSequence& vs, double s, unsigned closed = 0)
     {
         if(s <= 0.0 || vs.size() < 2) return;
 
@@ -116,11 +116,11 @@ namespace tuk
             vs.remove_all();
             return;
         }
-        auto&        prev = vs[vs.size() - 2];
-        auto&        last = vs[vs.size() - 1];
-        const double k    = (prev.dist - s) / prev.dist;
-        last.x = prev.x + (last.x - prev.x) * k;
-        last.y = prev.y + (last.y - prev.y) * k;
+        auto& prev     = vs[vs.size() - 2];
+        auto& last     = vs[vs.size() - 1];
+        const double k = (prev.dist - s) / prev.dist;
+        last.x         = prev.x + (last.x - prev.x) * k;
+        last.y         = prev.y + (last.y - prev.y) * k;
         if(!prev.measure_to(last)) vs.remove_last();
         vs.close(closed != 0);
     }

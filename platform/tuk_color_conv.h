@@ -24,16 +24,13 @@ namespace tuk
     // through each buffer's own row table (so a bottom-up buffer converts
     // correctly against a top-down one). Pixels of dst outside the common
     // rectangle are left alone. RowBuffer is a row_ptr_cache.
-    template<class RowBuffer, class CopyRow>
+    template <class RowBuffer, class CopyRow>
     void color_conv(RowBuffer* dst, const RowBuffer* src, CopyRow copy_row)
     {
-        unsigned width = src->width() < dst->width() ? src->width() : dst->width();
+        unsigned width  = src->width() < dst->width() ? src->width() : dst->width();
         unsigned height = src->height() < dst->height() ? src->height() : dst->height();
         if(width == 0) return;
-        for(unsigned y = 0; y < height; ++y)
-        {
-            copy_row(dst->row(y), src->row(y), width);
-        }
+        for(unsigned y = 0; y < height; ++y) { copy_row(dst->row(y), src->row(y), width); }
     }
 
     namespace detail
@@ -58,8 +55,8 @@ namespace tuk
         // stores through an unsigned char pointer may alias the source row,
         // so the compiler would otherwise keep them apart (and about three
         // times slower).
-        inline void write_pixel32(unsigned char* p, int p1, unsigned v1, int p2, unsigned v2,
-                                  int p3, unsigned v3, int p4, unsigned v4)
+        inline void write_pixel32(unsigned char* p, int p1, unsigned v1, int p2, unsigned v2, int p3,
+                                  unsigned v3, int p4, unsigned v4)
         {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
             const std::uint32_t word = std::uint32_t(v1) << (8 * p1) | std::uint32_t(v2) << (8 * p2) |
@@ -75,8 +72,7 @@ namespace tuk
     }
 
     // Copies N bytes per pixel unchanged; the rows may overlap.
-    template<unsigned N>
-    class color_conv_same
+    template <unsigned N> class color_conv_same
     {
     public:
         void operator()(unsigned char* dst, const unsigned char* src, unsigned width) const
@@ -86,8 +82,7 @@ namespace tuk
     };
 
     // 4 bytes to 4 bytes: destination byte k takes source byte I(k+1).
-    template<int I1, int I2, int I3, int I4>
-    class color_conv_rgba32
+    template <int I1, int I2, int I3, int I4> class color_conv_rgba32
     {
     public:
         void operator()(unsigned char* dst, const unsigned char* src, unsigned width) const
@@ -100,8 +95,7 @@ namespace tuk
     };
 
     // 5-5-5 word to 4 bytes; R, G, B, A are the destination positions.
-    template<int R, int G, int B, int A>
-    class color_conv_rgb555_rgba32
+    template <int R, int G, int B, int A> class color_conv_rgb555_rgba32
     {
     public:
         void operator()(unsigned char* dst, const unsigned char* src, unsigned width) const
@@ -109,15 +103,14 @@ namespace tuk
             for(unsigned i = 0; i < width; ++i, dst += 4, src += 2)
             {
                 unsigned w = detail::read_word16(src);
-                detail::write_pixel32(dst, R, ((w >> 10) & 0x1F) << 3, G, ((w >> 5) & 0x1F) << 3,
-                                      B, (w & 0x1F) << 3, A, (w & 0x8000) ? 255 : 0);
+                detail::write_pixel32(dst, R, ((w >> 10) & 0x1F) << 3, G, ((w >> 5) & 0x1F) << 3, B,
+                                      (w & 0x1F) << 3, A, (w & 0x8000) ? 255 : 0);
             }
         }
     };
 
     // 5-6-5 word to 4 bytes (opaque); R, G, B, A are the destination positions.
-    template<int R, int G, int B, int A>
-    class color_conv_rgb565_rgba32
+    template <int R, int G, int B, int A> class color_conv_rgb565_rgba32
     {
     public:
         void operator()(unsigned char* dst, const unsigned char* src, unsigned width) const
@@ -125,16 +118,15 @@ namespace tuk
             for(unsigned i = 0; i < width; ++i, dst += 4, src += 2)
             {
                 unsigned w = detail::read_word16(src);
-                detail::write_pixel32(dst, R, ((w >> 11) & 0x1F) << 3, G, ((w >> 5) & 0x3F) << 2,
-                                      B, (w & 0x1F) << 3, A, 255);
+                detail::write_pixel32(dst, R, ((w >> 11) & 0x1F) << 3, G, ((w >> 5) & 0x3F) << 2, B,
+                                      (w & 0x1F) << 3, A, 255);
             }
         }
     };
 
     // 3 bytes read as R, G, B to 4 bytes (opaque); R, G, B, A are the
     // destination positions.
-    template<int R, int G, int B, int A>
-    class color_conv_rgb24_rgba32
+    template <int R, int G, int B, int A> class color_conv_rgb24_rgba32
     {
     public:
         void operator()(unsigned char* dst, const unsigned char* src, unsigned width) const
@@ -148,34 +140,29 @@ namespace tuk
 
     // 4 bytes to a 5-5-5 word; R, G, B, A are the source positions. The alpha
     // flag is set from alpha >= 128.
-    template<int R, int G, int B, int A>
-    class color_conv_rgba32_rgb555
+    template <int R, int G, int B, int A> class color_conv_rgba32_rgb555
     {
     public:
         void operator()(unsigned char* dst, const unsigned char* src, unsigned width) const
         {
             for(unsigned i = 0; i < width; ++i, dst += 2, src += 4)
             {
-                unsigned w = ((unsigned(src[R]) >> 3) << 10) |
-                             ((unsigned(src[G]) >> 3) << 5) |
-                             (unsigned(src[B]) >> 3) |
-                             (src[A] >= 128 ? 0x8000u : 0u);
+                unsigned w = ((unsigned(src[R]) >> 3) << 10) | ((unsigned(src[G]) >> 3) << 5) |
+                             (unsigned(src[B]) >> 3) | (src[A] >= 128 ? 0x8000u : 0u);
                 detail::write_word16(dst, w);
             }
         }
     };
 
     // 4 bytes to a 5-6-5 word, alpha dropped; R, G, B are the source positions.
-    template<int R, int G, int B>
-    class color_conv_rgba32_rgb565
+    template <int R, int G, int B> class color_conv_rgba32_rgb565
     {
     public:
         void operator()(unsigned char* dst, const unsigned char* src, unsigned width) const
         {
             for(unsigned i = 0; i < width; ++i, dst += 2, src += 4)
             {
-                unsigned w = ((unsigned(src[R]) >> 3) << 11) |
-                             ((unsigned(src[G]) >> 2) << 5) |
+                unsigned w = ((unsigned(src[R]) >> 3) << 11) | ((unsigned(src[G]) >> 2) << 5) |
                              (unsigned(src[B]) >> 3);
                 detail::write_word16(dst, w);
             }
@@ -184,8 +171,7 @@ namespace tuk
 
     // 4 bytes to 3 bytes written as R, G, B, alpha dropped; R, G, B are the
     // source positions.
-    template<int R, int G, int B>
-    class color_conv_rgba32_rgb24
+    template <int R, int G, int B> class color_conv_rgba32_rgb24
     {
     public:
         void operator()(unsigned char* dst, const unsigned char* src, unsigned width) const

@@ -24,10 +24,10 @@ namespace tuk
 
         // Each event operation receives window coordinates and returns true
         // when the control changed and the window must be redrawn.
-        virtual bool in_rect(double x, double y) const                     = 0;
-        virtual bool on_mouse_button_down(double x, double y)              = 0;
-        virtual bool on_mouse_button_up(double x, double y)                = 0;
-        virtual bool on_mouse_move(double x, double y, bool button_flag)   = 0;
+        virtual bool in_rect(double x, double y) const                        = 0;
+        virtual bool on_mouse_button_down(double x, double y)                 = 0;
+        virtual bool on_mouse_button_up(double x, double y)                   = 0;
+        virtual bool on_mouse_move(double x, double y, bool button_flag)      = 0;
         virtual bool on_arrow_keys(bool left, bool right, bool down, bool up) = 0;
 
         // The matrix is not owned; its owner (the shell) outlives its use here.
@@ -46,9 +46,9 @@ namespace tuk
         }
 
     protected:
-        double x1, y1, x2, y2;        // the control's rectangle, control coordinates
-        bool   flip_y;                // mirror y inside the rectangle
-        const trans_affine* matrix;   // control -> window; null means none
+        double x1, y1, x2, y2;      // the control's rectangle, control coordinates
+        bool flip_y;                // mirror y inside the rectangle
+        const trans_affine* matrix; // control -> window; null means none
     };
 
     // The shell holds at most this many controls; further ones are ignored.
@@ -66,7 +66,7 @@ namespace tuk
         }
 
         unsigned count() const { return ctrl_count; }
-        int current_index() const { return current; }   // -1 = no current control
+        int current_index() const { return current; } // -1 = no current control
         ctrl& operator[](unsigned i) const { return *items[i]; }
 
         bool in_rect(double x, double y) const
@@ -136,9 +136,9 @@ namespace tuk
         }
 
     private:
-        ctrl*    items[ctrl_capacity];
-        unsigned ctrl_count;   // 0 .. ctrl_capacity
-        int      current;      // index into items, -1 = none
+        ctrl* items[ctrl_capacity];
+        unsigned ctrl_count; // 0 .. ctrl_capacity
+        int current;         // index into items, -1 = none
     };
 }
 

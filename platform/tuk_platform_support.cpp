@@ -12,10 +12,9 @@
 
 namespace tuk
 {
-    platform_support::platform_support(pix_format_e format, bool flip_y)
-        : backend(new platform_backend(this, format, flip_y)), format_(format), bpp_(32),
-          window_flags_(0), wait_mode_(true), flip_y_(flip_y), initial_width_(10),
-          initial_height_(10)
+    platform_support::platform_support(pix_format_e format, bool flip_y) :
+            backend(new platform_backend(this, format, flip_y)), format_(format), bpp_(32), window_flags_(0),
+            wait_mode_(true), flip_y_(flip_y), initial_width_(10), initial_height_(10)
     {
         std::strcpy(caption_text, "Tuk Application");
     }
@@ -40,10 +39,7 @@ namespace tuk
         if(length >= sizeof(caption_text))
         {
             length = sizeof(caption_text) - 1;
-            while(length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
-            {
-                --length;
-            }
+            while(length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) { --length; }
         }
         std::memcpy(caption_text, text, length);
         caption_text[length] = 0;
@@ -56,10 +52,7 @@ namespace tuk
         }
     }
 
-    void platform_support::start_timer()
-    {
-        backend->start_time = system_time();
-    }
+    void platform_support::start_timer() { backend->start_time = system_time(); }
 
     double platform_support::elapsed_time() const
     {
@@ -68,17 +61,16 @@ namespace tuk
 
     void platform_support::message(const char* text)
     {
-        BAlert alert("TUK Message", text ? text : "", "Ok", nullptr, nullptr, B_WIDTH_AS_USUAL,
-                     B_INFO_ALERT);
+        BAlert alert("TUK Message", text ? text : "", "Ok", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT);
         alert.Go();
     }
 
     bool platform_support::init(unsigned width, unsigned height, unsigned flags)
     {
-        bool created = backend->app &&
-                       backend->app->Init(this, int(width), int(height), format_, flip_y_, flags);
-        window_flags_ = flags;
-        initial_width_ = int(width);
+        bool created =
+            backend->app && backend->app->Init(this, int(width), int(height), format_, flip_y_, flags);
+        window_flags_   = flags;
+        initial_width_  = int(width);
         initial_height_ = int(height);
         on_init();
         return created;
@@ -130,18 +122,15 @@ namespace tuk
     const char* platform_support::full_file_name(const char* file_name)
     {
         char* buffer = backend->file_name_buffer;
-        int length = std::snprintf(buffer, sizeof(backend->file_name_buffer), "%s/%s",
-                                   backend->program_folder, file_name ? file_name : "");
+        int length   = std::snprintf(buffer, sizeof(backend->file_name_buffer), "%s/%s",
+                                     backend->program_folder, file_name ? file_name : "");
         // A name that does not fit is not handed out cut short: it could name
         // another file. The result is empty instead.
         if(length < 0 || std::size_t(length) >= sizeof(backend->file_name_buffer)) buffer[0] = 0;
         return buffer;
     }
 
-    bool platform_support::save_img(unsigned, const char*)
-    {
-        return false;
-    }
+    bool platform_support::save_img(unsigned, const char*) { return false; }
 
     bool platform_support::create_img(unsigned idx, unsigned width, unsigned height)
     {
@@ -154,8 +143,8 @@ namespace tuk
             if(width == 0) width = bitmap_width(*view->bitmap);
             if(height == 0) height = bitmap_height(*view->bitmap);
         }
-        BBitmap* bitmap = new BBitmap(BRect(0, 0, float(width) - 1, float(height) - 1), 0,
-                                      B_RGBA32, B_ANY_BYTES_PER_ROW, B_MAIN_SCREEN_ID);
+        BBitmap* bitmap = new BBitmap(BRect(0, 0, float(width) - 1, float(height) - 1), 0, B_RGBA32,
+                                      B_ANY_BYTES_PER_ROW, B_MAIN_SCREEN_ID);
         if(!bitmap->IsValid())
         {
             delete bitmap;
@@ -174,15 +163,15 @@ namespace tuk
         {
             switch(format)
             {
-            case pf_rgb555: return B_RGB15;
-            case pf_rgb565: return B_RGB16;
-            case pf_rgb24:  return B_RGB24_BIG;
-            case pf_bgr24:  return B_RGB24;
-            case pf_rgba32: return B_RGB32_BIG;
-            case pf_argb32:
-            case pf_abgr32:
-            case pf_bgra32: return B_RGB32;
-            default:        return B_NO_COLOR_SPACE;
+                case pf_rgb555: return B_RGB15;
+                case pf_rgb565: return B_RGB16;
+                case pf_rgb24: return B_RGB24_BIG;
+                case pf_bgr24: return B_RGB24;
+                case pf_rgba32: return B_RGB32_BIG;
+                case pf_argb32:
+                case pf_abgr32:
+                case pf_bgra32: return B_RGB32;
+                default: return B_NO_COLOR_SPACE;
             }
         }
 
@@ -192,15 +181,15 @@ namespace tuk
         {
             switch(format)
             {
-            case pf_rgb555: color_conv(&slot, &decoded, color_conv_rgba32_rgb555<2, 1, 0, 3>()); break;
-            case pf_rgb565: color_conv(&slot, &decoded, color_conv_rgba32_rgb565<2, 1, 0>()); break;
-            case pf_rgb24:  color_conv(&slot, &decoded, color_conv_rgba32_rgb24<2, 1, 0>()); break;
-            case pf_bgr24:  color_conv(&slot, &decoded, color_conv_rgba32_rgb24<0, 1, 2>()); break;
-            case pf_rgba32: color_conv(&slot, &decoded, color_conv_rgba32<2, 1, 0, 3>()); break;
-            case pf_argb32: color_conv(&slot, &decoded, color_conv_rgba32<3, 2, 1, 0>()); break;
-            case pf_abgr32: color_conv(&slot, &decoded, color_conv_rgba32<3, 0, 1, 2>()); break;
-            case pf_bgra32: color_conv(&slot, &decoded, color_conv_same<4>()); break;
-            default: break;
+                case pf_rgb555: color_conv(&slot, &decoded, color_conv_rgba32_rgb555<2, 1, 0, 3>()); break;
+                case pf_rgb565: color_conv(&slot, &decoded, color_conv_rgba32_rgb565<2, 1, 0>()); break;
+                case pf_rgb24: color_conv(&slot, &decoded, color_conv_rgba32_rgb24<2, 1, 0>()); break;
+                case pf_bgr24: color_conv(&slot, &decoded, color_conv_rgba32_rgb24<0, 1, 2>()); break;
+                case pf_rgba32: color_conv(&slot, &decoded, color_conv_rgba32<2, 1, 0, 3>()); break;
+                case pf_argb32: color_conv(&slot, &decoded, color_conv_rgba32<3, 2, 1, 0>()); break;
+                case pf_abgr32: color_conv(&slot, &decoded, color_conv_rgba32<3, 0, 1, 2>()); break;
+                case pf_bgra32: color_conv(&slot, &decoded, color_conv_same<4>()); break;
+                default: break;
             }
         }
     }
@@ -230,8 +219,7 @@ namespace tuk
             delete decoded;
             return false;
         }
-        BBitmap* bitmap = new BBitmap(decoded->Bounds(), 0, space, B_ANY_BYTES_PER_ROW,
-                                      B_MAIN_SCREEN_ID);
+        BBitmap* bitmap = new BBitmap(decoded->Bounds(), 0, space, B_ANY_BYTES_PER_ROW, B_MAIN_SCREEN_ID);
         if(!bitmap->IsValid())
         {
             std::fprintf(stderr, "failed to allocate temporary bitmap!\n");

@@ -29,30 +29,30 @@ namespace tuk
     // values are stored like these but have no display conversion.
     enum pix_format_e
     {
-        pf_rgb555 = 4,    // one 16-bit word, 5-5-5 (bit 15 an alpha flag)
-        pf_rgb565 = 5,    // one 16-bit word, 5-6-5
-        pf_rgb24  = 10,   // bytes R, G, B
-        pf_bgr24  = 11,   // bytes B, G, R
-        pf_rgba32 = 12,   // bytes R, G, B, A
-        pf_argb32 = 13,   // bytes A, R, G, B
-        pf_abgr32 = 14,   // bytes A, B, G, R
-        pf_bgra32 = 15    // bytes B, G, R, A
+        pf_rgb555 = 4,  // one 16-bit word, 5-5-5 (bit 15 an alpha flag)
+        pf_rgb565 = 5,  // one 16-bit word, 5-6-5
+        pf_rgb24  = 10, // bytes R, G, B
+        pf_bgr24  = 11, // bytes B, G, R
+        pf_rgba32 = 12, // bytes R, G, B, A
+        pf_argb32 = 13, // bytes A, R, G, B
+        pf_abgr32 = 14, // bytes A, B, G, R
+        pf_bgra32 = 15  // bytes B, G, R, A
     };
 
     // Flags of init(); other bits are kept and returned but do nothing.
     enum window_flag_e
     {
-        window_flag_resizable   = 1,   // the user may resize the window
-        window_flag_keep_aspect = 4    // controls keep one scale and are centred
+        window_flag_resizable   = 1, // the user may resize the window
+        window_flag_keep_aspect = 4  // controls keep one scale and are centred
     };
 
     // Flags given to the mouse and key hooks, built at each call.
     enum input_flag_e
     {
-        input_mouse_left  = 1,   // the primary button is recorded as pressed
-        input_mouse_right = 2,   // the secondary button is recorded as pressed
-        input_shift       = 4,   // a shift key is down
-        input_ctrl        = 8    // the command key (the main shortcut key) is down
+        input_mouse_left  = 1, // the primary button is recorded as pressed
+        input_mouse_right = 2, // the secondary button is recorded as pressed
+        input_shift       = 4, // a shift key is down
+        input_ctrl        = 8  // the command key (the main shortcut key) is down
     };
 
     // Key values of the arrow keys; every other key arrives as the first byte
@@ -74,7 +74,7 @@ namespace tuk
     public:
         platform_support(pix_format_e format, bool flip_y);
         virtual ~platform_support();
-        platform_support(const platform_support&) = delete;
+        platform_support(const platform_support&)            = delete;
         platform_support& operator=(const platform_support&) = delete;
 
         // The window caption; at most 255 characters are kept (longer text
@@ -91,7 +91,7 @@ namespace tuk
         void wait_mode(bool wait) { wait_mode_.store(wait, std::memory_order_relaxed); }
 
         void start_timer();
-        double elapsed_time() const;   // milliseconds since start_timer()
+        double elapsed_time() const; // milliseconds since start_timer()
 
         void* raw_display_handler() { return nullptr; }
 
@@ -159,11 +159,11 @@ namespace tuk
         platform_backend* backend;
         ctrl_array controls;
         pix_format_e format_;
-        unsigned bpp_;                              // always 32: 4 bytes per pixel stored
+        unsigned bpp_; // always 32: 4 bytes per pixel stored
         row_ptr_cache<unsigned char> window_buffer;
         row_ptr_cache<unsigned char> image_buffers[image_slot_count];
         unsigned window_flags_;
-        std::atomic<bool> wait_mode_;               // set from any thread, read at each tick
+        std::atomic<bool> wait_mode_; // set from any thread, read at each tick
         bool flip_y_;
         char caption_text[256];
         int initial_width_;

@@ -27,13 +27,19 @@ namespace tuk
 
         void set_world(double x1, double y1, double x2, double y2)
         {
-            world_x1 = x1; world_y1 = y1; world_x2 = x2; world_y2 = y2;
+            world_x1 = x1;
+            world_y1 = y1;
+            world_x2 = x2;
+            world_y2 = y2;
             update();
         }
 
         void set_device(double x1, double y1, double x2, double y2)
         {
-            device_x1 = x1; device_y1 = y1; device_x2 = x2; device_y2 = y2;
+            device_x1 = x1;
+            device_y1 = y1;
+            device_x2 = x2;
+            device_y2 = y2;
             update();
         }
 
@@ -95,17 +101,20 @@ namespace tuk
         // The world rectangle actually mapped onto the device.
         void fitted_world(double* x1, double* y1, double* x2, double* y2) const
         {
-            *x1 = fit_x1; *y1 = fit_y1; *x2 = fit_x2; *y2 = fit_y2;
+            *x1 = fit_x1;
+            *y1 = fit_y1;
+            *x2 = fit_x2;
+            *y2 = fit_y2;
         }
 
     private:
         double world_x1 = 0, world_y1 = 0, world_x2 = 1, world_y2 = 1;
         double device_x1 = 0, device_y1 = 0, device_x2 = 1, device_y2 = 1;
-        int    aspect_mode = aspect_stretch;
-        double align_x = 0.5, align_y = 0.5;   // 0 = world at the low end, 1 = at the high end
+        int aspect_mode = aspect_stretch;
+        double align_x = 0.5, align_y = 0.5; // 0 = world at the low end, 1 = at the high end
         double fit_x1 = 0, fit_y1 = 0, fit_x2 = 1, fit_y2 = 1;
         double device_origin_x = 0, device_origin_y = 0;
-        double x_scale = 1, y_scale = 1;        // device units per world unit
+        double x_scale = 1, y_scale = 1; // device units per world unit
     };
 
     // The transform that carries the coordinates of a window first created at
@@ -113,8 +122,8 @@ namespace tuk
     // keep_aspect the controls keep one uniform scale and are centred;
     // otherwise x and y are stretched independently. Without an initial size
     // (zero or negative) there is nothing to map from: the identity.
-    inline trans_affine resize_transform(int width, int height, double initial_width,
-                                         double initial_height, bool keep_aspect)
+    inline trans_affine resize_transform(int width, int height, double initial_width, double initial_height,
+                                         bool keep_aspect)
     {
         if(!(initial_width > 0 && initial_height > 0)) return trans_affine();
         if(keep_aspect)

@@ -13,10 +13,26 @@
 namespace tuk
 {
     // Byte positions of the channels inside a pixel.
-    struct order_bgr { enum { B = 0, G = 1, R = 2 }; };
-    struct order_rgb { enum { R = 0, G = 1, B = 2 }; };
+    struct order_bgr
+    {
+        enum
+        {
+            B = 0,
+            G = 1,
+            R = 2
+        };
+    };
+    struct order_rgb
+    {
+        enum
+        {
+            R = 0,
+            G = 1,
+            B = 2
+        };
+    };
 
-    template<class ColorT, class Order> struct blender_rgb
+    template <class ColorT, class Order> struct blender_rgb
     {
         using color_type = ColorT;
         using order_type = Order;
@@ -25,24 +41,27 @@ namespace tuk
         // lies between s and v and rounds toward negative infinity.
         static void blend_pixel(unsigned char* p, const color_type& c, unsigned alpha)
         {
-            int a = int(alpha);
-            int r = p[Order::R];
-            int g = p[Order::G];
-            int b = p[Order::B];
+            int a       = int(alpha);
+            int r       = p[Order::R];
+            int g       = p[Order::G];
+            int b       = p[Order::B];
             p[Order::R] = (unsigned char)(r + (((int(c.r) - r) * a) >> 8));
             p[Order::G] = (unsigned char)(g + (((int(c.g) - g) * a) >> 8));
             p[Order::B] = (unsigned char)(b + (((int(c.b) - b) * a) >> 8));
         }
     };
 
-    template<class Blender> class pixel_formats_rgb
+    template <class Blender> class pixel_formats_rgb
     {
     public:
         using blender_type = Blender;
-        using color_type = typename Blender::color_type;
-        using order_type = typename Blender::order_type;
+        using color_type   = typename Blender::color_type;
+        using order_type   = typename Blender::order_type;
 
-        enum { pixel_bytes = 3 };
+        enum
+        {
+            pixel_bytes = 3
+        };
 
         explicit pixel_formats_rgb(row_ptr_cache<unsigned char>& rb) : rbuf(&rb) {}
 
@@ -50,16 +69,13 @@ namespace tuk
         unsigned height() const { return rbuf->height(); }
 
         // Writes c into len pixels; c.a plays no part.
-        void copy_run(int x, int y, unsigned len, const color_type& c)
-        {
-            fill_pixels(pixel(x, y), len, c);
-        }
+        void copy_run(int x, int y, unsigned len, const color_type& c) { fill_pixels(pixel(x, y), len, c); }
 
         void blend_run(int x, int y, unsigned len, const color_type& c, unsigned char cover)
         {
             if(c.a == 0) return;
             unsigned char* p = pixel(x, y);
-            unsigned alpha = (unsigned(c.a) * (unsigned(cover) + 1)) >> 8;
+            unsigned alpha   = (unsigned(c.a) * (unsigned(cover) + 1)) >> 8;
             if(alpha == 255)
             {
                 fill_pixels(p, len, c);
@@ -74,13 +90,15 @@ namespace tuk
         void blend_span(int x, int y, unsigned len, const color_type& c, const unsigned char* covers)
         {
             if(c.a == 0) return;
-            unsigned char* p = pixel(x, y);
+            unsigned char* p        = pixel(x, y);
             const color_type colour = c;
             for(unsigned i = 0; i < len; ++i, p += pixel_bytes)
             {
                 unsigned alpha = (unsigned(colour.a) * (unsigned(covers[i]) + 1)) >> 8;
-                if(alpha == 255) copy_pixel(p, colour);
-                else Blender::blend_pixel(p, colour, alpha);
+                if(alpha == 255)
+                    copy_pixel(p, colour);
+                else
+                    Blender::blend_pixel(p, colour, alpha);
             }
         }
 
@@ -98,7 +116,10 @@ namespace tuk
         // sixteen pixels at a time as one 48-byte pattern.
         static void fill_pixels(unsigned char* p, unsigned len, const color_type& c)
         {
-            enum { pattern_pixels = 16 };
+            enum
+            {
+                pattern_pixels = 16
+            };
             if(len < pattern_pixels)
             {
                 const color_type colour = c;
@@ -114,7 +135,7 @@ namespace tuk
             std::memcpy(p, pattern, len * pixel_bytes);
         }
 
-        row_ptr_cache<unsigned char>* rbuf;   // not owned
+        row_ptr_cache<unsigned char>* rbuf; // not owned
     };
 }
 

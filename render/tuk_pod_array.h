@@ -6,13 +6,13 @@
 
 namespace tuk
 {
-    template<class T> class pod_array
+    template <class T> class pod_array
     {
     public:
-        pod_array() = default;
-        pod_array(const pod_array&) = delete;
+        pod_array()                            = default;
+        pod_array(const pod_array&)            = delete;
         pod_array& operator=(const pod_array&) = delete;
-        ~pod_array() { delete [] data_; }
+        ~pod_array() { delete[] data_; }
 
         // Makes room for cap elements (plus extra_tail spare ones when it has
         // to allocate) and empties the array.
@@ -20,8 +20,8 @@ namespace tuk
         {
             element_count = 0;
             if(cap <= element_capacity) return;
-            delete [] data_;
-            data_ = nullptr;
+            delete[] data_;
+            data_            = nullptr;
             element_capacity = cap + extra_tail;
             if(element_capacity) data_ = new T[element_capacity];
         }
@@ -40,9 +40,9 @@ namespace tuk
         const T& operator[](unsigned i) const { return data_[i]; }
 
     private:
-        unsigned element_count = 0;      // elements in use
-        unsigned element_capacity = 0;   // elements allocated
-        T* data_ = nullptr;
+        unsigned element_count    = 0; // elements in use
+        unsigned element_capacity = 0; // elements allocated
+        T* data_                  = nullptr;
     };
 }
 

@@ -9,18 +9,18 @@ namespace tuk
 {
     enum subpixel_e : int
     {
-        subpixel_shift = 8,                     // bits of the fraction
-        subpixel_scale = 1 << subpixel_shift,   // subpixel units per pixel (256)
-        subpixel_mask  = subpixel_scale - 1     // fraction of a coordinate (255)
+        subpixel_shift = 8,                   // bits of the fraction
+        subpixel_scale = 1 << subpixel_shift, // subpixel units per pixel (256)
+        subpixel_mask  = subpixel_scale - 1   // fraction of a coordinate (255)
     };
 
     enum cell_block_e : unsigned
     {
         cell_block_shift = 12,
-        cells_per_block  = 1u << cell_block_shift,  // cells in one storage block (4096)
+        cells_per_block  = 1u << cell_block_shift, // cells in one storage block (4096)
         cell_block_mask  = cells_per_block - 1,
-        block_table_step = 256,                     // growth of the block-pointer table
-        max_blocks       = 1024                     // blocks usable in one pass: 4,194,304 cells
+        block_table_step = 256, // growth of the block-pointer table
+        max_blocks       = 1024 // blocks usable in one pass: 4,194,304 cells
     };
 
     // A segment at least this wide (16384 pixels) is split in halves so that
@@ -28,9 +28,10 @@ namespace tuk
     constexpr int split_dx_limit = 0x400000;
 
     // Sorting cell pointers by x within a row.
-    constexpr int sort_stack_pairs = 40;      // (base, limit) pairs; depth is at most log2(cells)
-    constexpr int insertion_sort_limit = 9;   // shorter ranges are sorted by insertion
-    constexpr unsigned dense_cells_per_row = 16;  // from this many cells a row on average, cells are ordered by column first
+    constexpr int sort_stack_pairs     = 40; // (base, limit) pairs; depth is at most log2(cells)
+    constexpr int insertion_sort_limit = 9;  // shorter ranges are sorted by insertion
+    constexpr unsigned dense_cells_per_row =
+        16; // from this many cells a row on average, cells are ordered by column first
 }
 
 #endif

@@ -16,7 +16,7 @@ namespace tuk
     {
         // The cell that no real walk starts in: cover and area zero, so it is
         // never stored.
-        const cell_aa empty_cell = { 0x7FFF, 0x7FFF, 0, 0 };
+        const cell_aa empty_cell = {0x7FFF, 0x7FFF, 0, 0};
 
         const int empty_min = 0x7FFFFFFF;
         const int empty_max = -0x7FFFFFFF;
@@ -25,7 +25,7 @@ namespace tuk
         // (d > 0), so that the remainder lies in 0 .. d - 1.
         inline void floor_divide(int p, int d, int& quotient, int& remainder)
         {
-            quotient = p / d;
+            quotient  = p / d;
             remainder = p % d;
             if(remainder < 0)
             {
@@ -41,8 +41,8 @@ namespace tuk
             for(cell_aa** i = base + 1; i < limit; ++i)
             {
                 cell_aa* moving = *i;
-                const int x = moving->x;
-                cell_aa** j = i;
+                const int x     = moving->x;
+                cell_aa** j     = i;
                 for(; j > base && (*(j - 1))->x > x; --j) *j = *(j - 1);
                 *j = moving;
             }
@@ -51,32 +51,30 @@ namespace tuk
         inline void swap_cells(cell_aa** a, cell_aa** b)
         {
             cell_aa* t = *a;
-            *a = *b;
-            *b = t;
+            *a         = *b;
+            *b         = t;
         }
     }
 
-    outline_aa::outline_aa()
-        : block_count_(0), block_capacity(0), next_block(0), cell_count_(0),
-          blocks(nullptr), cell_write_ptr(nullptr),
-          current_cell(empty_cell), pen_x(0), pen_y(0),
-          min_x_(empty_min), min_y_(empty_min), max_x_(empty_max), max_y_(empty_max),
-          sorted_(false)
+    outline_aa::outline_aa() :
+            block_count_(0), block_capacity(0), next_block(0), cell_count_(0), blocks(nullptr),
+            cell_write_ptr(nullptr), current_cell(empty_cell), pen_x(0), pen_y(0), min_x_(empty_min),
+            min_y_(empty_min), max_x_(empty_max), max_y_(empty_max), sorted_(false)
     {
     }
 
     outline_aa::~outline_aa()
     {
-        for(unsigned i = block_count_; i > 0; --i) delete [] blocks[i - 1];
-        delete [] blocks;
+        for(unsigned i = block_count_; i > 0; --i) delete[] blocks[i - 1];
+        delete[] blocks;
     }
 
     void outline_aa::reset()
     {
-        cell_count_ = 0;
-        next_block = 0;
+        cell_count_  = 0;
+        next_block   = 0;
         current_cell = empty_cell;
-        sorted_ = false;
+        sorted_      = false;
         min_x_ = min_y_ = empty_min;
         max_x_ = max_y_ = empty_max;
     }
@@ -91,7 +89,7 @@ namespace tuk
                 if(blocks)
                 {
                     std::memcpy(table, blocks, block_capacity * sizeof(cell_aa*));
-                    delete [] blocks;
+                    delete[] blocks;
                 }
                 blocks = table;
                 block_capacity += block_table_step;
@@ -123,8 +121,8 @@ namespace tuk
     void outline_aa::line_to(int x, int y)
     {
         render_line(pen_x, pen_y, x, y);
-        pen_x = x;
-        pen_y = y;
+        pen_x   = x;
+        pen_y   = y;
         sorted_ = false;
     }
 
@@ -157,16 +155,16 @@ namespace tuk
         int p, first, incr;
         if(dx >= 0)
         {
-            p = (subpixel_scale - fx1) * (y2 - y1);
+            p     = (subpixel_scale - fx1) * (y2 - y1);
             first = subpixel_scale;
-            incr = 1;
+            incr  = 1;
         }
         else
         {
-            p = fx1 * (y2 - y1);
+            p     = fx1 * (y2 - y1);
             first = 0;
-            incr = -1;
-            dx = -dx;
+            incr  = -1;
+            dx    = -dx;
         }
         int delta, mod;
         floor_divide(p, dx, delta, mod);
@@ -211,8 +209,7 @@ namespace tuk
         // taken in 64 bits, where x1 + x2 cannot overflow.
         long long wide_dx = (long long)x2 - x1;
         long long wide_dy = (long long)y2 - y1;
-        if(wide_dx >= split_dx_limit || wide_dx <= -split_dx_limit ||
-           wide_dy > INT_MAX || wide_dy < -INT_MAX)
+        if(wide_dx >= split_dx_limit || wide_dx <= -split_dx_limit || wide_dy > INT_MAX || wide_dy < -INT_MAX)
         {
             int cx = int(((long long)x1 + x2) >> 1);
             int cy = int(((long long)y1 + y2) >> 1);
@@ -221,8 +218,8 @@ namespace tuk
             return;
         }
 
-        int dx = int(wide_dx);
-        int dy = int(wide_dy);
+        int dx  = int(wide_dx);
+        int dy  = int(wide_dy);
         int ey1 = y1 >> subpixel_shift;
         int ey2 = y2 >> subpixel_shift;
         int fy1 = y1 & subpixel_mask;
@@ -238,13 +235,13 @@ namespace tuk
         if(dx == 0)
         {
             // A vertical segment: one column of cells, every inner row fully crossed.
-            int ex = x1 >> subpixel_shift;
+            int ex     = x1 >> subpixel_shift;
             int two_fx = 2 * (x1 & subpixel_mask);
-            int first = subpixel_scale;
+            int first  = subpixel_scale;
             if(dy < 0)
             {
                 first = 0;
-                incr = -1;
+                incr  = -1;
             }
             int delta = first - fy1;
             current_cell.cover += delta;
@@ -253,12 +250,12 @@ namespace tuk
             ey1 += incr;
             set_current_cell(ex, ey1);
 
-            delta = first + first - subpixel_scale;
+            delta    = first + first - subpixel_scale;
             int area = two_fx * delta;
             while(ey1 != ey2)
             {
                 current_cell.cover = delta;
-                current_cell.area = area;
+                current_cell.area  = area;
                 ey1 += incr;
                 set_current_cell(ex, ey1);
             }
@@ -270,14 +267,14 @@ namespace tuk
 
         // The general segment: step from row to row with a floor-division
         // stepper for the x at which each row is entered.
-        int p = (subpixel_scale - fy1) * dx;
+        int p     = (subpixel_scale - fy1) * dx;
         int first = subpixel_scale;
         if(dy < 0)
         {
-            p = fy1 * dx;
+            p     = fy1 * dx;
             first = 0;
-            incr = -1;
-            dy = -dy;
+            incr  = -1;
+            dy    = -dy;
         }
         int delta, mod;
         floor_divide(p, dy, delta, mod);
@@ -321,7 +318,7 @@ namespace tuk
         // walk may continue from the pen with a line_to) but starts empty, so
         // that it cannot be stored a second time.
         current_cell.cover = 0;
-        current_cell.area = 0;
+        current_cell.area  = 0;
 
         if(cell_count_ == 0) return;
 
@@ -346,7 +343,7 @@ namespace tuk
         unsigned running = 0;
         for(unsigned r = 0; r < rows; ++r)
         {
-            unsigned v = sorted_rows[r].start;
+            unsigned v           = sorted_rows[r].start;
             sorted_rows[r].start = running;
             running += v;
         }
@@ -368,7 +365,7 @@ namespace tuk
             cell_aa* cell = blocks[b];
             for(unsigned i = 0, n = cells_in_block(b); i < n; ++i)
             {
-                sorted_y& r = sorted_rows[unsigned(cell[i].y - min_y_)];
+                sorted_y& r                     = sorted_rows[unsigned(cell[i].y - min_y_)];
                 sorted_cells[r.start + r.count] = cell + i;
                 ++r.count;
             }
@@ -379,9 +376,11 @@ namespace tuk
             // Short rows, the common case of small shapes, are sorted here
             // rather than through a call that would come to the same loop.
             const sorted_y& row = sorted_rows[r];
-            cell_aa** first = sorted_cells.data() + row.start;
-            if(row.count > unsigned(insertion_sort_limit)) qsort_cells(first, row.count);
-            else if(row.count > 1) insertion_sort_cells(first, first + row.count);
+            cell_aa** first     = sorted_cells.data() + row.start;
+            if(row.count > unsigned(insertion_sort_limit))
+                qsort_cells(first, row.count);
+            else if(row.count > 1)
+                insertion_sort_cells(first, first + row.count);
         }
         sorted_ = true;
     }
@@ -389,7 +388,7 @@ namespace tuk
     unsigned outline_aa::cells_in_block(unsigned block) const
     {
         unsigned stored_before = block << cell_block_shift;
-        unsigned n = cell_count_ - stored_before;
+        unsigned n             = cell_count_ - stored_before;
         return n < cells_per_block ? n : unsigned(cells_per_block);
     }
 
@@ -401,7 +400,7 @@ namespace tuk
     // quicksort gives, which the sweep cannot see: it sums them.
     void outline_aa::distribute_by_column()
     {
-        const unsigned columns = unsigned((long long)max_x_ - min_x_ + 1);
+        const unsigned columns     = unsigned((long long)max_x_ - min_x_ + 1);
         const unsigned used_blocks = (cell_count_ + cell_block_mask) >> cell_block_shift;
 
         column_starts.allocate(columns, 16);
@@ -418,7 +417,7 @@ namespace tuk
         unsigned running = 0;
         for(unsigned c = 0; c < columns; ++c)
         {
-            unsigned v = column_starts[c];
+            unsigned v       = column_starts[c];
             column_starts[c] = running;
             running += v;
         }
@@ -429,13 +428,13 @@ namespace tuk
             cell_aa* cell = blocks[b];
             for(unsigned i = 0, n = cells_in_block(b); i < n; ++i)
             {
-                by_column[column_starts[unsigned(cell[i].x - min_x_)]++] = { cell[i].y, cell + i };
+                by_column[column_starts[unsigned(cell[i].x - min_x_)]++] = {cell[i].y, cell + i};
             }
         }
 
         for(unsigned k = 0; k < cell_count_; ++k)
         {
-            sorted_y& r = sorted_rows[unsigned(by_column[k].y - min_y_)];
+            sorted_y& r                     = sorted_rows[unsigned(by_column[k].y - min_y_)];
             sorted_cells[r.start + r.count] = by_column[k].cell;
             ++r.count;
         }
@@ -444,8 +443,8 @@ namespace tuk
     void qsort_cells(cell_aa** start, unsigned num)
     {
         cell_aa** stack[sort_stack_pairs * 2];
-        cell_aa*** top = stack;
-        cell_aa** base = start;
+        cell_aa*** top  = stack;
+        cell_aa** base  = start;
         cell_aa** limit = start + num;
 
         for(;;)
@@ -464,8 +463,10 @@ namespace tuk
                 const int v = (*base)->x;
                 for(;;)
                 {
-                    do ++i; while((*i)->x < v);
-                    do --j; while(v < (*j)->x);
+                    do ++i;
+                    while((*i)->x < v);
+                    do --j;
+                    while(v < (*j)->x);
                     if(i > j) break;
                     swap_cells(i, j);
                 }
@@ -476,13 +477,13 @@ namespace tuk
                 {
                     top[0] = base;
                     top[1] = j;
-                    base = i;
+                    base   = i;
                 }
                 else
                 {
                     top[0] = i;
                     top[1] = limit;
-                    limit = j;
+                    limit  = j;
                 }
                 top += 2;
                 assert(top <= stack + sort_stack_pairs * 2);
@@ -492,7 +493,7 @@ namespace tuk
                 insertion_sort_cells(base, limit);
                 if(top == stack) break;
                 top -= 2;
-                base = top[0];
+                base  = top[0];
                 limit = top[1];
             }
         }

@@ -28,10 +28,10 @@ namespace tuk
     // One pixel's accumulated contribution.
     struct cell_aa
     {
-        int x;       // pixel column
-        int y;       // pixel row
-        int cover;   // sum of the vertical extents of the edge pieces in this pixel
-        int area;    // sum of (fx1 + fx2) * extent: twice the area left of the pieces
+        int x;     // pixel column
+        int y;     // pixel row
+        int cover; // sum of the vertical extents of the edge pieces in this pixel
+        int area;  // sum of (fx1 + fx2) * extent: twice the area left of the pieces
     };
 
     // Sorts num cell pointers from start by the cells' x (not stable).
@@ -48,12 +48,12 @@ namespace tuk
     public:
         struct sorted_y
         {
-            unsigned start;   // index in sorted_cells of the row's first cell
-            unsigned count;   // cells in the row
+            unsigned start; // index in sorted_cells of the row's first cell
+            unsigned count; // cells in the row
         };
 
         outline_aa();
-        outline_aa(const outline_aa&) = delete;
+        outline_aa(const outline_aa&)            = delete;
         outline_aa& operator=(const outline_aa&) = delete;
         ~outline_aa();
 
@@ -99,19 +99,19 @@ namespace tuk
             if(current_cell.x != ex || current_cell.y != ey)
             {
                 add_current_cell();
-                current_cell.x = ex;
-                current_cell.y = ey;
+                current_cell.x     = ex;
+                current_cell.y     = ey;
                 current_cell.cover = 0;
-                current_cell.area = 0;
+                current_cell.area  = 0;
             }
         }
         void render_row_segment(int ey, int x1, int y1, int x2, int y2);
         void render_line(int x1, int y1, int x2, int y2);
 
-        unsigned block_count_;      // cell blocks allocated; they live until destruction
-        unsigned block_capacity;    // entries in the block-pointer table
-        unsigned next_block;        // next block to fill in this pass
-        unsigned cell_count_;       // cells stored in this pass
+        unsigned block_count_;   // cell blocks allocated; they live until destruction
+        unsigned block_capacity; // entries in the block-pointer table
+        unsigned next_block;     // next block to fill in this pass
+        unsigned cell_count_;    // cells stored in this pass
         cell_aa** blocks;
         cell_aa* cell_write_ptr;
         pod_array<cell_aa*> sorted_cells;
@@ -124,9 +124,9 @@ namespace tuk
         };
         pod_array<unsigned> column_starts;
         pod_array<row_and_cell> by_column;
-        cell_aa current_cell;       // accumulating, not stored yet
-        int pen_x, pen_y;           // current point, subpixel units
-        int min_x_, min_y_, max_x_, max_y_;   // bounds of the stored cells, pixels
+        cell_aa current_cell;               // accumulating, not stored yet
+        int pen_x, pen_y;                   // current point, subpixel units
+        int min_x_, min_y_, max_x_, max_y_; // bounds of the stored cells, pixels
         bool sorted_;
     };
 
@@ -136,22 +136,22 @@ namespace tuk
         fill_rule_even_odd = 1
     };
 
-    template<unsigned XScale = 1, unsigned AA_Shift = 8> class rasterizer_scanline_aa
+    template <unsigned XScale = 1, unsigned AA_Shift = 8> class rasterizer_scanline_aa
     {
         enum status_e
         {
-            contour_none = 0,     // no start point yet
-            contour_open = 1,     // a start point, maybe edges; closes back to it
-            contour_closed = 2    // closed; the pen sits at the start point
+            contour_none   = 0, // no start point yet
+            contour_open   = 1, // a start point, maybe edges; closes back to it
+            contour_closed = 2  // closed; the pen sits at the start point
         };
 
     public:
         enum aa_scale_e : int
         {
             aa_shift = AA_Shift,
-            aa_num   = 1 << aa_shift,   // alpha values 0 .. aa_mask
+            aa_num   = 1 << aa_shift, // alpha values 0 .. aa_mask
             aa_mask  = aa_num - 1,
-            aa_2num  = aa_num * 2,      // even-odd folding period
+            aa_2num  = aa_num * 2, // even-odd folding period
             aa_2mask = aa_2num - 1
         };
 
@@ -171,11 +171,11 @@ namespace tuk
         fill_rule_e filling_rule() const { return fill_rule; }
 
         // Loads the gamma table from a function of coverage 0..1 to 0..1.
-        template<class GammaF> void gamma(const GammaF& f)
+        template <class GammaF> void gamma(const GammaF& f)
         {
             for(int i = 0; i < aa_num; ++i)
             {
-                double v = f(double(i) / aa_mask) * aa_mask + 0.5;
+                double v  = f(double(i) / aa_mask) * aa_mask + 0.5;
                 gamma_[i] = !(v > 0.0) ? 0 : v >= aa_mask ? int(aa_mask) : int(v);
             }
         }
@@ -185,10 +185,10 @@ namespace tuk
         void clip_box(double x1, double y1, double x2, double y2)
         {
             reset();
-            clip_x1 = to_subpixel(x1 < x2 ? x1 : x2);
-            clip_x2 = to_subpixel(x1 < x2 ? x2 : x1);
-            clip_y1 = to_subpixel(y1 < y2 ? y1 : y2);
-            clip_y2 = to_subpixel(y1 < y2 ? y2 : y1);
+            clip_x1  = to_subpixel(x1 < x2 ? x1 : x2);
+            clip_x2  = to_subpixel(x1 < x2 ? x2 : x1);
+            clip_y1  = to_subpixel(y1 < y2 ? y1 : y2);
+            clip_y2  = to_subpixel(y1 < y2 ? y2 : y1);
             clipping = true;
         }
         void reset_clipping()
@@ -206,8 +206,10 @@ namespace tuk
             }
             if(!is_vertex_cmd(cmd)) return;
             if(!std::isfinite(x) || !std::isfinite(y)) return;
-            if(is_move_to_cmd(cmd)) move_to(to_subpixel(x), to_subpixel(y));
-            else line_to(to_subpixel(x), to_subpixel(y));
+            if(is_move_to_cmd(cmd))
+                move_to(to_subpixel(x), to_subpixel(y));
+            else
+                line_to(to_subpixel(x), to_subpixel(y));
         }
 
         void move_to(int x, int y)
@@ -221,15 +223,17 @@ namespace tuk
             if(status == contour_open) close_polygon();
             clip_start_x = prev_x = x;
             clip_start_y = prev_y = y;
-            status = contour_none;
-            prev_flags = clipping_flags(x, y);
+            status                = contour_none;
+            prev_flags            = clipping_flags(x, y);
             if(prev_flags == 0) move_to_no_clip(x, y);
         }
 
         void line_to(int x, int y)
         {
-            if(clipping) clip_segment(x, y);
-            else line_to_no_clip(x, y);
+            if(clipping)
+                clip_segment(x, y);
+            else
+                line_to_no_clip(x, y);
         }
 
         void close_polygon()
@@ -244,7 +248,7 @@ namespace tuk
             outline.move_to(x, y);
             start_x = x;
             start_y = y;
-            status = contour_open;
+            status  = contour_open;
         }
 
         void line_to_no_clip(int x, int y)
@@ -283,7 +287,7 @@ namespace tuk
         // contours), and in 32 bits they would overflow.
         unsigned alpha_from_area(long long a) const
         {
-            long long c = a >> (subpixel_shift * 2 + 1 - aa_shift);   // floor(a / 512)
+            long long c = a >> (subpixel_shift * 2 + 1 - aa_shift); // floor(a / 512)
             if(c < 0) c = -c;
             if(fill_rule == fill_rule_even_odd)
             {
@@ -295,7 +299,7 @@ namespace tuk
         }
 
         // Produces the next non-empty row into sl; false when there is none.
-        template<class Scanline> bool sweep_row(Scanline& sl)
+        template <class Scanline> bool sweep_row(Scanline& sl)
         {
             // A full-height winding in the units of area: a fully covered
             // pixel has area 2 * 256 * 256 = cover 256 * 512.
@@ -305,14 +309,14 @@ namespace tuk
                 if(current_row > outline.max_y()) return false;
                 sl.reset_spans();
                 const outline_aa::sorted_y& r = outline.row(current_row);
-                cell_aa* const* cell = outline.cells() + r.start;
-                unsigned left = r.count;
-                long long cover = 0;
+                cell_aa* const* cell          = outline.cells() + r.start;
+                unsigned left                 = r.count;
+                long long cover               = 0;
                 while(left)
                 {
                     const cell_aa* c = *cell;
-                    int x = c->x;
-                    long long area = c->area;
+                    int x            = c->x;
+                    long long area   = c->area;
                     cover += c->cover;
                     ++cell;
                     --left;
@@ -362,33 +366,35 @@ namespace tuk
     private:
         unsigned clipping_flags(int x, int y) const
         {
-            return unsigned(x > clip_x2) | (unsigned(y > clip_y2) << 1) |
-                   (unsigned(x < clip_x1) << 2) | (unsigned(y < clip_y1) << 3);
+            return unsigned(x > clip_x2) | (unsigned(y > clip_y2) << 1) | (unsigned(x < clip_x1) << 2) |
+                   (unsigned(y < clip_y1) << 3);
         }
 
         void emit(int x, int y)
         {
-            if(status == contour_none) move_to_no_clip(x, y);
-            else line_to_no_clip(x, y);
+            if(status == contour_none)
+                move_to_no_clip(x, y);
+            else
+                line_to_no_clip(x, y);
         }
         void emit(double x, double y) { emit(truncate_clamped(x), truncate_clamped(y)); }
 
         outline_aa outline;
         int gamma_[aa_num];
         fill_rule_e fill_rule = fill_rule_non_zero;
-        int start_x = 0, start_y = 0;             // first point of the open contour
-        int clip_start_x = 0, clip_start_y = 0;   // the same before clipping
-        int prev_x = 0, prev_y = 0;               // previous vertex before clipping
-        unsigned prev_flags = 0;                  // clipping_flags of the previous vertex
-        status_e status = contour_none;
-        int clip_x1 = 0, clip_y1 = 0, clip_x2 = 0, clip_y2 = 0;   // inclusive, subpixel units
-        bool clipping = false;
-        int current_row = 0;                      // next row the sweep produces
+        int start_x = 0, start_y = 0;           // first point of the open contour
+        int clip_start_x = 0, clip_start_y = 0; // the same before clipping
+        int prev_x = 0, prev_y = 0;             // previous vertex before clipping
+        unsigned prev_flags = 0;                // clipping_flags of the previous vertex
+        status_e status     = contour_none;
+        int clip_x1 = 0, clip_y1 = 0, clip_x2 = 0, clip_y2 = 0; // inclusive, subpixel units
+        bool clipping   = false;
+        int current_row = 0; // next row the sweep produces
     };
 
     // Liang-Barsky clipping of the segment from the previous vertex to (x, y),
     // in doubles; the visible part goes on as move_to / line_to.
-    template<unsigned XScale, unsigned AA_Shift>
+    template <unsigned XScale, unsigned AA_Shift>
     void rasterizer_scanline_aa<XScale, AA_Shift>::clip_segment(int x, int y)
     {
         unsigned flags = clipping_flags(x, y);
@@ -406,12 +412,39 @@ namespace tuk
             if(dx == 0.0) dx = x1 > bx1 ? -1e-30 : 1e-30;
             if(dy == 0.0) dy = y1 > by1 ? -1e-30 : 1e-30;
             double xin, xout, yin, yout;
-            if(dx > 0.0) { xin = bx1; xout = bx2; } else { xin = bx2; xout = bx1; }
-            if(dy > 0.0) { yin = by1; yout = by2; } else { yin = by2; yout = by1; }
+            if(dx > 0.0)
+            {
+                xin  = bx1;
+                xout = bx2;
+            }
+            else
+            {
+                xin  = bx2;
+                xout = bx1;
+            }
+            if(dy > 0.0)
+            {
+                yin  = by1;
+                yout = by2;
+            }
+            else
+            {
+                yin  = by2;
+                yout = by1;
+            }
             double tinx = (xin - x1) / dx;
             double tiny = (yin - y1) / dy;
             double tin1, tin2;
-            if(tinx < tiny) { tin1 = tinx; tin2 = tiny; } else { tin1 = tiny; tin2 = tinx; }
+            if(tinx < tiny)
+            {
+                tin1 = tinx;
+                tin2 = tiny;
+            }
+            else
+            {
+                tin1 = tiny;
+                tin2 = tinx;
+            }
             if(tin1 <= 1.0)
             {
                 if(tin1 > 0.0) emit(xin, yin);
@@ -426,31 +459,34 @@ namespace tuk
                         {
                             if(tin2 > 0.0)
                             {
-                                if(tinx > tiny) emit(xin, y1 + tinx * dy);
-                                else emit(x1 + tiny * dx, yin);
+                                if(tinx > tiny)
+                                    emit(xin, y1 + tinx * dy);
+                                else
+                                    emit(x1 + tiny * dx, yin);
                             }
                             if(tout1 < 1.0)
                             {
-                                if(toutx < touty) emit(xout, y1 + toutx * dy);
-                                else emit(x1 + touty * dx, yout);
+                                if(toutx < touty)
+                                    emit(xout, y1 + toutx * dy);
+                                else
+                                    emit(x1 + touty * dx, yout);
                             }
-                            else
-                            {
-                                emit(x, y);
-                            }
+                            else { emit(x, y); }
                         }
                         else
                         {
-                            if(tinx > tiny) emit(xin, yout);
-                            else emit(xout, yin);
+                            if(tinx > tiny)
+                                emit(xin, yout);
+                            else
+                                emit(xout, yin);
                         }
                     }
                 }
             }
         }
         prev_flags = flags;
-        prev_x = x;
-        prev_y = y;
+        prev_x     = x;
+        prev_y     = y;
     }
 }
 

@@ -7,16 +7,15 @@
 
 namespace tuk
 {
-    template<class PixFmt> class renderer_base
+    template <class PixFmt> class renderer_base
     {
     public:
         using pixfmt_type = PixFmt;
-        using color_type = typename PixFmt::color_type;
+        using color_type  = typename PixFmt::color_type;
 
-        explicit renderer_base(pixfmt_type& pf)
-            : pixel_format(&pf),
-              clip_x1_(0), clip_y1_(0),
-              clip_x2_(int(pf.width()) - 1), clip_y2_(int(pf.height()) - 1)
+        explicit renderer_base(pixfmt_type& pf) :
+                pixel_format(&pf), clip_x1_(0), clip_y1_(0), clip_x2_(int(pf.width()) - 1),
+                clip_y2_(int(pf.height()) - 1)
         {
         }
 
@@ -41,7 +40,12 @@ namespace tuk
         // The inclusive run x1..x2 of row y (ends in either order).
         void blend_run(int x1, int y, int x2, const color_type& c, unsigned char cover)
         {
-            if(x1 > x2) { int t = x1; x1 = x2; x2 = t; }
+            if(x1 > x2)
+            {
+                int t = x1;
+                x1    = x2;
+                x2    = t;
+            }
             if(y > clip_y2_ || y < clip_y1_) return;
             if(x1 > clip_x2_ || x2 < clip_x1_) return;
             if(x1 < clip_x1_) x1 = clip_x1_;
@@ -61,7 +65,7 @@ namespace tuk
                 covers += d;
                 x = clip_x1_;
             }
-            int room = clip_x2_ - x + 1;   // x >= clip_x1 here, so this cannot overflow
+            int room = clip_x2_ - x + 1; // x >= clip_x1 here, so this cannot overflow
             if(len > room)
             {
                 len = room;
@@ -71,8 +75,8 @@ namespace tuk
         }
 
     private:
-        pixfmt_type* pixel_format;   // not owned
-        int clip_x1_;                // inclusive clip box in pixels
+        pixfmt_type* pixel_format; // not owned
+        int clip_x1_;              // inclusive clip box in pixels
         int clip_y1_;
         int clip_x2_;
         int clip_y2_;

@@ -10,13 +10,13 @@
 
 namespace tuk
 {
-    template<class T> class row_ptr_cache
+    template <class T> class row_ptr_cache
     {
     public:
-        row_ptr_cache() = default;
-        row_ptr_cache(const row_ptr_cache&) = delete;
+        row_ptr_cache()                                = default;
+        row_ptr_cache(const row_ptr_cache&)            = delete;
         row_ptr_cache& operator=(const row_ptr_cache&) = delete;
-        ~row_ptr_cache() { delete [] rows_; }
+        ~row_ptr_cache() { delete[] rows_; }
 
         row_ptr_cache(T* buffer, unsigned width, unsigned height, int stride)
         {
@@ -27,13 +27,13 @@ namespace tuk
         void attach(T* buffer, unsigned width, unsigned height, int stride)
         {
             buffer_ = buffer;
-            width_ = width;
+            width_  = width;
             height_ = height;
             stride_ = stride;
             if(height > rows_capacity_)
             {
-                delete [] rows_;
-                rows_ = new T*[height];
+                delete[] rows_;
+                rows_          = new T*[height];
                 rows_capacity_ = height;
             }
             if(height == 0) return;
@@ -60,26 +60,20 @@ namespace tuk
         void copy_from(const row_ptr_cache& src)
         {
             unsigned h = height_ < src.height_ ? height_ : src.height_;
-            std::size_t n = magnitude(stride_) < magnitude(src.stride_)
-                          ? magnitude(stride_) : magnitude(src.stride_);
-            for(unsigned y = 0; y < h; ++y)
-            {
-                std::memcpy(row(y), src.row(y), n * sizeof(T));
-            }
+            std::size_t n =
+                magnitude(stride_) < magnitude(src.stride_) ? magnitude(stride_) : magnitude(src.stride_);
+            for(unsigned y = 0; y < h; ++y) { std::memcpy(row(y), src.row(y), n * sizeof(T)); }
         }
 
     private:
-        static std::size_t magnitude(int v)
-        {
-            return v < 0 ? std::size_t(-(long long)v) : std::size_t(v);
-        }
+        static std::size_t magnitude(int v) { return v < 0 ? std::size_t(-(long long)v) : std::size_t(v); }
 
-        T* buffer_ = nullptr;          // first element as passed to attach; not owned
-        T** rows_ = nullptr;           // owned table, rows_[y] is the start of row y
-        unsigned width_ = 0;           // pixels per row, interpreted by pixel formats
-        unsigned height_ = 0;
-        int stride_ = 0;               // distance from row y to row y + 1; < 0: bottom-up
-        unsigned rows_capacity_ = 0;   // entries available in rows_
+        T* buffer_              = nullptr; // first element as passed to attach; not owned
+        T** rows_               = nullptr; // owned table, rows_[y] is the start of row y
+        unsigned width_         = 0;       // pixels per row, interpreted by pixel formats
+        unsigned height_        = 0;
+        int stride_             = 0; // distance from row y to row y + 1; < 0: bottom-up
+        unsigned rows_capacity_ = 0; // entries available in rows_
     };
 }
 

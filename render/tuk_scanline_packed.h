@@ -16,7 +16,7 @@
 
 namespace tuk
 {
-    template<class CoverT, class CoordT> class scanline_p
+    template <class CoverT, class CoordT> class scanline_p
     {
     public:
         using cover_type = CoverT;
@@ -24,19 +24,19 @@ namespace tuk
 
         struct span
         {
-            coord_type x;      // first pixel column
-            coord_type len;    // > 0: pixels with a cover each; < 0: -len pixels, one cover
+            coord_type x;   // first pixel column
+            coord_type len; // > 0: pixels with a cover each; < 0: -len pixels, one cover
             cover_type* covers;
         };
         using const_iterator = const span*;
 
-        scanline_p() = default;
-        scanline_p(const scanline_p&) = delete;
+        scanline_p()                             = default;
+        scanline_p(const scanline_p&)            = delete;
         scanline_p& operator=(const scanline_p&) = delete;
         ~scanline_p()
         {
-            delete [] spans;
-            delete [] covers;
+            delete[] spans;
+            delete[] covers;
         }
 
         // Prepares for rows whose pixels lie within min_x..max_x.
@@ -50,10 +50,10 @@ namespace tuk
             unsigned n = unsigned(needed);
             if(n > span_capacity)
             {
-                delete [] spans;
-                delete [] covers;
-                covers = new cover_type[n];
-                spans = new span[n];
+                delete[] spans;
+                delete[] covers;
+                covers        = new cover_type[n];
+                spans         = new span[n];
                 span_capacity = n;
             }
             reset_spans();
@@ -61,10 +61,10 @@ namespace tuk
 
         void reset_spans()
         {
-            last_x = empty_last_x;
-            cover_ptr = covers;
-            span_ptr = spans;
-            spans[0].len = 0;   // sentinel: can never be extended
+            last_x       = empty_last_x;
+            cover_ptr    = covers;
+            span_ptr     = spans;
+            spans[0].len = 0; // sentinel: can never be extended
         }
 
         // One pixel with its own cover.
@@ -72,16 +72,13 @@ namespace tuk
         {
             if(x < coord_min || x > coord_max) return;
             *cover_ptr = cover_type(cover);
-            if(x == last_x + 1 && span_ptr->len > 0 && span_ptr->len < coord_max)
-            {
-                ++span_ptr->len;
-            }
+            if(x == last_x + 1 && span_ptr->len > 0 && span_ptr->len < coord_max) { ++span_ptr->len; }
             else
             {
                 ++span_ptr;
                 span_ptr->covers = cover_ptr;
-                span_ptr->x = coord_type(x);
-                span_ptr->len = 1;
+                span_ptr->x      = coord_type(x);
+                span_ptr->len    = 1;
             }
             last_x = x;
             ++cover_ptr;
@@ -91,7 +88,7 @@ namespace tuk
         void add_span(int x, unsigned len, unsigned cover)
         {
             long long first = x;
-            long long last = first + len - 1;
+            long long last  = first + len - 1;
             if(first < coord_min) first = coord_min;
             if(last > coord_max) last = coord_max;
             if(first > last) return;
@@ -100,20 +97,20 @@ namespace tuk
 
             if(start == last_x + 1 && span_ptr->len < 0 && *span_ptr->covers == cover_type(cover))
             {
-                int room = coord_max + span_ptr->len;   // pixels the span can still take
-                int take = count < room ? count : room;
+                int room      = coord_max + span_ptr->len; // pixels the span can still take
+                int take      = count < room ? count : room;
                 span_ptr->len = coord_type(span_ptr->len - take);
                 start += take;
                 count -= take;
             }
             while(count > 0)
             {
-                int piece = count < coord_max ? count : coord_max;
+                int piece  = count < coord_max ? count : coord_max;
                 *cover_ptr = cover_type(cover);
                 ++span_ptr;
                 span_ptr->covers = cover_ptr;
-                span_ptr->x = coord_type(start);
-                span_ptr->len = coord_type(-piece);
+                span_ptr->x      = coord_type(start);
+                span_ptr->len    = coord_type(-piece);
                 ++cover_ptr;
                 start += piece;
                 count -= piece;
@@ -134,13 +131,13 @@ namespace tuk
         // Far beyond any real column, so no pixel is adjacent to an empty row.
         static constexpr int empty_last_x = 0x7FFFFFF0;
 
-        unsigned span_capacity = 0;     // entries in both arrays
-        int last_x = empty_last_x;      // last pixel added to the current row
-        int y_ = 0;
-        cover_type* covers = nullptr;
-        cover_type* cover_ptr = nullptr;   // next free cover
-        span* spans = nullptr;             // spans[0] is the sentinel
-        span* span_ptr = nullptr;          // last span in use
+        unsigned span_capacity = 0;            // entries in both arrays
+        int last_x             = empty_last_x; // last pixel added to the current row
+        int y_                 = 0;
+        cover_type* covers     = nullptr;
+        cover_type* cover_ptr  = nullptr; // next free cover
+        span* spans            = nullptr; // spans[0] is the sentinel
+        span* span_ptr         = nullptr; // last span in use
     };
 }
 

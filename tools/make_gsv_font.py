@@ -140,11 +140,12 @@ def write_source(font, out):
         out.write(("// " + line).rstrip() + "\n")
     out.write("\n#include \"tuk_gsv_text.h\"\n\nnamespace tuk\n{\n")
     out.write("    extern const unsigned gsv_default_font_size = %d;\n\n" % len(font))
+    out.write("    // Sixteen bytes a line, as generated.\n    // clang-format off\n")
     out.write("    extern const unsigned char gsv_default_font[] = {\n")
     for start in range(0, len(font), 16):
         chunk = font[start:start + 16]
         out.write("        " + ", ".join("0x%02x" % b for b in chunk) + ",\n")
-    out.write("    };\n}\n")
+    out.write("    };\n    // clang-format on\n}\n")
 
 
 def main(argv):

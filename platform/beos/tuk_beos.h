@@ -33,23 +33,23 @@ namespace tuk
         ~TUKApplication() override;
 
         void ReadyToRun() override;
-        virtual bool Init(platform_support* support, int width, int height, pix_format_e format,
-                          bool flip_y, uint32 flags);
+        virtual bool Init(platform_support* support, int width, int height, pix_format_e format, bool flip_y,
+                          uint32 flags);
 
-        TUKWindow* window;   // null once the window has gone
+        TUKWindow* window; // null once the window has gone
     };
 
     class TUKWindow : public BWindow
     {
     public:
-        TUKWindow(TUKApplication* application, BRect frame, const char* title,
-                  window_type type, uint32 flags, uint32 workspace);
+        TUKWindow(TUKApplication* application, BRect frame, const char* title, window_type type, uint32 flags,
+                  uint32 workspace);
         ~TUKWindow() override;
 
         bool QuitRequested() override;
 
         TUKView* view;
-        TUKApplication* application;   // told when the window goes
+        TUKApplication* application; // told when the window goes
     };
 
     class TUKView : public BView
@@ -71,22 +71,22 @@ namespace tuk
         uint32 GetKeyFlags();
 
         // Idle-tick messages.
-        static constexpr uint32 msg_tick = 0x7469636Bu;          // 'tick', every tick_interval
-        static constexpr uint32 msg_enable_ticks = 0x656E746Bu;  // 'entk', posted after a tick
-        static constexpr bigtime_t tick_interval = 40000;        // microseconds
-        static constexpr bigtime_t tick_throttle = 30000;        // microseconds
+        static constexpr uint32 msg_tick         = 0x7469636Bu; // 'tick', every tick_interval
+        static constexpr uint32 msg_enable_ticks = 0x656E746Bu; // 'entk', posted after a tick
+        static constexpr bigtime_t tick_interval = 40000;       // microseconds
+        static constexpr bigtime_t tick_throttle = 30000;       // microseconds
 
-        BBitmap* bitmap;           // the frame buffer, B_RGBA32; owned
+        BBitmap* bitmap; // the frame buffer, B_RGBA32; owned
         uint8 last_key;
         platform_support* support;
         pix_format_e format;
-        uint32 mouse_buttons;      // buttons recorded at the last press
+        uint32 mouse_buttons; // buttons recorded at the last press
         int32 mouse_x;
         int32 mouse_y;
         bool flip_y;
-        bool redraw_pending;       // call on_draw at the next repaint
-        BMessageRunner* pulse;     // idle ticker; owned
-        bigtime_t last_pulse;      // time of the last tick handled
+        bool redraw_pending;   // call on_draw at the next repaint
+        BMessageRunner* pulse; // idle ticker; owned
+        bigtime_t last_pulse;  // time of the last tick handled
         bool ticks_enabled;
 
     private:
@@ -106,13 +106,13 @@ namespace tuk
         TUKView* view() const;
 
         platform_support* support;
-        TUKApplication* app;                     // owned; deleted by the shell
+        TUKApplication* app; // owned; deleted by the shell
         pix_format_e format;
         bool flip_y;
-        bigtime_t start_time;                    // of the millisecond timer
-        BBitmap* image_bitmaps[image_slot_count];   // owned; null when a slot is empty
-        char program_folder[1024];               // empty when unknown
-        char file_name_buffer[1024];             // result of full_file_name
+        bigtime_t start_time;                     // of the millisecond timer
+        BBitmap* image_bitmaps[image_slot_count]; // owned; null when a slot is empty
+        char program_folder[1024];                // empty when unknown
+        char file_name_buffer[1024];              // result of full_file_name
     };
 }
 

@@ -29,13 +29,13 @@
 #include <thread>
 #include <vector>
 
-typedef int8_t   int8;
-typedef uint8_t  uint8;
-typedef int16_t  int16;
+typedef int8_t int8;
+typedef uint8_t uint8;
+typedef int16_t int16;
 typedef uint16_t uint16;
-typedef int32_t  int32;
+typedef int32_t int32;
 typedef uint32_t uint32;
-typedef int64_t  int64;
+typedef int64_t int64;
 typedef uint64_t uint64;
 
 typedef int32 status_t;
@@ -46,16 +46,16 @@ typedef int32 team_id;
 // there is no application object; the others only need to be distinct.
 enum : status_t
 {
-    B_OK             = 0,
-    B_ERROR          = -1,
-    B_NO_INIT        = int32(0x8000000Du),
-    B_BAD_VALUE      = int32(0x80000100u),
-    B_NO_MEMORY      = int32(0x80000101u),
-    B_NAME_TOO_LONG  = int32(0x80000102u),
+    B_OK              = 0,
+    B_ERROR           = -1,
+    B_NO_INIT         = int32(0x8000000Du),
+    B_BAD_VALUE       = int32(0x80000100u),
+    B_NO_MEMORY       = int32(0x80000101u),
+    B_NAME_TOO_LONG   = int32(0x80000102u),
     B_ENTRY_NOT_FOUND = int32(0x80000103u),
-    B_NAME_NOT_FOUND = int32(0x80000104u),
-    B_BAD_TYPE       = int32(0x80000105u),
-    B_NOT_ALLOWED    = int32(0x80000106u)
+    B_NAME_NOT_FOUND  = int32(0x80000104u),
+    B_BAD_TYPE        = int32(0x80000105u),
+    B_NOT_ALLOWED     = int32(0x80000106u)
 };
 
 // Text of an error code, for messages.
@@ -67,12 +67,12 @@ bigtime_t system_time();
 // Message codes the kits deliver or understand.
 enum : uint32
 {
-    B_QUIT_REQUESTED = 0x5F515251u,   // '_QRQ'
-    B_MOUSE_DOWN     = 0x6B6D6470u,   // a press; "where", "buttons", "modifiers"
-    B_MOUSE_UP       = 0x6B6D7570u,   // a release; "where", "buttons", "modifiers"
-    B_MOUSE_MOVED    = 0x6B6D6D76u,   // a move; "where", "buttons", "modifiers"
-    B_KEY_DOWN       = 0x6B6B6477u,   // a key; "bytes", "modifiers"
-    B_WINDOW_RESIZED = 0x6B777273u    // new client size; "width", "height" (pixels)
+    B_QUIT_REQUESTED = 0x5F515251u, // '_QRQ'
+    B_MOUSE_DOWN     = 0x6B6D6470u, // a press; "where", "buttons", "modifiers"
+    B_MOUSE_UP       = 0x6B6D7570u, // a release; "where", "buttons", "modifiers"
+    B_MOUSE_MOVED    = 0x6B6D6D76u, // a move; "where", "buttons", "modifiers"
+    B_KEY_DOWN       = 0x6B6B6477u, // a key; "bytes", "modifiers"
+    B_WINDOW_RESIZED = 0x6B777273u  // new client size; "width", "height" (pixels)
 };
 
 // Modifier keys, as returned by modifiers(). The command key is the
@@ -81,7 +81,7 @@ enum : uint32
 {
     B_SHIFT_KEY   = 0x01,
     B_COMMAND_KEY = 0x02,
-    B_CONTROL_KEY = 0x04,   // Ctrl on macOS, where it is not the command key
+    B_CONTROL_KEY = 0x04, // Ctrl on macOS, where it is not the command key
     B_OPTION_KEY  = 0x40
 };
 
@@ -114,8 +114,10 @@ struct BRect
     bool IsValid() const { return left <= right && top <= bottom; }
     void OffsetTo(float x, float y)
     {
-        right += x - left; bottom += y - top;
-        left = x; top = y;
+        right += x - left;
+        bottom += y - top;
+        left = x;
+        top  = y;
     }
 };
 
@@ -154,14 +156,21 @@ public:
     status_t FindPointer(const char* name, void** value) const;
 
 private:
-    enum field_type { type_int32, type_float, type_point, type_string, type_pointer };
+    enum field_type
+    {
+        type_int32,
+        type_float,
+        type_point,
+        type_string,
+        type_pointer
+    };
     struct field
     {
         std::string name;
-        field_type  type;
-        int32       int_value = 0;
-        float       float_value = 0;
-        BPoint      point_value;
+        field_type type;
+        int32 int_value   = 0;
+        float float_value = 0;
+        BPoint point_value;
         std::string string_value;
         const void* pointer_value = nullptr;
     };
@@ -201,13 +210,12 @@ public:
     // once the looper is quitting.
     bool Lock();
     void Unlock();
-    bool IsLocked() const;   // by the calling thread
+    bool IsLocked() const; // by the calling thread
 
     // Queues a message; target null means the looper itself. Never blocks on
     // the looper's lock. Fails once the looper has quit.
     status_t PostMessage(uint32 what, BHandler* target = nullptr, BHandler* reply_to = nullptr);
-    status_t PostMessage(BMessage* message, BHandler* target = nullptr,
-                         BHandler* reply_to = nullptr);
+    status_t PostMessage(BMessage* message, BHandler* target = nullptr, BHandler* reply_to = nullptr);
 
     // The message being handled, while a handler runs on the looper's thread.
     BMessage* CurrentMessage() const;
@@ -232,8 +240,7 @@ public:
 
     // Posts a message to a looper if it is still alive, atomically with the
     // liveness test.
-    static status_t PostIfAlive(const BLooper* looper, const BMessage& message,
-                                BHandler* target);
+    static status_t PostIfAlive(const BLooper* looper, const BMessage& message, BHandler* target);
 
 protected:
     // Set by the application, whose queue is read by the main thread's
@@ -253,8 +260,8 @@ protected:
     void Loop();
     // Called on the looper's thread after its loop has ended.
     virtual void LoopEnded() {}
-    void StopThread();      // tells the thread to stop and joins it
-    void Unregister();      // first step of the destruction of a derived looper
+    void StopThread(); // tells the thread to stop and joins it
+    void Unregister(); // first step of the destruction of a derived looper
 
     std::atomic<bool> quitting{false};
 
@@ -293,7 +300,7 @@ public:
     status_t SendMessage(const BMessage* message) const;
 
 private:
-    BHandler* target_handler = nullptr;
+    BHandler* target_handler     = nullptr;
     const BLooper* target_looper = nullptr;
 };
 
@@ -302,8 +309,7 @@ private:
 class BMessageRunner
 {
 public:
-    BMessageRunner(BMessenger target, const BMessage* message, bigtime_t interval,
-                   int32 count = -1);
+    BMessageRunner(BMessenger target, const BMessage* message, bigtime_t interval, int32 count = -1);
     ~BMessageRunner();
 
     status_t InitCheck() const { return B_OK; }
@@ -354,12 +360,12 @@ extern BApplication* be_app;
 
 struct entry_ref
 {
-    std::string path;   // full path of the entry
+    std::string path; // full path of the entry
 };
 
 struct app_info
 {
-    team_id   team = -1;
+    team_id team = -1;
     entry_ref ref;
     std::string signature;
 };
@@ -397,13 +403,13 @@ enum color_space : uint32
 {
     B_NO_COLOR_SPACE = 0x0000,
     B_GRAY8          = 0x0002,
-    B_RGB24          = 0x0003,   // bytes B, G, R
-    B_RGB16          = 0x0005,   // 5-6-5 word
-    B_RGB32          = 0x0008,   // bytes B, G, R, filler
-    B_RGB15          = 0x0010,   // 5-5-5 word
-    B_RGB24_BIG      = 0x1003,   // bytes R, G, B
-    B_RGB32_BIG      = 0x1008,   // bytes filler, R, G, B
-    B_RGBA32         = 0x2008    // bytes B, G, R, A
+    B_RGB24          = 0x0003, // bytes B, G, R
+    B_RGB16          = 0x0005, // 5-6-5 word
+    B_RGB32          = 0x0008, // bytes B, G, R, filler
+    B_RGB15          = 0x0010, // 5-5-5 word
+    B_RGB24_BIG      = 0x1003, // bytes R, G, B
+    B_RGB32_BIG      = 0x1008, // bytes filler, R, G, B
+    B_RGBA32         = 0x2008  // bytes B, G, R, A
 };
 
 const int32 B_ANY_BYTES_PER_ROW = -1;
@@ -419,10 +425,10 @@ const screen_id B_MAIN_SCREEN_ID = {0};
 class BBitmap
 {
 public:
-    BBitmap(BRect bounds, uint32 flags, color_space space,
-            int32 bytes_per_row = B_ANY_BYTES_PER_ROW, screen_id screen = B_MAIN_SCREEN_ID);
+    BBitmap(BRect bounds, uint32 flags, color_space space, int32 bytes_per_row = B_ANY_BYTES_PER_ROW,
+            screen_id screen = B_MAIN_SCREEN_ID);
     ~BBitmap();
-    BBitmap(const BBitmap&) = delete;
+    BBitmap(const BBitmap&)            = delete;
     BBitmap& operator=(const BBitmap&) = delete;
 
     bool IsValid() const { return bits != nullptr; }
@@ -437,7 +443,7 @@ private:
     BRect bounds;
     color_space space;
     unsigned char* bits = nullptr;
-    int32 bits_length = 0;
+    int32 bits_length   = 0;
     int32 bytes_per_row = 0;
 };
 
@@ -468,8 +474,8 @@ enum : uint32
 
 enum : uint32
 {
-    B_POINTER_EVENTS     = 1,
-    B_LOCK_WINDOW_FOCUS  = 1
+    B_POINTER_EVENTS    = 1,
+    B_LOCK_WINDOW_FOCUS = 1
 };
 
 enum : uint32
@@ -524,8 +530,8 @@ private:
     uint32 flags;
     rgb_color view_color = {255, 255, 255, 255};
     rgb_color high_color = {0, 0, 0, 255};
-    uint32 event_mask = 0;
-    BWindow* window = nullptr;
+    uint32 event_mask    = 0;
+    BWindow* window      = nullptr;
 };
 
 struct kits_window_state;
@@ -577,7 +583,7 @@ private:
     void InvalidateAll();
     void Update();
 
-    std::unique_ptr<kits_window_state> state;   // window-system side
+    std::unique_ptr<kits_window_state> state; // window-system side
     std::vector<BView*> children;
     mutable std::mutex title_mutex;
     std::string title;
@@ -602,9 +608,9 @@ enum alert_type : uint32
 class BAlert
 {
 public:
-    BAlert(const char* title, const char* text, const char* button0,
-           const char* button1 = nullptr, const char* button2 = nullptr,
-           button_width width = B_WIDTH_AS_USUAL, alert_type type = B_INFO_ALERT);
+    BAlert(const char* title, const char* text, const char* button0, const char* button1 = nullptr,
+           const char* button2 = nullptr, button_width width = B_WIDTH_AS_USUAL,
+           alert_type type = B_INFO_ALERT);
 
     // Shows the box and returns the index of the pressed button.
     int32 Go();

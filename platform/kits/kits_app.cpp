@@ -25,17 +25,17 @@ const char* kit_error_text(status_t error)
 {
     switch(error)
     {
-    case B_OK:              return "No error";
-    case B_ERROR:           return "General error";
-    case B_NO_INIT:         return "Not initialized";
-    case B_BAD_VALUE:       return "Bad value";
-    case B_NO_MEMORY:       return "Out of memory";
-    case B_NAME_TOO_LONG:   return "File name too long";
-    case B_ENTRY_NOT_FOUND: return "Entry not found";
-    case B_NAME_NOT_FOUND:  return "Name not found";
-    case B_BAD_TYPE:        return "Bad type";
-    case B_NOT_ALLOWED:     return "Operation not allowed";
-    default:                return "Unknown error";
+        case B_OK: return "No error";
+        case B_ERROR: return "General error";
+        case B_NO_INIT: return "Not initialized";
+        case B_BAD_VALUE: return "Bad value";
+        case B_NO_MEMORY: return "Out of memory";
+        case B_NAME_TOO_LONG: return "File name too long";
+        case B_ENTRY_NOT_FOUND: return "Entry not found";
+        case B_NAME_NOT_FOUND: return "Name not found";
+        case B_BAD_TYPE: return "Bad type";
+        case B_NOT_ALLOWED: return "Operation not allowed";
+        default: return "Unknown error";
     }
 }
 
@@ -59,8 +59,7 @@ namespace
 uint32 modifiers()
 {
     int32 value = 0;
-    if(thread_current_message &&
-       thread_current_message->FindInt32("modifiers", &value) == B_OK)
+    if(thread_current_message && thread_current_message->FindInt32("modifiers", &value) == B_OK)
     {
         return uint32(value);
     }
@@ -237,10 +236,7 @@ void BLooper::Unlock()
     lock_mutex.unlock();
 }
 
-bool BLooper::IsLocked() const
-{
-    return lock_owner.load() == std::this_thread::get_id();
-}
+bool BLooper::IsLocked() const { return lock_owner.load() == std::this_thread::get_id(); }
 
 void BLooper::Enqueue(std::unique_ptr<BMessage> message, BHandler* target)
 {
@@ -300,10 +296,7 @@ void BLooper::DispatchMessage(BMessage* message, BHandler* target)
     target->MessageReceived(message);
 }
 
-bool BLooper::QuitRequested()
-{
-    return true;
-}
+bool BLooper::QuitRequested() { return true; }
 
 std::unique_ptr<BMessage> BLooper::NextMessage(BHandler** target)
 {
@@ -332,12 +325,12 @@ void BLooper::HandleMessage(BMessage* message, BHandler* target)
     if(target && std::find(handlers.begin(), handlers.end(), target) == handlers.end()) return;
 
     Lock();
-    BMessage* outer_message = current_message;
+    BMessage* outer_message        = current_message;
     BMessage* outer_thread_message = thread_current_message;
-    current_message = message;
-    thread_current_message = message;
+    current_message                = message;
+    thread_current_message         = message;
     DispatchMessage(message, target);
-    current_message = outer_message;
+    current_message        = outer_message;
     thread_current_message = outer_thread_message;
     Unlock();
 }
@@ -346,7 +339,7 @@ void BLooper::Loop()
 {
     while(!quitting)
     {
-        BHandler* target = nullptr;
+        BHandler* target                  = nullptr;
         std::unique_ptr<BMessage> message = NextMessage(&target);
         if(!message) break;
         HandleMessage(message.get(), target);
@@ -357,10 +350,12 @@ void BLooper::Run()
 {
     if(thread_running) return;
     thread_running = true;
-    thread = std::thread([this] {
-        Loop();
-        LoopEnded();
-    });
+    thread         = std::thread(
+        [this]
+        {
+            Loop();
+            LoopEnded();
+        });
 }
 
 void BLooper::Quit()
@@ -387,16 +382,13 @@ void BLooper::StopThread()
 // ---------------------------------------------------------------------------
 // BMessenger and BMessageRunner
 
-BMessenger::BMessenger(const BHandler* handler, const BLooper* looper)
-    : target_handler(const_cast<BHandler*>(handler)), target_looper(looper)
+BMessenger::BMessenger(const BHandler* handler, const BLooper* looper) :
+        target_handler(const_cast<BHandler*>(handler)), target_looper(looper)
 {
     if(!target_looper && handler) target_looper = handler->Looper();
 }
 
-bool BMessenger::IsValid() const
-{
-    return target_looper && BLooper::IsAlive(target_looper);
-}
+bool BMessenger::IsValid() const { return target_looper && BLooper::IsAlive(target_looper); }
 
 status_t BMessenger::SendMessage(const BMessage* message) const
 {
@@ -405,9 +397,10 @@ status_t BMessenger::SendMessage(const BMessage* message) const
     return BLooper::PostIfAlive(target_looper, *message, handler);
 }
 
-BMessageRunner::BMessageRunner(BMessenger target_, const BMessage* message_,
-                               bigtime_t interval, int32 count)
-    : target(target_), message(message_ ? *message_ : BMessage())
+BMessageRunner::BMessageRunner(BMessenger target_, const BMessage* message_, bigtime_t interval,
+                               int32 count) :
+        target(target_),
+        message(message_ ? *message_ : BMessage())
 {
     if(interval <= 0) interval = 1;
     thread = std::thread([this, interval, count] { Loop(interval, count); });
@@ -453,11 +446,11 @@ namespace
         std::condition_variable calls_done;
         std::deque<std::function<void()>> calls;
         uint64 calls_started = 0;
-        bool loop_active = false;   // BApplication::Run is pumping events
-        bool quit = false;
-        bool video = false;
-        bool invisible = false;
-        bool events = false;
+        bool loop_active     = false; // BApplication::Run is pumping events
+        bool quit            = false;
+        bool video           = false;
+        bool invisible       = false;
+        bool events          = false;
         std::atomic<bool> wake_pending{false};
         std::vector<BWindow*> windows;
     };
@@ -472,7 +465,7 @@ namespace
     bool run_main_calls()
     {
         main_loop_state& state = main_state();
-        bool any = false;
+        bool any               = false;
         for(;;)
         {
             std::function<void()> call;
@@ -490,7 +483,7 @@ namespace
 
     bool wayland_reachable()
     {
-        const char* socket = SDL_getenv("WAYLAND_SOCKET");
+        const char* socket  = SDL_getenv("WAYLAND_SOCKET");
         const char* display = SDL_getenv("WAYLAND_DISPLAY");
         const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
         if(socket && *socket) return true;
@@ -535,10 +528,7 @@ namespace kits_detail
     uint32 wake_event_type = 0;
     uint32 test_event_type = 0;
 
-    bool on_main_thread()
-    {
-        return std::this_thread::get_id() == main_state().main_thread;
-    }
+    bool on_main_thread() { return std::this_thread::get_id() == main_state().main_thread; }
 
     bool video_ready() { return main_state().video; }
     void set_latest_modifiers(uint32 value) { latest_modifiers = value; }
@@ -582,19 +572,21 @@ namespace kits_detail
         struct waiter
         {
             bool done = false;
-            bool ran = false;
+            bool ran  = false;
         };
         std::shared_ptr<waiter> w = std::make_shared<waiter>();
         {
             std::lock_guard<std::mutex> guard(state.mutex);
             if(!state.loop_active) return false;
-            state.calls.push_back([w, fn]() {
-                fn();
-                std::lock_guard<std::mutex> inner(main_state().mutex);
-                w->ran = true;
-                w->done = true;
-                main_state().calls_done.notify_all();
-            });
+            state.calls.push_back(
+                [w, fn]()
+                {
+                    fn();
+                    std::lock_guard<std::mutex> inner(main_state().mutex);
+                    w->ran  = true;
+                    w->done = true;
+                    main_state().calls_done.notify_all();
+                });
         }
         wake_main();
         std::unique_lock<std::mutex> guard(state.mutex);
@@ -602,10 +594,7 @@ namespace kits_detail
         return w->ran;
     }
 
-    std::vector<BWindow*>& windows()
-    {
-        return main_state().windows;
-    }
+    std::vector<BWindow*>& windows() { return main_state().windows; }
 
     BWindow* window_by_id(uint32 id)
     {
@@ -623,14 +612,14 @@ namespace kits_detail
 // ---------------------------------------------------------------------------
 // BApplication
 
-BApplication::BApplication(const char* signature_) : BLooper("application"),
-        signature(signature_ ? signature_ : "")
+BApplication::BApplication(const char* signature_) :
+        BLooper("application"), signature(signature_ ? signature_ : "")
 {
     main_loop_state& state = main_state();
-    state.main_thread = std::this_thread::get_id();
-    state.quit = false;
-    be_app = this;
-    wakes_main_thread = true;
+    state.main_thread      = std::this_thread::get_id();
+    state.quit             = false;
+    be_app                 = this;
+    wakes_main_thread      = true;
     kits_detail::reset_capture();
 
     if(SDL_Init(SDL_INIT_EVENTS) != 0)
@@ -639,7 +628,7 @@ BApplication::BApplication(const char* signature_) : BLooper("application"),
         init_status = B_ERROR;
         return;
     }
-    state.events = true;
+    state.events                 = true;
     kits_detail::wake_event_type = SDL_RegisterEvents(2);
     kits_detail::test_event_type = kits_detail::wake_event_type + 1;
 
@@ -654,14 +643,13 @@ BApplication::BApplication(const char* signature_) : BLooper("application"),
     }
     if(SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
-        std::fprintf(stderr, "tuk: cannot open a window, no usable display: %s\n",
-                     SDL_GetError());
+        std::fprintf(stderr, "tuk: cannot open a window, no usable display: %s\n", SDL_GetError());
         init_status = B_ERROR;
         return;
     }
-    state.video = true;
+    state.video     = true;
     state.invisible = driver_shows_nothing(SDL_GetCurrentVideoDriver());
-    init_status = B_OK;
+    init_status     = B_OK;
 }
 
 BApplication::~BApplication()
@@ -673,7 +661,7 @@ BApplication::~BApplication()
     {
         BWindow* window = state.windows.back();
         window->StopThread();
-        delete window;   // removes itself from the list
+        delete window; // removes itself from the list
     }
     run_main_calls();
     {
@@ -683,9 +671,9 @@ BApplication::~BApplication()
     }
     if(state.video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if(state.events) SDL_Quit();
-    state.video = false;
-    state.events = false;
-    state.invisible = false;
+    state.video        = false;
+    state.events       = false;
+    state.invisible    = false;
     state.wake_pending = false;
 }
 
@@ -705,10 +693,7 @@ void BApplication::MessageReceived(BMessage* message)
     if(message->what == kit_msg_ready) ReadyToRun();
 }
 
-bool BApplication::QuitRequested()
-{
-    return true;
-}
+bool BApplication::QuitRequested() { return true; }
 
 void BApplication::Quit()
 {
@@ -730,7 +715,7 @@ void BApplication::Run()
     {
         std::lock_guard<std::mutex> guard(state.mutex);
         state.loop_active = true;
-        state.quit = false;
+        state.quit        = false;
     }
     PostMessage(kit_msg_ready);
 
@@ -750,20 +735,10 @@ void BApplication::Run()
 
         SDL_Event event;
         if(!SDL_WaitEventTimeout(&event, 100)) continue;
-        do
-        {
-            if(event.type == kits_detail::wake_event_type)
-            {
-                state.wake_pending = false;
-            }
-            else if(event.type == kits_detail::test_event_type)
-            {
-                kits_detail::handle_test_event(event);
-            }
-            else
-            {
-                kits_detail::handle_event(event);
-            }
+        do {
+            if(event.type == kits_detail::wake_event_type) { state.wake_pending = false; }
+            else if(event.type == kits_detail::test_event_type) { kits_detail::handle_test_event(event); }
+            else { kits_detail::handle_event(event); }
         } while(SDL_PollEvent(&event));
     }
 
@@ -771,14 +746,8 @@ void BApplication::Run()
     // ends through a call queued to this thread, which deletes it.
     for(BWindow* window : std::vector<BWindow*>(state.windows))
     {
-        if(window->IsRunning())
-        {
-            window->PostMessage(kit_msg_stop);
-        }
-        else
-        {
-            delete window;
-        }
+        if(window->IsRunning()) { window->PostMessage(kit_msg_stop); }
+        else { delete window; }
     }
     while(!state.windows.empty())
     {
@@ -802,14 +771,14 @@ void BApplication::Run()
 status_t BRoster::GetRunningAppInfo(team_id team, app_info* info) const
 {
     if(!info || !be_app || team != be_app->Team()) return B_BAD_VALUE;
-    info->team = team;
+    info->team      = team;
     info->signature = be_app->Signature();
     std::string replacement;
     switch(kits_detail::program_override(&replacement))
     {
-    case 1: return B_ENTRY_NOT_FOUND;
-    case 2: info->ref.path = replacement; return B_OK;
-    default: break;
+        case 1: return B_ENTRY_NOT_FOUND;
+        case 2: info->ref.path = replacement; return B_OK;
+        default: break;
     }
 #if defined(__linux__)
     std::vector<char> buffer(4096);
@@ -846,7 +815,7 @@ status_t BPath::GetParent(BPath* parent) const
     std::string::size_type slash = path.rfind('/');
     if(slash == std::string::npos || path == "/") return B_ENTRY_NOT_FOUND;
     std::string parent_path = slash == 0 ? std::string("/") : path.substr(0, slash);
-    parent->path = parent_path;
-    parent->status = B_OK;
+    parent->path            = parent_path;
+    parent->status          = B_OK;
     return B_OK;
 }

@@ -13,10 +13,10 @@
 // Internal message codes of the kits.
 enum : uint32
 {
-    kit_msg_update = 0x6B757064u,   // draw the window's views and present
-    kit_msg_ready  = 0x6B726479u,   // the application's loop has started
-    kit_msg_stop   = 0x6B73746Fu,   // quit the window without asking
-    kit_msg_sync   = 0x6B73796Eu    // test barrier, see kits_test.h
+    kit_msg_update = 0x6B757064u, // draw the window's views and present
+    kit_msg_ready  = 0x6B726479u, // the application's loop has started
+    kit_msg_stop   = 0x6B73746Fu, // quit the window without asking
+    kit_msg_sync   = 0x6B73796Eu  // test barrier, see kits_test.h
 };
 
 // The window-system side of a BWindow; the SDL window is made when the
@@ -27,19 +27,19 @@ enum : uint32
 struct kits_window_state
 {
     SDL_Window* sdl_window = nullptr;
-    std::atomic<uint32> window_id{0};   // 0 until the window is shown
-    int known_width = 0;    // client size the window thread was last told
+    std::atomic<uint32> window_id{0}; // 0 until the window is shown
+    int known_width  = 0;             // client size the window thread was last told
     int known_height = 0;
 
     std::mutex frame_mutex;
-    std::vector<unsigned char> frame;   // B, G, R, A; top row first
-    int frame_width = 0;
+    std::vector<unsigned char> frame; // B, G, R, A; top row first
+    int frame_width  = 0;
     int frame_height = 0;
 
     std::atomic<bool> update_pending{false};
     std::atomic<bool> present_pending{false};
 
-    void resize_frame(int width, int height);   // keeps the common part
+    void resize_frame(int width, int height); // keeps the common part
 };
 
 namespace kits_detail

@@ -43,7 +43,7 @@ namespace
         std::mutex mutex;
         std::condition_variable changed;
         uintptr_t next_token = 1;
-        std::map<uintptr_t, int> waiting;   // token -> windows still to pass
+        std::map<uintptr_t, int> waiting; // token -> windows still to pass
     };
 
     sync_state& syncs()
@@ -54,23 +54,19 @@ namespace
 
     std::chrono::steady_clock::time_point deadline_after(double seconds)
     {
-        return std::chrono::steady_clock::now() +
-               std::chrono::microseconds(int64(seconds * 1e6));
+        return std::chrono::steady_clock::now() + std::chrono::microseconds(int64(seconds * 1e6));
     }
 
-    void push(SDL_Event& event)
-    {
-        SDL_PushEvent(&event);
-    }
+    void push(SDL_Event& event) { SDL_PushEvent(&event); }
 
     uint8 sdl_button(unsigned button)
     {
         switch(button)
         {
-        case kits_test::primary:   return SDL_BUTTON_LEFT;
-        case kits_test::secondary: return SDL_BUTTON_RIGHT;
-        case kits_test::tertiary:  return SDL_BUTTON_MIDDLE;
-        default:                   return 0;
+            case kits_test::primary: return SDL_BUTTON_LEFT;
+            case kits_test::secondary: return SDL_BUTTON_RIGHT;
+            case kits_test::tertiary: return SDL_BUTTON_MIDDLE;
+            default: return 0;
         }
     }
 
@@ -78,12 +74,12 @@ namespace
     {
         SDL_Event event;
         SDL_zero(event);
-        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.type          = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
         event.button.button = sdl_button(button);
-        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.button.state  = down ? SDL_PRESSED : SDL_RELEASED;
         event.button.clicks = 1;
-        event.button.x = x;
-        event.button.y = y;
+        event.button.x      = x;
+        event.button.y      = y;
         push(event);
     }
 
@@ -91,11 +87,11 @@ namespace
     {
         SDL_Event event;
         SDL_zero(event);
-        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.sym = key;
+        event.type                = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.state           = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym      = key;
         event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-        event.key.keysym.mod = mod;
+        event.key.keysym.mod      = mod;
         push(event);
     }
 
@@ -103,20 +99,20 @@ namespace
     {
         switch(key)
         {
-        case kits_test::key_left:      return SDLK_LEFT;
-        case kits_test::key_right:     return SDLK_RIGHT;
-        case kits_test::key_up:        return SDLK_UP;
-        case kits_test::key_down:      return SDLK_DOWN;
-        case kits_test::key_enter:     return SDLK_RETURN;
-        case kits_test::key_backspace: return SDLK_BACKSPACE;
-        case kits_test::key_tab:       return SDLK_TAB;
-        case kits_test::key_escape:    return SDLK_ESCAPE;
-        case kits_test::key_delete:    return SDLK_DELETE;
-        case kits_test::key_home:      return SDLK_HOME;
-        case kits_test::key_end:       return SDLK_END;
-        case kits_test::key_page_up:   return SDLK_PAGEUP;
-        case kits_test::key_page_down: return SDLK_PAGEDOWN;
-        case kits_test::key_insert:    return SDLK_INSERT;
+            case kits_test::key_left: return SDLK_LEFT;
+            case kits_test::key_right: return SDLK_RIGHT;
+            case kits_test::key_up: return SDLK_UP;
+            case kits_test::key_down: return SDLK_DOWN;
+            case kits_test::key_enter: return SDLK_RETURN;
+            case kits_test::key_backspace: return SDLK_BACKSPACE;
+            case kits_test::key_tab: return SDLK_TAB;
+            case kits_test::key_escape: return SDLK_ESCAPE;
+            case kits_test::key_delete: return SDLK_DELETE;
+            case kits_test::key_home: return SDLK_HOME;
+            case kits_test::key_end: return SDLK_END;
+            case kits_test::key_page_up: return SDLK_PAGEUP;
+            case kits_test::key_page_down: return SDLK_PAGEDOWN;
+            case kits_test::key_insert: return SDLK_INSERT;
         }
         return SDLK_UNKNOWN;
     }
@@ -150,8 +146,8 @@ namespace kits_detail
         capture_state& state = capture();
         std::lock_guard<std::mutex> guard(state.mutex);
         kits_test::frame& frame = state.last;
-        frame.width = surface->w;
-        frame.height = surface->h;
+        frame.width             = surface->w;
+        frame.height            = surface->h;
         frame.pixels.resize(size_t(surface->w) * size_t(surface->h) * 4);
 #if SDL_BYTEORDER == SDL_LIL_ENDIAN
         const uint32 bgrx = SDL_PIXELFORMAT_XRGB8888;
@@ -159,8 +155,8 @@ namespace kits_detail
         const uint32 bgrx = SDL_PIXELFORMAT_BGRX8888;
 #endif
         if(SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-        SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels,
-                          surface->pitch, bgrx, frame.pixels.data(), surface->w * 4);
+        SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels, surface->pitch,
+                          bgrx, frame.pixels.data(), surface->w * 4);
         if(SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         ++frame.serial;
         state.changed.notify_all();
@@ -265,18 +261,16 @@ namespace kits_test
 
     void modifier_down(modifier_e modifier)
     {
-        uint16 bit = modifier == modifier_shift ? uint16(KMOD_LSHIFT) : command_mod();
+        uint16 bit   = modifier == modifier_shift ? uint16(KMOD_LSHIFT) : command_mod();
         injected_mod = uint16(injected_mod.load() | bit);
-        push_key(modifier == modifier_shift ? SDLK_LSHIFT : command_keycode(), true,
-                 injected_mod.load());
+        push_key(modifier == modifier_shift ? SDLK_LSHIFT : command_keycode(), true, injected_mod.load());
     }
 
     void modifier_up(modifier_e modifier)
     {
-        uint16 bit = modifier == modifier_shift ? uint16(KMOD_LSHIFT) : command_mod();
+        uint16 bit   = modifier == modifier_shift ? uint16(KMOD_LSHIFT) : command_mod();
         injected_mod = uint16(injected_mod.load() & ~bit);
-        push_key(modifier == modifier_shift ? SDLK_LSHIFT : command_keycode(), false,
-                 injected_mod.load());
+        push_key(modifier == modifier_shift ? SDLK_LSHIFT : command_keycode(), false, injected_mod.load());
     }
 
     void text(const char* utf8)
@@ -303,24 +297,28 @@ namespace kits_test
 
     void resize(int width, int height)
     {
-        kits_detail::run_on_main([width, height] {
-            std::vector<BWindow*>& list = kits_detail::windows();
-            if(list.empty() || !list.front()->WindowSystemState()->sdl_window) return;
-            SDL_SetWindowSize(list.front()->WindowSystemState()->sdl_window, width, height);
-        });
+        kits_detail::run_on_main(
+            [width, height]
+            {
+                std::vector<BWindow*>& list = kits_detail::windows();
+                if(list.empty() || !list.front()->WindowSystemState()->sdl_window) return;
+                SDL_SetWindowSize(list.front()->WindowSystemState()->sdl_window, width, height);
+            });
     }
 
     void close()
     {
-        kits_detail::run_on_main([] {
-            std::vector<BWindow*>& list = kits_detail::windows();
-            SDL_Event event;
-            SDL_zero(event);
-            event.type = SDL_WINDOWEVENT;
-            event.window.event = SDL_WINDOWEVENT_CLOSE;
-            if(!list.empty()) event.window.windowID = list.front()->WindowSystemState()->window_id;
-            SDL_PushEvent(&event);
-        });
+        kits_detail::run_on_main(
+            []
+            {
+                std::vector<BWindow*>& list = kits_detail::windows();
+                SDL_Event event;
+                SDL_zero(event);
+                event.type         = SDL_WINDOWEVENT;
+                event.window.event = SDL_WINDOWEVENT_CLOSE;
+                if(!list.empty()) event.window.windowID = list.front()->WindowSystemState()->window_id;
+                SDL_PushEvent(&event);
+            });
     }
 
     bool sync(double timeout_seconds)
@@ -329,7 +327,7 @@ namespace kits_test
         uintptr_t token;
         {
             std::lock_guard<std::mutex> guard(state.mutex);
-            token = state.next_token++;
+            token                = state.next_token++;
             state.waiting[token] = 1;
         }
         // The barrier first passes the main thread's call queue (where
@@ -340,14 +338,16 @@ namespace kits_test
             state.waiting.erase(token);
             return false;
         }
-        kits_detail::run_on_main([token] {
-            SDL_Event event;
-            SDL_zero(event);
-            event.type = kits_detail::test_event_type;
-            event.user.code = test_code_sync;
-            event.user.data1 = reinterpret_cast<void*>(token);
-            SDL_PushEvent(&event);
-        });
+        kits_detail::run_on_main(
+            [token]
+            {
+                SDL_Event event;
+                SDL_zero(event);
+                event.type       = kits_detail::test_event_type;
+                event.user.code  = test_code_sync;
+                event.user.data1 = reinterpret_cast<void*>(token);
+                SDL_PushEvent(&event);
+            });
         std::unique_lock<std::mutex> guard(state.mutex);
         bool passed = state.changed.wait_until(guard, deadline_after(timeout_seconds),
                                                [&] { return !state.waiting.count(token); });
@@ -384,20 +384,22 @@ namespace kits_test
     bool query_window(window_info* out)
     {
         window_info info;
-        bool ran = kits_detail::run_on_main_and_wait([&info] {
-            if(const char* driver = SDL_GetCurrentVideoDriver()) info.driver = driver;
-            std::vector<BWindow*>& list = kits_detail::windows();
-            if(list.empty()) return;
-            SDL_Window* window = list.front()->WindowSystemState()->sdl_window;
-            if(!window) return;
-            info.exists = true;
-            uint32 flags = SDL_GetWindowFlags(window);
-            info.shown = (flags & SDL_WINDOW_SHOWN) != 0;
-            info.resizable = (flags & SDL_WINDOW_RESIZABLE) != 0;
-            SDL_GetWindowPosition(window, &info.x, &info.y);
-            SDL_GetWindowSize(window, &info.width, &info.height);
-            info.title = SDL_GetWindowTitle(window);
-        });
+        bool ran = kits_detail::run_on_main_and_wait(
+            [&info]
+            {
+                if(const char* driver = SDL_GetCurrentVideoDriver()) info.driver = driver;
+                std::vector<BWindow*>& list = kits_detail::windows();
+                if(list.empty()) return;
+                SDL_Window* window = list.front()->WindowSystemState()->sdl_window;
+                if(!window) return;
+                info.exists    = true;
+                uint32 flags   = SDL_GetWindowFlags(window);
+                info.shown     = (flags & SDL_WINDOW_SHOWN) != 0;
+                info.resizable = (flags & SDL_WINDOW_RESIZABLE) != 0;
+                SDL_GetWindowPosition(window, &info.x, &info.y);
+                SDL_GetWindowSize(window, &info.width, &info.height);
+                info.title = SDL_GetWindowTitle(window);
+            });
         if(ran && out) *out = info;
         return ran;
     }

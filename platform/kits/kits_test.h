@@ -45,14 +45,26 @@ namespace kits_test
     // Keys that deliver no text.
     enum key_e
     {
-        key_left, key_right, key_up, key_down, key_enter, key_backspace, key_tab,
-        key_escape, key_delete, key_home, key_end, key_page_up, key_page_down, key_insert
+        key_left,
+        key_right,
+        key_up,
+        key_down,
+        key_enter,
+        key_backspace,
+        key_tab,
+        key_escape,
+        key_delete,
+        key_home,
+        key_end,
+        key_page_up,
+        key_page_down,
+        key_insert
     };
 
     enum modifier_e
     {
         modifier_shift,
-        modifier_command   // the platform's main shortcut key (Ctrl; Cmd on macOS)
+        modifier_command // the platform's main shortcut key (Ctrl; Cmd on macOS)
     };
 
     void mouse_down(int x, int y, unsigned button);
@@ -82,10 +94,10 @@ namespace kits_test
 
     struct frame
     {
-        int width = 0;
+        int width  = 0;
         int height = 0;
-        std::vector<unsigned char> pixels;   // B, G, R, X; rows of width * 4 bytes, top first
-        unsigned long serial = 0;            // 1 for the first frame presented, then counting
+        std::vector<unsigned char> pixels; // B, G, R, X; rows of width * 4 bytes, top first
+        unsigned long serial = 0;          // 1 for the first frame presented, then counting
 
         const unsigned char* pixel(int x, int y) const
         {
@@ -102,13 +114,13 @@ namespace kits_test
 
     struct window_info
     {
-        bool exists = false;
-        bool shown = false;
+        bool exists    = false;
+        bool shown     = false;
         bool resizable = false;
-        int x = 0, y = 0;            // client area on the screen
-        int width = 0, height = 0;   // client area in pixels
+        int x = 0, y = 0;          // client area on the screen
+        int width = 0, height = 0; // client area in pixels
         std::string title;
-        std::string driver;          // the video driver in use
+        std::string driver; // the video driver in use
     };
 
     // What the window system knows of the (first) window. Only while run()

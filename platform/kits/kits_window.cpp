@@ -19,10 +19,7 @@
 
 namespace
 {
-    int pixel_count(float low, float high)
-    {
-        return int(std::ceil(high - low)) + 1;
-    }
+    int pixel_count(float low, float high) { return int(std::ceil(high - low)) + 1; }
 
     // The window with this SDL id, or null; no fallback.
     BWindow* window_with_id(uint32 id)
@@ -43,9 +40,10 @@ namespace
 
     // Mouse buttons and modifier keys as the main thread last saw them in the
     // event stream (injected events do not change SDL's own state).
-    uint32 event_buttons = 0;
+    uint32 event_buttons   = 0;
     uint32 event_modifiers = 0;
 
+    // clang-format off
     uint32 button_bit(uint8 sdl_button)
     {
         switch(sdl_button)
@@ -56,6 +54,7 @@ namespace
         default:                return 0;
         }
     }
+    // clang-format on
 
     uint32 buttons_from_state(uint32 state)
     {
@@ -80,6 +79,7 @@ namespace
         return result;
     }
 
+    // clang-format off
     // The bit a modifier key contributes, 0 for other keys.
     uint32 modifier_key_bit(SDL_Keycode key)
     {
@@ -96,7 +96,9 @@ namespace
         default:                            return 0;
         }
     }
+    // clang-format on
 
+    // clang-format off
     // Keys that deliver no text get the byte BeOS reports for them.
     int byte_of_textless_key(SDL_Keycode key)
     {
@@ -120,6 +122,7 @@ namespace
         default:             return -1;
         }
     }
+    // clang-format on
 
     void post_mouse(BWindow* window, uint32 what, int x, int y, uint32 buttons)
     {
@@ -142,7 +145,7 @@ namespace
     {
         kits_window_state* state = window->WindowSystemState();
         if(width == state->known_width && height == state->known_height) return;
-        state->known_width = width;
+        state->known_width  = width;
         state->known_height = height;
         BMessage message(B_WINDOW_RESIZED);
         message.AddInt32("width", width);
@@ -156,7 +159,7 @@ void kits_window_state::resize_frame(int width, int height)
     std::lock_guard<std::mutex> guard(frame_mutex);
     if(width == frame_width && height == frame_height) return;
     std::vector<unsigned char> resized(size_t(std::max(width, 0)) * size_t(std::max(height, 0)) * 4, 0);
-    int common_width = std::min(width, frame_width);
+    int common_width  = std::min(width, frame_width);
     int common_height = std::min(height, frame_height);
     for(int y = 0; y < common_height; ++y)
     {
@@ -164,7 +167,7 @@ void kits_window_state::resize_frame(int width, int height)
                     size_t(common_width) * 4);
     }
     frame.swap(resized);
-    frame_width = width;
+    frame_width  = width;
     frame_height = height;
 }
 
@@ -177,95 +180,86 @@ namespace kits_detail
     {
         switch(event.type)
         {
-        case SDL_WINDOWEVENT:
-        {
-            BWindow* window = window_by_id(event.window.windowID);
-            if(!window) return;
-            switch(event.window.event)
+            case SDL_WINDOWEVENT:
             {
-            case SDL_WINDOWEVENT_CLOSE:
-                window->PostMessage(B_QUIT_REQUESTED);
-                break;
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
-            case SDL_WINDOWEVENT_RESIZED:
-                post_size(window, event.window.data1, event.window.data2);
-                break;
-            case SDL_WINDOWEVENT_EXPOSED:
-                present(window);
-                break;
-            default:
+                BWindow* window = window_by_id(event.window.windowID);
+                if(!window) return;
+                switch(event.window.event)
+                {
+                    case SDL_WINDOWEVENT_CLOSE: window->PostMessage(B_QUIT_REQUESTED); break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_RESIZED:
+                        post_size(window, event.window.data1, event.window.data2);
+                        break;
+                    case SDL_WINDOWEVENT_EXPOSED: present(window); break;
+                    default: break;
+                }
                 break;
             }
-            break;
-        }
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-        {
-            if(event.button.which == SDL_TOUCH_MOUSEID) return;
-            BWindow* window = window_by_id(event.button.windowID);
-            uint32 bit = button_bit(event.button.button);
-            if(!window || !bit) return;
-            bool down = event.type == SDL_MOUSEBUTTONDOWN;
-            event_buttons = down ? (event_buttons | bit) : (event_buttons & ~bit);
-            post_mouse(window, down ? B_MOUSE_DOWN : B_MOUSE_UP, event.button.x, event.button.y,
-                       event_buttons);
-            break;
-        }
-        case SDL_MOUSEMOTION:
-        {
-            if(event.motion.which == SDL_TOUCH_MOUSEID) return;
-            BWindow* window = window_by_id(event.motion.windowID);
-            if(!window) return;
-            event_buttons = buttons_from_state(event.motion.state);
-            post_mouse(window, B_MOUSE_MOVED, event.motion.x, event.motion.y, event_buttons);
-            break;
-        }
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-        {
-            SDL_Keycode key = event.key.keysym.sym;
-            uint32 bit = modifier_key_bit(key);
-            if(bit)
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
             {
-                event_modifiers = event.type == SDL_KEYDOWN ? (event_modifiers | bit)
-                                                            : (event_modifiers & ~bit);
+                if(event.button.which == SDL_TOUCH_MOUSEID) return;
+                BWindow* window = window_by_id(event.button.windowID);
+                uint32 bit      = button_bit(event.button.button);
+                if(!window || !bit) return;
+                bool down     = event.type == SDL_MOUSEBUTTONDOWN;
+                event_buttons = down ? (event_buttons | bit) : (event_buttons & ~bit);
+                post_mouse(window, down ? B_MOUSE_DOWN : B_MOUSE_UP, event.button.x, event.button.y,
+                           event_buttons);
+                break;
             }
-            else
+            case SDL_MOUSEMOTION:
             {
-                event_modifiers = modifiers_from_sdl(event.key.keysym.mod);
+                if(event.motion.which == SDL_TOUCH_MOUSEID) return;
+                BWindow* window = window_by_id(event.motion.windowID);
+                if(!window) return;
+                event_buttons = buttons_from_state(event.motion.state);
+                post_mouse(window, B_MOUSE_MOVED, event.motion.x, event.motion.y, event_buttons);
+                break;
             }
-            if(event.type == SDL_KEYUP || bit) break;
-            BWindow* window = window_by_id(event.key.windowID);
-            if(!window) break;
-            int byte = byte_of_textless_key(key);
-            // With the command key held the window system delivers no text;
-            // the key still arrives, as the character it carries.
-            if(byte < 0 && (event_modifiers & B_COMMAND_KEY) && key >= 0x20 && key < 0x7F)
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
             {
-                byte = int(key);
+                SDL_Keycode key = event.key.keysym.sym;
+                uint32 bit      = modifier_key_bit(key);
+                if(bit)
+                {
+                    event_modifiers =
+                        event.type == SDL_KEYDOWN ? (event_modifiers | bit) : (event_modifiers & ~bit);
+                }
+                else { event_modifiers = modifiers_from_sdl(event.key.keysym.mod); }
+                if(event.type == SDL_KEYUP || bit) break;
+                BWindow* window = window_by_id(event.key.windowID);
+                if(!window) break;
+                int byte = byte_of_textless_key(key);
+                // With the command key held the window system delivers no text;
+                // the key still arrives, as the character it carries.
+                if(byte < 0 && (event_modifiers & B_COMMAND_KEY) && key >= 0x20 && key < 0x7F)
+                {
+                    byte = int(key);
+                }
+                if(byte < 0) break;
+                char bytes[2] = {char(byte), 0};
+                post_key(window, bytes);
+                break;
             }
-            if(byte < 0) break;
-            char bytes[2] = {char(byte), 0};
-            post_key(window, bytes);
-            break;
-        }
-        case SDL_TEXTINPUT:
-        {
-            BWindow* window = window_by_id(event.text.windowID);
-            if(!window || !event.text.text[0]) break;
-            // One character: the lead byte and its continuation bytes.
-            char bytes[8] = {0};
-            unsigned char lead = static_cast<unsigned char>(event.text.text[0]);
-            int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-            for(int i = 0; i < length && event.text.text[i]; ++i) bytes[i] = event.text.text[i];
-            post_key(window, bytes);
-            break;
-        }
-        case SDL_QUIT:
-            if(be_app) be_app->PostMessage(B_QUIT_REQUESTED);
-            break;
-        default:
-            break;
+            case SDL_TEXTINPUT:
+            {
+                BWindow* window = window_by_id(event.text.windowID);
+                if(!window || !event.text.text[0]) break;
+                // One character: the lead byte and its continuation bytes.
+                char bytes[8]      = {0};
+                unsigned char lead = static_cast<unsigned char>(event.text.text[0]);
+                int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+                for(int i = 0; i < length && event.text.text[i]; ++i) bytes[i] = event.text.text[i];
+                post_key(window, bytes);
+                break;
+            }
+            case SDL_QUIT:
+                if(be_app) be_app->PostMessage(B_QUIT_REQUESTED);
+                break;
+            default: break;
         }
         set_latest_modifiers(event_modifiers);
     }
@@ -273,7 +267,7 @@ namespace kits_detail
     void present(BWindow* window)
     {
         kits_window_state* state = window->WindowSystemState();
-        state->present_pending = false;
+        state->present_pending   = false;
         if(!state->sdl_window) return;
         for(int attempt = 0; attempt < 2; ++attempt)
         {
@@ -283,14 +277,14 @@ namespace kits_detail
             if(!surface) return;
             {
                 std::lock_guard<std::mutex> guard(state->frame_mutex);
-                int width = std::min(state->frame_width, surface->w);
+                int width  = std::min(state->frame_width, surface->w);
                 int height = std::min(state->frame_height, surface->h);
                 if(width > 0 && height > 0)
                 {
                     if(SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
                     SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_BGRA32, state->frame.data(),
-                                      state->frame_width * 4, surface->format->format,
-                                      surface->pixels, surface->pitch);
+                                      state->frame_width * 4, surface->format->format, surface->pixels,
+                                      surface->pitch);
                     if(SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
                 }
             }
@@ -306,14 +300,14 @@ namespace kits_detail
 // ---------------------------------------------------------------------------
 // BWindow
 
-BWindow::BWindow(BRect frame_, const char* title_, window_type, uint32 flags, uint32)
-    : BLooper(title_), state(new kits_window_state), title(title_ ? title_ : ""),
-      frame(frame_), window_flags(flags)
+BWindow::BWindow(BRect frame_, const char* title_, window_type, uint32 flags, uint32) :
+        BLooper(title_), state(new kits_window_state), title(title_ ? title_ : ""), frame(frame_),
+        window_flags(flags)
 {
-    int width = pixel_count(frame.left, frame.right);
+    int width  = pixel_count(frame.left, frame.right);
     int height = pixel_count(frame.top, frame.bottom);
     state->resize_frame(width, height);
-    state->known_width = width;
+    state->known_width  = width;
     state->known_height = height;
     kits_detail::run_on_main_and_wait([this] { kits_detail::windows().push_back(this); });
 }
@@ -331,48 +325,51 @@ BWindow::~BWindow()
     }
     children.clear();
     SDL_Window* sdl_window = state->sdl_window;
-    BWindow* self = this;
-    kits_detail::run_on_main_and_wait([self, sdl_window] {
-        std::vector<BWindow*>& list = kits_detail::windows();
-        list.erase(std::remove(list.begin(), list.end(), self), list.end());
-        if(sdl_window) SDL_DestroyWindow(sdl_window);
-    });
+    BWindow* self          = this;
+    kits_detail::run_on_main_and_wait(
+        [self, sdl_window]
+        {
+            std::vector<BWindow*>& list = kits_detail::windows();
+            list.erase(std::remove(list.begin(), list.end(), self), list.end());
+            if(sdl_window) SDL_DestroyWindow(sdl_window);
+        });
 }
 
-bool BWindow::IsValid() const
-{
-    return state->sdl_window != nullptr;
-}
+bool BWindow::IsValid() const { return state->sdl_window != nullptr; }
 
 void BWindow::MoveTo(float x, float y)
 {
     frame.OffsetTo(x, y);
     uint32 id = state->window_id;
-    kits_detail::run_on_main([id, x, y] {
-        if(BWindow* window = window_with_id(id))
+    kits_detail::run_on_main(
+        [id, x, y]
         {
-            SDL_SetWindowPosition(window->state->sdl_window, int(x), int(y));
-        }
-    });
+            if(BWindow* window = window_with_id(id))
+            {
+                SDL_SetWindowPosition(window->state->sdl_window, int(x), int(y));
+            }
+        });
 }
 
 void BWindow::ResizeTo(float width, float height)
 {
-    frame.right = frame.left + width;
-    frame.bottom = frame.top + height;
-    int pixel_width = pixel_count(0, width);
+    frame.right      = frame.left + width;
+    frame.bottom     = frame.top + height;
+    int pixel_width  = pixel_count(0, width);
     int pixel_height = pixel_count(0, height);
-    uint32 id = state->window_id;
-    kits_detail::run_on_main([id, pixel_width, pixel_height] {
-        if(BWindow* window = window_with_id(id))
+    uint32 id        = state->window_id;
+    kits_detail::run_on_main(
+        [id, pixel_width, pixel_height]
         {
-            SDL_SetWindowSize(window->state->sdl_window, pixel_width, pixel_height);
-        }
-    });
+            if(BWindow* window = window_with_id(id))
+            {
+                SDL_SetWindowSize(window->state->sdl_window, pixel_width, pixel_height);
+            }
+        });
     if(children.empty())
     {
         state->resize_frame(pixel_width, pixel_height);
-        state->known_width = pixel_width;
+        state->known_width  = pixel_width;
         state->known_height = pixel_height;
         return;
     }
@@ -384,15 +381,17 @@ void BWindow::ResizeTo(float width, float height)
 
 void BWindow::SetFlags(uint32 flags)
 {
-    window_flags = flags;
-    uint32 id = state->window_id;
+    window_flags   = flags;
+    uint32 id      = state->window_id;
     bool resizable = !(flags & B_NOT_RESIZABLE);
-    kits_detail::run_on_main([id, resizable] {
-        if(BWindow* window = window_with_id(id))
+    kits_detail::run_on_main(
+        [id, resizable]
         {
-            SDL_SetWindowResizable(window->state->sdl_window, resizable ? SDL_TRUE : SDL_FALSE);
-        }
-    });
+            if(BWindow* window = window_with_id(id))
+            {
+                SDL_SetWindowResizable(window->state->sdl_window, resizable ? SDL_TRUE : SDL_FALSE);
+            }
+        });
 }
 
 void BWindow::SetTitle(const char* text)
@@ -402,13 +401,15 @@ void BWindow::SetTitle(const char* text)
         title = text ? text : "";
     }
     uint32 id = state->window_id;
-    kits_detail::run_on_main([id] {
-        if(BWindow* window = window_with_id(id))
+    kits_detail::run_on_main(
+        [id]
         {
-            std::lock_guard<std::mutex> guard(window->title_mutex);
-            SDL_SetWindowTitle(window->state->sdl_window, window->title.c_str());
-        }
-    });
+            if(BWindow* window = window_with_id(id))
+            {
+                std::lock_guard<std::mutex> guard(window->title_mutex);
+                SDL_SetWindowTitle(window->state->sdl_window, window->title.c_str());
+            }
+        });
 }
 
 const char* BWindow::Title() const
@@ -417,15 +418,9 @@ const char* BWindow::Title() const
     return title.c_str();
 }
 
-BRect BWindow::Frame() const
-{
-    return frame;
-}
+BRect BWindow::Frame() const { return frame; }
 
-BRect BWindow::Bounds() const
-{
-    return BRect(0, 0, frame.right - frame.left, frame.bottom - frame.top);
-}
+BRect BWindow::Bounds() const { return BRect(0, 0, frame.right - frame.left, frame.bottom - frame.top); }
 
 void BWindow::AddChild(BView* view)
 {
@@ -457,28 +452,27 @@ void BWindow::Show()
 {
     if(!hidden) return;
     hidden = false;
-    kits_detail::run_on_main_and_wait([this] {
-        if(!kits_detail::video_ready()) return;
-        int width = pixel_count(frame.left, frame.right);
-        int height = pixel_count(frame.top, frame.bottom);
-        uint32 sdl_flags = SDL_WINDOW_SHOWN;
-        if(!(window_flags & B_NOT_RESIZABLE)) sdl_flags |= SDL_WINDOW_RESIZABLE;
-        std::string text = Title();
-        state->sdl_window = SDL_CreateWindow(text.c_str(), int(frame.left), int(frame.top),
-                                             width, height, sdl_flags);
-        if(!state->sdl_window) return;
-        state->known_width = width;
-        state->known_height = height;
-        state->window_id = SDL_GetWindowID(state->sdl_window);
-    });
+    kits_detail::run_on_main_and_wait(
+        [this]
+        {
+            if(!kits_detail::video_ready()) return;
+            int width        = pixel_count(frame.left, frame.right);
+            int height       = pixel_count(frame.top, frame.bottom);
+            uint32 sdl_flags = SDL_WINDOW_SHOWN;
+            if(!(window_flags & B_NOT_RESIZABLE)) sdl_flags |= SDL_WINDOW_RESIZABLE;
+            std::string text = Title();
+            state->sdl_window =
+                SDL_CreateWindow(text.c_str(), int(frame.left), int(frame.top), width, height, sdl_flags);
+            if(!state->sdl_window) return;
+            state->known_width  = width;
+            state->known_height = height;
+            state->window_id    = SDL_GetWindowID(state->sdl_window);
+        });
     Run();
     InvalidateAll();
 }
 
-bool BWindow::QuitRequested()
-{
-    return true;
-}
+bool BWindow::QuitRequested() { return true; }
 
 void BWindow::Quit()
 {
@@ -494,10 +488,12 @@ void BWindow::LoopEnded()
 {
     // The window goes away on the main thread, which owns its SDL side.
     BWindow* self = this;
-    kits_detail::run_on_main([self] {
-        if(!window_listed(self)) return;
-        delete self;
-    });
+    kits_detail::run_on_main(
+        [self]
+        {
+            if(!window_listed(self)) return;
+            delete self;
+        });
 }
 
 void BWindow::InvalidateAll()
@@ -515,9 +511,11 @@ void BWindow::Update()
     }
     if(state->present_pending.exchange(true)) return;
     uint32 id = state->window_id;
-    kits_detail::run_on_main([id] {
-        if(BWindow* window = window_with_id(id)) kits_detail::present(window);
-    });
+    kits_detail::run_on_main(
+        [id]
+        {
+            if(BWindow* window = window_with_id(id)) kits_detail::present(window);
+        });
 }
 
 void BWindow::DispatchMessage(BMessage* message, BHandler* target)
@@ -525,88 +523,85 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* target)
     BView* view = children.empty() ? nullptr : children.front();
     switch(message->what)
     {
-    case kit_msg_update:
-        Update();
-        return;
-    case kit_msg_stop:
-        BLooper::Quit();
-        return;
-    case kit_msg_sync:
-    {
-        int32 round = 0;
-        void* token = nullptr;
-        message->FindInt32("round", &round);
-        message->FindPointer("token", &token);
-        // A second pass lets what the first pass queued (repaints) run first.
-        if(round == 0)
+        case kit_msg_update: Update(); return;
+        case kit_msg_stop: BLooper::Quit(); return;
+        case kit_msg_sync:
         {
-            BMessage again(kit_msg_sync);
-            again.AddInt32("round", 1);
-            again.AddPointer("token", token);
-            PostMessage(&again);
+            int32 round = 0;
+            void* token = nullptr;
+            message->FindInt32("round", &round);
+            message->FindPointer("token", &token);
+            // A second pass lets what the first pass queued (repaints) run first.
+            if(round == 0)
+            {
+                BMessage again(kit_msg_sync);
+                again.AddInt32("round", 1);
+                again.AddPointer("token", token);
+                PostMessage(&again);
+                return;
+            }
+            kits_detail::run_on_main([token] { kits_detail::sync_reached(token); });
             return;
         }
-        kits_detail::run_on_main([token] { kits_detail::sync_reached(token); });
-        return;
-    }
-    case B_MOUSE_DOWN:
-    case B_MOUSE_UP:
-    case B_MOUSE_MOVED:
-    {
-        if(!view) return;
-        BPoint where;
-        message->FindPoint("where", &where);
-        where.x -= view->frame.left;
-        where.y -= view->frame.top;
-        if(message->what == B_MOUSE_DOWN) view->MouseDown(where);
-        else if(message->what == B_MOUSE_UP) view->MouseUp(where);
-        else view->MouseMoved(where, B_INSIDE_VIEW, nullptr);
-        return;
-    }
-    case B_KEY_DOWN:
-    {
-        const char* bytes = nullptr;
-        if(!view || message->FindString("bytes", &bytes) != B_OK) return;
-        view->KeyDown(bytes, int32(std::strlen(bytes)));
-        return;
-    }
-    case B_WINDOW_RESIZED:
-    {
-        int32 width = 0, height = 0;
-        message->FindInt32("width", &width);
-        message->FindInt32("height", &height);
-        if(width < 1 || height < 1) return;
-        frame.right = frame.left + float(width - 1);
-        frame.bottom = frame.top + float(height - 1);
-        state->resize_frame(width, height);
-        for(BView* child : children)
+        case B_MOUSE_DOWN:
+        case B_MOUSE_UP:
+        case B_MOUSE_MOVED:
         {
-            if(child->ResizingMode() != B_FOLLOW_ALL_SIDES) continue;
-            BRect old_bounds = child->bounds;
-            child->frame.right = child->frame.left + float(width - 1);
-            child->frame.bottom = child->frame.top + float(height - 1);
-            child->bounds = BRect(0, 0, child->frame.Width(), child->frame.Height());
-            bool changed = old_bounds.Width() != child->bounds.Width() ||
-                           old_bounds.Height() != child->bounds.Height();
-            if(changed && (child->Flags() & B_FRAME_EVENTS))
-            {
-                child->FrameResized(child->bounds.Width(), child->bounds.Height());
-            }
+            if(!view) return;
+            BPoint where;
+            message->FindPoint("where", &where);
+            where.x -= view->frame.left;
+            where.y -= view->frame.top;
+            if(message->what == B_MOUSE_DOWN)
+                view->MouseDown(where);
+            else if(message->what == B_MOUSE_UP)
+                view->MouseUp(where);
+            else
+                view->MouseMoved(where, B_INSIDE_VIEW, nullptr);
+            return;
         }
-        return;
-    }
-    default:
-        BLooper::DispatchMessage(message, target);
-        return;
+        case B_KEY_DOWN:
+        {
+            const char* bytes = nullptr;
+            if(!view || message->FindString("bytes", &bytes) != B_OK) return;
+            view->KeyDown(bytes, int32(std::strlen(bytes)));
+            return;
+        }
+        case B_WINDOW_RESIZED:
+        {
+            int32 width = 0, height = 0;
+            message->FindInt32("width", &width);
+            message->FindInt32("height", &height);
+            if(width < 1 || height < 1) return;
+            frame.right  = frame.left + float(width - 1);
+            frame.bottom = frame.top + float(height - 1);
+            state->resize_frame(width, height);
+            for(BView* child : children)
+            {
+                if(child->ResizingMode() != B_FOLLOW_ALL_SIDES) continue;
+                BRect old_bounds    = child->bounds;
+                child->frame.right  = child->frame.left + float(width - 1);
+                child->frame.bottom = child->frame.top + float(height - 1);
+                child->bounds       = BRect(0, 0, child->frame.Width(), child->frame.Height());
+                bool changed        = old_bounds.Width() != child->bounds.Width() ||
+                               old_bounds.Height() != child->bounds.Height();
+                if(changed && (child->Flags() & B_FRAME_EVENTS))
+                {
+                    child->FrameResized(child->bounds.Width(), child->bounds.Height());
+                }
+            }
+            return;
+        }
+        default: BLooper::DispatchMessage(message, target); return;
     }
 }
 
 // ---------------------------------------------------------------------------
 // BView
 
-BView::BView(BRect frame_, const char* name, uint32 resizing_mode_, uint32 flags_)
-    : BHandler(name), frame(frame_), bounds(0, 0, frame_.Width(), frame_.Height()),
-      resizing_mode(resizing_mode_), flags(flags_)
+BView::BView(BRect frame_, const char* name, uint32 resizing_mode_, uint32 flags_) :
+        BHandler(name), frame(frame_), bounds(0, 0, frame_.Width(), frame_.Height()),
+        resizing_mode(resizing_mode_), flags(flags_)
 {
 }
 
@@ -620,10 +615,7 @@ void BView::Invalidate()
     if(window) window->InvalidateAll();
 }
 
-bool BView::LockLooper()
-{
-    return window && window->Lock();
-}
+bool BView::LockLooper() { return window && window->Lock(); }
 
 void BView::UnlockLooper()
 {
@@ -643,30 +635,50 @@ void BView::DrawBitmap(const BBitmap* bitmap, BRect src, BRect dst)
     if(!window || !bitmap || !bitmap->IsValid()) return;
     if(bitmap->ColorSpace() != B_RGB32 && bitmap->ColorSpace() != B_RGBA32) return;
     BRect bitmap_bounds = bitmap->Bounds();
-    int bitmap_width = pixel_count(bitmap_bounds.left, bitmap_bounds.right);
-    int bitmap_height = pixel_count(bitmap_bounds.top, bitmap_bounds.bottom);
+    int bitmap_width    = pixel_count(bitmap_bounds.left, bitmap_bounds.right);
+    int bitmap_height   = pixel_count(bitmap_bounds.top, bitmap_bounds.bottom);
     int src_x = int(src.left), src_y = int(src.top);
     int dst_x = int(dst.left + frame.left), dst_y = int(dst.top + frame.top);
-    int width = std::min(pixel_count(src.left, src.right), pixel_count(dst.left, dst.right));
+    int width  = std::min(pixel_count(src.left, src.right), pixel_count(dst.left, dst.right));
     int height = std::min(pixel_count(src.top, src.bottom), pixel_count(dst.top, dst.bottom));
 
     kits_window_state* state = window->state.get();
     std::lock_guard<std::mutex> guard(state->frame_mutex);
     // Clip both rectangles against their pixel memory.
-    if(src_x < 0) { width += src_x; dst_x -= src_x; src_x = 0; }
-    if(src_y < 0) { height += src_y; dst_y -= src_y; src_y = 0; }
-    if(dst_x < 0) { width += dst_x; src_x -= dst_x; dst_x = 0; }
-    if(dst_y < 0) { height += dst_y; src_y -= dst_y; dst_y = 0; }
-    width = std::min({width, bitmap_width - src_x, state->frame_width - dst_x});
+    if(src_x < 0)
+    {
+        width += src_x;
+        dst_x -= src_x;
+        src_x = 0;
+    }
+    if(src_y < 0)
+    {
+        height += src_y;
+        dst_y -= src_y;
+        src_y = 0;
+    }
+    if(dst_x < 0)
+    {
+        width += dst_x;
+        src_x -= dst_x;
+        dst_x = 0;
+    }
+    if(dst_y < 0)
+    {
+        height += dst_y;
+        src_y -= dst_y;
+        dst_y = 0;
+    }
+    width  = std::min({width, bitmap_width - src_x, state->frame_width - dst_x});
     height = std::min({height, bitmap_height - src_y, state->frame_height - dst_y});
     if(width <= 0 || height <= 0) return;
     const unsigned char* bits = static_cast<const unsigned char*>(bitmap->Bits());
     for(int y = 0; y < height; ++y)
     {
-        const unsigned char* from = bits + size_t(src_y + y) * size_t(bitmap->BytesPerRow()) +
-                                    size_t(src_x) * 4;
-        unsigned char* to = &state->frame[(size_t(dst_y + y) * size_t(state->frame_width) +
-                                           size_t(dst_x)) * 4];
+        const unsigned char* from =
+            bits + size_t(src_y + y) * size_t(bitmap->BytesPerRow()) + size_t(src_x) * 4;
+        unsigned char* to =
+            &state->frame[(size_t(dst_y + y) * size_t(state->frame_width) + size_t(dst_x)) * 4];
         std::memcpy(to, from, size_t(width) * 4);
     }
 }
@@ -685,10 +697,10 @@ void BView::FillRect(BRect rect, pattern)
         for(int x = x1; x <= x2; ++x)
         {
             unsigned char* p = &state->frame[(size_t(y) * size_t(state->frame_width) + size_t(x)) * 4];
-            p[0] = high_color.blue;
-            p[1] = high_color.green;
-            p[2] = high_color.red;
-            p[3] = high_color.alpha;
+            p[0]             = high_color.blue;
+            p[1]             = high_color.green;
+            p[2]             = high_color.red;
+            p[3]             = high_color.alpha;
         }
     }
 }
@@ -702,55 +714,53 @@ namespace
     {
         switch(space)
         {
-        case B_GRAY8:     return 1;
-        case B_RGB15:
-        case B_RGB16:     return 2;
-        case B_RGB24:
-        case B_RGB24_BIG: return 3;
-        case B_RGB32:
-        case B_RGB32_BIG:
-        case B_RGBA32:    return 4;
-        default:          return 0;
+            case B_GRAY8: return 1;
+            case B_RGB15:
+            case B_RGB16: return 2;
+            case B_RGB24:
+            case B_RGB24_BIG: return 3;
+            case B_RGB32:
+            case B_RGB32_BIG:
+            case B_RGBA32: return 4;
+            default: return 0;
         }
     }
 }
 
-BBitmap::BBitmap(BRect bounds_, uint32, color_space space_, int32 bytes_per_row_, screen_id)
-    : bounds(bounds_), space(space_)
+BBitmap::BBitmap(BRect bounds_, uint32, color_space space_, int32 bytes_per_row_, screen_id) :
+        bounds(bounds_), space(space_)
 {
-    if(!kits_detail::video_ready()) return;            // no screen to make it for
+    if(!kits_detail::video_ready()) return; // no screen to make it for
     if(kits_detail::bitmap_allocation_should_fail()) return;
     int pixel_size = bytes_per_pixel(space);
     if(pixel_size == 0 || !bounds.IsValid()) return;
-    double width = std::ceil(double(bounds.right) - double(bounds.left)) + 1;
+    double width  = std::ceil(double(bounds.right) - double(bounds.left)) + 1;
     double height = std::ceil(double(bounds.bottom) - double(bounds.top)) + 1;
     // Rows are addressed with a signed 32-bit stride; larger bitmaps are
     // refused rather than overflowing it.
     const double limit = double(std::numeric_limits<int32>::max());
-    double row = width * pixel_size;
+    double row         = width * pixel_size;
     if(row > limit || row * height > limit) return;
     int32 minimum_row = int32(row);
-    int32 chosen_row = (minimum_row + 3) & ~3;
+    int32 chosen_row  = (minimum_row + 3) & ~3;
     if(bytes_per_row_ >= minimum_row) chosen_row = bytes_per_row_;
     double total = double(chosen_row) * height;
     if(total > limit) return;
     bits = new(std::nothrow) unsigned char[size_t(total)]();
     if(!bits) return;
     bytes_per_row = chosen_row;
-    bits_length = int32(total);
+    bits_length   = int32(total);
 }
 
-BBitmap::~BBitmap()
-{
-    delete[] bits;
-}
+BBitmap::~BBitmap() { delete[] bits; }
 
 // ---------------------------------------------------------------------------
 // BAlert
 
 BAlert::BAlert(const char* title_, const char* text_, const char* button0, const char* button1,
-               const char* button2, button_width, alert_type type_)
-    : title(title_ ? title_ : ""), text(text_ ? text_ : ""), type(type_)
+               const char* button2, button_width, alert_type type_) :
+        title(title_ ? title_ : ""),
+        text(text_ ? text_ : ""), type(type_)
 {
     const char* names[3] = {button0, button1, button2};
     for(const char* name : names)
@@ -762,9 +772,10 @@ BAlert::BAlert(const char* title_, const char* text_, const char* button0, const
 
 int32 BAlert::Go()
 {
-    bool shown = false;
+    bool shown  = false;
     int pressed = 0;
-    auto show = [&] {
+    auto show   = [&]
+    {
         if(!kits_detail::video_ready() || kits_detail::video_invisible()) return;
         SDL_MessageBoxButtonData data[3];
         for(int i = 0; i < button_count; ++i)
@@ -773,7 +784,7 @@ int32 BAlert::Go()
             if(i == 0) data[i].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
             if(i == button_count - 1) data[i].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
             data[i].buttonid = i;
-            data[i].text = buttons[i].c_str();
+            data[i].text     = buttons[i].c_str();
         }
         SDL_Window* parent = nullptr;
         for(BWindow* window : kits_detail::windows())
@@ -786,13 +797,13 @@ int32 BAlert::Go()
         }
         SDL_MessageBoxData box;
         SDL_zero(box);
-        box.flags = type == B_INFO_ALERT ? SDL_MESSAGEBOX_INFORMATION : 0;
-        box.window = parent;
-        box.title = title.c_str();
-        box.message = text.c_str();
+        box.flags      = type == B_INFO_ALERT ? SDL_MESSAGEBOX_INFORMATION : 0;
+        box.window     = parent;
+        box.title      = title.c_str();
+        box.message    = text.c_str();
         box.numbuttons = button_count;
-        box.buttons = data;
-        shown = SDL_ShowMessageBox(&box, &pressed) == 0;
+        box.buttons    = data;
+        shown          = SDL_ShowMessageBox(&box, &pressed) == 0;
     };
     // The box is a window-system call: the main thread shows it while the
     // caller waits, which keeps it modal for the calling window.
@@ -819,8 +830,7 @@ BBitmap* BTranslationUtils::GetBitmap(const char* name, BTranslatorRoster*)
     SDL_FreeSurface(decoded);
     if(!converted) return nullptr;
 
-    BBitmap* bitmap = new(std::nothrow) BBitmap(BRect(0, 0, float(converted->w - 1),
-                                                      float(converted->h - 1)),
+    BBitmap* bitmap = new(std::nothrow) BBitmap(BRect(0, 0, float(converted->w - 1), float(converted->h - 1)),
                                                 0, has_alpha ? B_RGBA32 : B_RGB32);
     if(bitmap && bitmap->IsValid())
     {

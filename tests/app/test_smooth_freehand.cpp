@@ -18,15 +18,20 @@ namespace
 {
     using tuk::path_storage;
 
-    struct point { double x, y; };
+    struct point
+    {
+        double x, y;
+    };
 
     path_storage make_path(const std::vector<point>& points)
     {
         path_storage path;
         for(size_t i = 0; i < points.size(); ++i)
         {
-            if(i == 0) path.move_to(points[i].x, points[i].y);
-            else       path.line_to(points[i].x, points[i].y);
+            if(i == 0)
+                path.move_to(points[i].x, points[i].y);
+            else
+                path.line_to(points[i].x, points[i].y);
         }
         return path;
     }
@@ -45,21 +50,21 @@ namespace
 
     struct averaging_case
     {
-        const char*        name;
+        const char* name;
         std::vector<point> source;
-        unsigned           passes;
+        unsigned passes;
         std::vector<point> expected;
     };
 
     TEST(AveragePolyline, MeansOfEachPointAndItsNeighbours)
     {
         const averaging_case cases[] = {
-            { "straight line, one pass", { {0, 0}, {10, 0}, {20, 0} }, 1,
-              { {5, 0}, {10, 0}, {15, 0} } },
-            { "peak, one pass", { {0, 0}, {10, 10}, {20, 0} }, 1,
-              { {5, 5}, {10, 10.0 / 3.0}, {15, 5} } },
-            { "four points, two passes", { {0, 0}, {10, 0}, {20, 0}, {30, 0} }, 2,
-              { {7.5, 0}, {35.0 / 3.0, 0}, {55.0 / 3.0, 0}, {22.5, 0} } },
+            {"straight line, one pass", {{0, 0}, {10, 0}, {20, 0}}, 1, {{5, 0}, {10, 0}, {15, 0}}},
+            {"peak, one pass", {{0, 0}, {10, 10}, {20, 0}}, 1, {{5, 5}, {10, 10.0 / 3.0}, {15, 5}}},
+            {"four points, two passes",
+             {{0, 0}, {10, 0}, {20, 0}, {30, 0}},
+             2,
+             {{7.5, 0}, {35.0 / 3.0, 0}, {55.0 / 3.0, 0}, {22.5, 0}}},
         };
         for(const averaging_case& c : cases)
         {
@@ -82,7 +87,7 @@ namespace
     {
         // Many passes over a zigzag: compare with a plain two-buffer version.
         std::vector<point> zigzag;
-        for(int i = 0; i < 50; ++i) zigzag.push_back({ i * 7.0, (i % 2) ? 13.0 : -5.0 });
+        for(int i = 0; i < 50; ++i) zigzag.push_back({i * 7.0, (i % 2) ? 13.0 : -5.0});
         path_storage src = make_path(zigzag), dst;
         tuk::average_polyline(src, dst, 30);
 
@@ -92,9 +97,19 @@ namespace
             for(size_t i = 0; i < a.size(); ++i)
             {
                 double sx = a[i].x, sy = a[i].y, k = 1;
-                if(i > 0)            { sx += a[i - 1].x; sy += a[i - 1].y; k = 2; }
-                if(i + 1 < a.size()) { sx += a[i + 1].x; sy += a[i + 1].y; k += 1; }
-                b[i] = { sx / k, sy / k };
+                if(i > 0)
+                {
+                    sx += a[i - 1].x;
+                    sy += a[i - 1].y;
+                    k = 2;
+                }
+                if(i + 1 < a.size())
+                {
+                    sx += a[i + 1].x;
+                    sy += a[i + 1].y;
+                    k += 1;
+                }
+                b[i] = {sx / k, sy / k};
             }
             a.swap(b);
         }
@@ -109,16 +124,16 @@ namespace
 
     TEST(AveragePolyline, ShortSourcesAndZeroPassesLeaveTheDestinationAlone)
     {
-        const std::vector<point> sources[] = { {}, { {1, 2} }, { {1, 2}, {3, 4} } };
+        const std::vector<point> sources[] = {{}, {{1, 2}}, {{1, 2}, {3, 4}}};
         for(const std::vector<point>& source : sources)
         {
             path_storage src = make_path(source);
-            path_storage dst = make_path({ {7, 7}, {8, 8} });
+            path_storage dst = make_path({{7, 7}, {8, 8}});
             tuk::average_polyline(src, dst, 5);
             EXPECT_EQ(dst.size(), 2u) << source.size() << " source vertices";
         }
-        path_storage src = make_path({ {0, 0}, {10, 0}, {20, 0} });
-        path_storage dst = make_path({ {7, 7} });
+        path_storage src = make_path({{0, 0}, {10, 0}, {20, 0}});
+        path_storage dst = make_path({{7, 7}});
         tuk::average_polyline(src, dst, 0);
         ASSERT_EQ(dst.size(), 1u);
     }
@@ -136,19 +151,19 @@ namespace
 
     struct capture_case
     {
-        const char*        name;
-        double             start_x;    // the last vertex, at y = 100
-        int                target_x;   // where the pointer moves, at y = 100
-        std::vector<double> appended;  // x of the vertices the move appends
+        const char* name;
+        double start_x;               // the last vertex, at y = 100
+        int target_x;                 // where the pointer moves, at y = 100
+        std::vector<double> appended; // x of the vertices the move appends
     };
 
     TEST(FreehandCapture, LongJumpsAreFilledTenUnitsApart)
     {
         const capture_case cases[] = {
-            { "jump of 25", 100.0, 125, { 100, 110, 120, 125 } },
-            { "jump of exactly 10", 100.0, 110, { 110 } },
-            { "jump of 10.1", 99.9, 110, { 99.9, 110 } },
-            { "jump of 10.5", 99.5, 110, { 99.5, 109.5, 110 } },
+            {"jump of 25", 100.0, 125, {100, 110, 120, 125}},
+            {"jump of exactly 10", 100.0, 110, {110}},
+            {"jump of 10.1", 99.9, 110, {99.9, 110}},
+            {"jump of 10.5", 99.5, 110, {99.5, 109.5, 110}},
         };
         offscreen_demo demo;
         ASSERT_TRUE(demo.app.init(800, 400, tuk::window_flag_resizable));
@@ -167,7 +182,7 @@ namespace
                 EXPECT_NEAR(got[i + 1].x, c.appended[i], 1e-9) << "vertex " << i + 1;
                 EXPECT_EQ(got[i + 1].y, 100.0);
             }
-            EXPECT_EQ(got.back().x, c.target_x);   // the exact position ends every move
+            EXPECT_EQ(got.back().x, c.target_x); // the exact position ends every move
         }
     }
 
@@ -225,12 +240,15 @@ namespace
 
     // ---- A whole session in a window ---------------------------------------
 
-    struct rgb { int r, g, b; };
+    struct rgb
+    {
+        int r, g, b;
+    };
 
     rgb pixel_at(const kits_test::frame& f, int x, int y)
     {
-        const unsigned char* p = f.pixel(x, y);   // B, G, R, X
-        return { p[2], p[1], p[0] };
+        const unsigned char* p = f.pixel(x, y); // B, G, R, X
+        return {p[2], p[1], p[0]};
     }
 
     bool near(rgb a, rgb b, int tolerance)
@@ -240,14 +258,13 @@ namespace
     }
 
     // The curve's (204, 0, 0) at alpha 102 over white.
-    const rgb red_over_white = { 234, 153, 153 };
-    const rgb slider_background = { 255, 230, 204 };
+    const rgb red_over_white    = {234, 153, 153};
+    const rgb slider_background = {255, 230, 204};
 
     // Window y (down) of the drag at window x.
     int drag_y(int x) { return int(200 + 80 * std::sin((x - 100) / 60.0)); }
 
-    int count_pixels(const kits_test::frame& f, int x1, int y1, int x2, int y2,
-                     bool (*test)(rgb))
+    int count_pixels(const kits_test::frame& f, int x1, int y1, int x2, int y2, bool (*test)(rgb))
     {
         int n = 0;
         for(int y = y1; y <= y2; ++y)
@@ -265,10 +282,14 @@ namespace
     double pointer_centre_x(const kits_test::frame& f)
     {
         double sum = 0;
-        int n = 0;
+        int n      = 0;
         for(int y = f.height - 16; y < f.height; ++y)
             for(int x = 0; x < 350; ++x)
-                if(is_pointer_red(pixel_at(f, x, y))) { sum += x; ++n; }
+                if(is_pointer_red(pixel_at(f, x, y)))
+                {
+                    sum += x;
+                    ++n;
+                }
         return n ? sum / n : -1;
     }
 
@@ -278,7 +299,9 @@ namespace
                             [&](unsigned x, unsigned y, unsigned char* out)
                             {
                                 const unsigned char* p = f.pixel(x, y);
-                                out[0] = p[2]; out[1] = p[1]; out[2] = p[0];
+                                out[0]                 = p[2];
+                                out[1]                 = p[1];
+                                out[2]                 = p[0];
                             });
     }
 
@@ -287,42 +310,47 @@ namespace
         offscreen_demo demo;
         ASSERT_TRUE(demo.app.init(800, 400, tuk::window_flag_resizable));
 
-        bool   checked = false;
+        bool checked          = false;
         double pointer_before = -1, pointer_after = -1;
-        double value_after = 0;
+        double value_after                 = 0;
         unsigned path_size_after_new_press = 0;
         kits_test::frame drawn, moved, fresh;
 
-        std::thread driver([&]
-        {
-            kits_test::frame start;
-            if(!kits_test::wait_for_frame(0, 30, &start)) { kits_test::close(); return; }
+        std::thread driver(
+            [&]
+            {
+                kits_test::frame start;
+                if(!kits_test::wait_for_frame(0, 30, &start))
+                {
+                    kits_test::close();
+                    return;
+                }
 
-            kits_test::mouse_down(100, drag_y(100), kits_test::primary);
-            for(int x = 100; x <= 700; x += 6) kits_test::mouse_move(x, drag_y(x), kits_test::primary);
-            kits_test::mouse_up(700, drag_y(700), kits_test::primary);
-            kits_test::sync();
-            kits_test::last_frame(&drawn);
-            pointer_before = pointer_centre_x(drawn);
+                kits_test::mouse_down(100, drag_y(100), kits_test::primary);
+                for(int x = 100; x <= 700; x += 6) kits_test::mouse_move(x, drag_y(x), kits_test::primary);
+                kits_test::mouse_up(700, drag_y(700), kits_test::primary);
+                kits_test::sync();
+                kits_test::last_frame(&drawn);
+                pointer_before = pointer_centre_x(drawn);
 
-            // The pointer's centre: x = 6 + 333 * 9 / 29, y = 8.5 (y up).
-            kits_test::mouse_down(109, 400 - 1 - 8, kits_test::primary);
-            kits_test::mouse_up(109, 400 - 1 - 8, kits_test::primary);
-            kits_test::key(kits_test::key_right);
-            kits_test::sync();
-            kits_test::last_frame(&moved);
-            pointer_after = pointer_centre_x(moved);
-            value_after = demo.app.slider().value();
+                // The pointer's centre: x = 6 + 333 * 9 / 29, y = 8.5 (y up).
+                kits_test::mouse_down(109, 400 - 1 - 8, kits_test::primary);
+                kits_test::mouse_up(109, 400 - 1 - 8, kits_test::primary);
+                kits_test::key(kits_test::key_right);
+                kits_test::sync();
+                kits_test::last_frame(&moved);
+                pointer_after = pointer_centre_x(moved);
+                value_after   = demo.app.slider().value();
 
-            kits_test::mouse_down(600, 50, kits_test::primary);
-            kits_test::mouse_up(600, 50, kits_test::primary);
-            kits_test::sync();
-            kits_test::last_frame(&fresh);
-            path_size_after_new_press = demo.app.path().size();
+                kits_test::mouse_down(600, 50, kits_test::primary);
+                kits_test::mouse_up(600, 50, kits_test::primary);
+                kits_test::sync();
+                kits_test::last_frame(&fresh);
+                path_size_after_new_press = demo.app.path().size();
 
-            checked = true;
-            kits_test::close();
-        });
+                checked = true;
+                kits_test::close();
+            });
         int status = demo.app.run();
         driver.join();
 
@@ -332,7 +360,7 @@ namespace
 
         ASSERT_EQ(drawn.width, 800);
         ASSERT_EQ(drawn.height, 400);
-        EXPECT_TRUE(near(pixel_at(drawn, 700, 30), { 255, 255, 255 }, 0));
+        EXPECT_TRUE(near(pixel_at(drawn, 700, 30), {255, 255, 255}, 0));
         EXPECT_TRUE(near(pixel_at(drawn, 3, 391), slider_background, 1));
 
         // Along the drag: the translucent red of the curve, and inside it the

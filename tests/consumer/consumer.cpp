@@ -12,10 +12,10 @@ int main()
     tuk::row_ptr_cache<unsigned char> buffer;
     buffer.attach(pixels.data(), width, height, int(width * 3));
 
-    typedef tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr> > pixfmt;
+    typedef tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>> pixfmt;
     pixfmt pixf(buffer);
     tuk::renderer_base<pixfmt> base(pixf);
-    tuk::renderer_scanline_aa_solid<tuk::renderer_base<pixfmt> > renderer(base);
+    tuk::renderer_scanline_aa_solid<tuk::renderer_base<pixfmt>> renderer(base);
     tuk::rasterizer_scanline_aa<1, 8> rasterizer;
     tuk::scanline_p<unsigned char, short> scanline;
 
@@ -34,13 +34,13 @@ int main()
     tuk::render_scanlines(rasterizer, scanline, renderer);
 
     // Black over white: a fully covered pixel is 0, a half covered one 127.
-    const unsigned char expected[width] = { 255, 127, 0, 0, 0, 0, 127, 255 };
+    const unsigned char expected[width] = {255, 127, 0, 0, 0, 0, 127, 255};
     for(unsigned row = 0; row < height; ++row)
     {
         for(unsigned col = 0; col < width; ++col)
         {
             unsigned want = (row == 1 || row == 2) ? expected[col] : 255;
-            unsigned got = buffer.row(row)[col * 3];
+            unsigned got  = buffer.row(row)[col * 3];
             if(got != want)
             {
                 std::printf("consumer: pixel (%u, %u) is %u, not %u\n", col, row, got, want);

@@ -18,7 +18,8 @@ namespace
     public:
         recording_ctrl(std::string* log, char name, double x1, double y1, double x2, double y2,
                        bool answer = false, bool flip = false) :
-                tuk::ctrl(x1, y1, x2, y2, flip), log(log), name(name), answer(answer)
+                tuk::ctrl(x1, y1, x2, y2, flip),
+                log(log), name(name), answer(answer)
         {
         }
 
@@ -44,8 +45,8 @@ namespace
         using tuk::ctrl::to_window_xy;
 
         std::string* log;
-        char         name;
-        bool         answer;
+        char name;
+        bool answer;
 
     private:
         bool note(char event)
@@ -58,7 +59,7 @@ namespace
 
     struct three_controls : ::testing::Test
     {
-        std::string    log;
+        std::string log;
         // a and b overlap on 5 .. 10; c answers true to everything.
         recording_ctrl a{&log, 'a', 0, 0, 10, 10, false};
         recording_ctrl b{&log, 'b', 5, 0, 20, 10, true};
@@ -89,8 +90,8 @@ TEST_F(three_controls, releases_reach_every_control)
     EXPECT_EQ(log, "aubucu");
 
     tuk::ctrl_array decliners;
-    std::string     quiet;
-    recording_ctrl  x{&quiet, 'x', 0, 0, 1, 1}, y{&quiet, 'y', 0, 0, 1, 1};
+    std::string quiet;
+    recording_ctrl x{&quiet, 'x', 0, 0, 1, 1}, y{&quiet, 'y', 0, 0, 1, 1};
     decliners.append(x);
     decliners.append(y);
     EXPECT_FALSE(decliners.on_mouse_button_up(0, 0));
@@ -101,7 +102,7 @@ TEST_F(three_controls, releases_reach_every_control)
 
 TEST_F(three_controls, arrow_keys_go_to_the_current_control_only)
 {
-    EXPECT_FALSE(controls.on_arrow_keys(false, true, false, false));   // none current
+    EXPECT_FALSE(controls.on_arrow_keys(false, true, false, false)); // none current
     EXPECT_EQ(log, "");
     EXPECT_TRUE(controls.select_at(35, 5));
     EXPECT_EQ(controls.current_index(), 2);
@@ -109,20 +110,23 @@ TEST_F(three_controls, arrow_keys_go_to_the_current_control_only)
     EXPECT_EQ(log, "cL--U");
     log.clear();
     EXPECT_TRUE(controls.select_at(2, 2));
-    EXPECT_FALSE(controls.on_arrow_keys(false, false, true, false));  // a declines
+    EXPECT_FALSE(controls.on_arrow_keys(false, false, true, false)); // a declines
     EXPECT_EQ(log, "a--D-");
 }
 
 TEST_F(three_controls, select_at_reports_changes_of_the_current_control)
 {
-    const struct { double x, y; bool changed; int current; } steps[] = {
-            {50, 5, false, -1},   // empty space, none current
-            {7, 5, true, 0},      // overlap: the first registered wins
-            {8, 5, false, 0},     // the current control's own rectangle
-            {15, 5, true, 1},
-            {35, 5, true, 2},
-            {50, 5, true, -1},    // empty space clears the current control
-            {50, 5, false, -1},
+    const struct
+    {
+        double x, y;
+        bool changed;
+        int current;
+    } steps[] = {
+        {50, 5, false, -1},                                      // empty space, none current
+        {7, 5, true, 0},                                         // overlap: the first registered wins
+        {8, 5, false, 0},                                        // the current control's own rectangle
+        {15, 5, true, 1},   {35, 5, true, 2}, {50, 5, true, -1}, // empty space clears the current control
+        {50, 5, false, -1},
     };
     for(const auto& s : steps)
     {
@@ -131,12 +135,12 @@ TEST_F(three_controls, select_at_reports_changes_of_the_current_control)
     }
     EXPECT_TRUE(controls.in_rect(35, 5));
     EXPECT_FALSE(controls.in_rect(25, 5));
-    EXPECT_EQ(log, "");   // hit tests offer no events
+    EXPECT_EQ(log, ""); // hit tests offer no events
 }
 
 TEST(ctrl_array, holds_at_most_ctrl_capacity_controls)
 {
-    std::string                 log;
+    std::string log;
     std::vector<recording_ctrl> many;
     many.reserve(tuk::ctrl_capacity + 1);
     for(unsigned i = 0; i <= tuk::ctrl_capacity; ++i) many.emplace_back(&log, 'n', 0, 0, 1, 1);
@@ -147,32 +151,34 @@ TEST(ctrl_array, holds_at_most_ctrl_capacity_controls)
     EXPECT_EQ(&controls[tuk::ctrl_capacity - 1], &many[tuk::ctrl_capacity - 1]);
     controls.on_mouse_button_up(0, 0);
     EXPECT_EQ(log.size(), 2 * tuk::ctrl_capacity);
-    EXPECT_EQ(log.find('X'), std::string::npos);   // the 65th hears nothing
+    EXPECT_EQ(log.find('X'), std::string::npos); // the 65th hears nothing
 }
 
 TEST(ctrl_mapping, mirror_comes_before_the_matrix)
 {
-    std::string    log;
+    std::string log;
     recording_ctrl c(&log, 'c', 0, 0, 100, 10, false, true);
     const tuk::trans_affine m = tuk::affine_translation(0, 100);
     c.set_matrix(m);
     double x = 3, y = 2;
     c.to_window_xy(&x, &y);
     EXPECT_EQ(x, 3);
-    EXPECT_EQ(y, 108);   // mirrored to 8 inside 0 .. 10, then moved up
+    EXPECT_EQ(y, 108); // mirrored to 8 inside 0 .. 10, then moved up
     c.from_window_xy(&x, &y);
     EXPECT_EQ(x, 3);
     EXPECT_EQ(y, 2);
 
     // Without a matrix only the mirror acts; the matrix is read at each use.
     recording_ctrl plain(&log, 'p', 0, 5, 10, 15, false, true);
-    x = 1; y = 6;
+    x = 1;
+    y = 6;
     plain.to_window_xy(&x, &y);
     EXPECT_EQ(y, 14);
     tuk::trans_affine live;
     plain.set_matrix(live);
     live = tuk::affine_scaling(2, 2);
-    x = 1; y = 6;
+    x    = 1;
+    y    = 6;
     plain.to_window_xy(&x, &y);
     EXPECT_EQ(x, 2);
     EXPECT_EQ(y, 28);

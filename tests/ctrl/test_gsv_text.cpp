@@ -17,7 +17,7 @@ namespace
     struct vertex_record
     {
         unsigned cmd;
-        double   x, y;
+        double x, y;
     };
 
     std::vector<vertex_record> run(tuk::gsv_text& t, size_t limit = 100000)
@@ -46,9 +46,9 @@ namespace
     unsigned u16(const unsigned char* p) { return p[0] | p[1] << 8; }
     int s16(const unsigned char* p) { return short(u16(p)); }
 
-    const unsigned char* font     = tuk::gsv_default_font;
-    const unsigned       index_at = 64;
-    const unsigned       area_at  = index_at + 514;
+    const unsigned char* font = tuk::gsv_default_font;
+    const unsigned index_at   = 64;
+    const unsigned area_at    = index_at + 514;
     unsigned entry(unsigned c) { return u16(font + index_at + 2 * c); }
 
     std::vector<unsigned char> glyph_bytes(unsigned c)
@@ -59,7 +59,7 @@ namespace
     std::string temp_file(const std::string& name, const std::vector<unsigned char>& bytes)
     {
         const std::string path = std::string(TUK_TEST_OUTPUT_DIR) + "/" + name;
-        std::FILE* f = std::fopen(path.c_str(), "wb");
+        std::FILE* f           = std::fopen(path.c_str(), "wb");
         if(f)
         {
             if(!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -96,10 +96,11 @@ TEST(gsv_default_font, header_and_index)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(font + 20), 4), "\r\n\r\n");
     const std::string line(reinterpret_cast<const char*>(font + 24));
     EXPECT_FALSE(line.empty());
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(font + 25 + line.size()), 5), std::string("\r\n\r\n\0", 5));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(font + 25 + line.size()), 5),
+              std::string("\r\n\r\n\0", 5));
 
     for(unsigned c = 0; c < 256; ++c) EXPECT_LE(entry(c), entry(c + 1)) << c;
-    EXPECT_EQ(u16(font + 2), entry(256));   // the size of the glyph area
+    EXPECT_EQ(u16(font + 2), entry(256)); // the size of the glyph area
     EXPECT_EQ(area_at + entry(256), tuk::gsv_default_font_size);
     EXPECT_TRUE(tuk::gsv_text::font_is_valid(font, tuk::gsv_default_font_size));
 }
@@ -107,8 +108,8 @@ TEST(gsv_default_font, header_and_index)
 TEST(gsv_default_font, example_glyphs_byte_for_byte)
 {
     EXPECT_EQ(glyph_bytes(' '), (std::vector<unsigned char>{0x10, 0x80}));
-    EXPECT_EQ(glyph_bytes('A'), (std::vector<unsigned char>{0x09, 0x95, 0xf8, 0x6b, 0x08, 0x95, 0x08,
-                                                             0x6b, 0xf3, 0x87, 0x0a, 0x00, 0x04, 0xf9}));
+    EXPECT_EQ(glyph_bytes('A'), (std::vector<unsigned char>{0x09, 0x95, 0xf8, 0x6b, 0x08, 0x95, 0x08, 0x6b,
+                                                            0xf3, 0x87, 0x0a, 0x00, 0x04, 0xf9}));
 }
 
 TEST(gsv_default_font, glyphs_begin_with_a_move_and_end_on_the_baseline)
@@ -123,8 +124,8 @@ TEST(gsv_default_font, glyphs_begin_with_a_move_and_end_on_the_baseline)
         }
         ASSERT_FALSE(g.empty()) << c;
         ASSERT_EQ(g.size() % 2, 0u) << c;
-        EXPECT_TRUE(g[1] & 0x80) << c;               // first record moves
-        EXPECT_TRUE(g[g.size() - 1] & 0x80) << c;    // last record moves
+        EXPECT_TRUE(g[1] & 0x80) << c;            // first record moves
+        EXPECT_TRUE(g[g.size() - 1] & 0x80) << c; // last record moves
         int x = 0, y = 0, low = 0, high = 0;
         for(size_t i = 0; i < g.size(); i += 2)
         {
@@ -133,21 +134,28 @@ TEST(gsv_default_font, glyphs_begin_with_a_move_and_end_on_the_baseline)
             low  = std::min(low, y);
             high = std::max(high, y);
         }
-        EXPECT_EQ(y, 0) << c;                        // back on the baseline
-        EXPECT_GE(x, 8) << c;                        // advance widths 8 .. 30
+        EXPECT_EQ(y, 0) << c; // back on the baseline
+        EXPECT_GE(x, 8) << c; // advance widths 8 .. 30
         EXPECT_LE(x, 30) << c;
         EXPECT_GE(low, -7) << c;
         EXPECT_LE(high, 25) << c;
     }
     // A few known metrics: capitals and ascenders 21, x-height 14, descenders -7.
-    const struct { char c; int top, bottom, advance; } metrics[] = {
-            {'H', 21, 0, 22}, {'x', 14, 0, 17}, {'l', 21, 0, 8}, {'p', 14, -7, 19},
-            {'m', 14, 0, 30}, {'I', 21, 0, 8}, {'(', 25, -7, 14}};
+    const struct
+    {
+        char c;
+        int top, bottom, advance;
+    } metrics[] = {{'H', 21, 0, 22}, {'x', 14, 0, 17}, {'l', 21, 0, 8},  {'p', 14, -7, 19},
+                   {'m', 14, 0, 30}, {'I', 21, 0, 8},  {'(', 25, -7, 14}};
     for(const auto& m : metrics)
     {
         const std::vector<vertex_record> v = run_text(std::string(1, m.c).c_str(), 21);
         double top = -1e9, bottom = 1e9;
-        for(const auto& r : v) { top = std::max(top, r.y); bottom = std::min(bottom, r.y); }
+        for(const auto& r : v)
+        {
+            top    = std::max(top, r.y);
+            bottom = std::min(bottom, r.y);
+        }
         EXPECT_EQ(top, m.top) << m.c;
         EXPECT_EQ(bottom, m.bottom) << m.c;
         EXPECT_EQ(v.back().x, m.advance) << m.c;
@@ -156,10 +164,10 @@ TEST(gsv_default_font, glyphs_begin_with_a_move_and_end_on_the_baseline)
 
 TEST(gsv_text, capital_a_at_one_unit_per_font_unit)
 {
-    const std::vector<vertex_record> expected = {
-            {tuk::cmd_move_to, 0, 0},  {tuk::cmd_move_to, 9, 21}, {tuk::cmd_line_to, 1, 0},
-            {tuk::cmd_move_to, 9, 21}, {tuk::cmd_line_to, 17, 0}, {tuk::cmd_move_to, 4, 7},
-            {tuk::cmd_line_to, 14, 7}, {tuk::cmd_move_to, 18, 0}};
+    const std::vector<vertex_record> expected = {{tuk::cmd_move_to, 0, 0},  {tuk::cmd_move_to, 9, 21},
+                                                 {tuk::cmd_line_to, 1, 0},  {tuk::cmd_move_to, 9, 21},
+                                                 {tuk::cmd_line_to, 17, 0}, {tuk::cmd_move_to, 4, 7},
+                                                 {tuk::cmd_line_to, 14, 7}, {tuk::cmd_move_to, 18, 0}};
     EXPECT_TRUE(same_output(run_text("A", 21), expected));
 }
 
@@ -175,7 +183,7 @@ TEST(gsv_text, advances_add_the_extra_space)
         const std::vector<vertex_record> v = run(t);
         // A (8 vertices), space (2), A: the second A starts at vertex 10.
         ASSERT_EQ(v.size(), 8u + 2u + 8u);
-        EXPECT_EQ(v[10].x, 100 + 34 + 2 * space);   // the second A's first move
+        EXPECT_EQ(v[10].x, 100 + 34 + 2 * space); // the second A's first move
         EXPECT_EQ(v[10].cmd, tuk::cmd_move_to);
         EXPECT_EQ(v[11].x, 100 + 34 + 2 * space + 9);
     }
@@ -192,10 +200,10 @@ TEST(gsv_text, line_feed_returns_to_the_start)
         t.flip(flip);
         t.start_point(5, 100);
         const std::vector<vertex_record> v = run(t);
-        const vertex_record& second_line = v[v.size() - 8];   // the last A: 8 vertices
+        const vertex_record& second_line   = v[v.size() - 8]; // the last A: 8 vertices
         EXPECT_EQ(second_line.cmd, tuk::cmd_move_to);
         EXPECT_EQ(second_line.x, 5);
-        EXPECT_NEAR(second_line.y, flip ? 113 : 87, 1e-12);   // 10 / 21 per unit rounds
+        EXPECT_NEAR(second_line.y, flip ? 113 : 87, 1e-12); // 10 / 21 per unit rounds
         // With flip the glyph is mirrored: its apex lies below the baseline.
         EXPECT_NEAR(v[v.size() - 7].y, flip ? 113 - 10 : 87 + 10, 1e-12);
     }
@@ -237,7 +245,7 @@ TEST(gsv_text, empty_and_missing_font_or_text)
     tuk::gsv_text t;
     t.text("A");
     t.size(21);
-    t.font(nullptr);   // nothing loaded: no font
+    t.font(nullptr); // nothing loaded: no font
     EXPECT_TRUE(run(t).empty());
     double x, y;
     EXPECT_EQ(t.vertex(&x, &y), tuk::cmd_stop);
@@ -252,11 +260,11 @@ TEST(gsv_text, changing_the_text_ends_the_pass)
     t.rewind(0);
     double x, y;
     EXPECT_EQ(t.vertex(&x, &y), tuk::cmd_move_to);
-    t.text("a much longer text that needs a new copy");   // releases the old copy
+    t.text("a much longer text that needs a new copy"); // releases the old copy
     EXPECT_EQ(t.vertex(&x, &y), tuk::cmd_stop);
     t.start_point(0, 0);
     EXPECT_EQ(run(t).size(), run_text("a much longer text that needs a new copy", 21).size());
-    t.text("A");   // shorter: the copy is reused
+    t.text("A"); // shorter: the copy is reused
     t.start_point(0, 0);
     EXPECT_TRUE(same_output(run(t), run_text("A", 21)));
 }
@@ -294,19 +302,24 @@ TEST(gsv_text_load_font, broken_files_are_refused)
     cases.push_back({"truncated_by_one", std::vector<unsigned char>(good.begin(), good.end() - 1)});
 
     std::vector<unsigned char> b = good;
-    b[0] = 0xff; b[1] = 0xff;                          // index offset beyond the block
+    b[0]                         = 0xff;
+    b[1]                         = 0xff; // index offset beyond the block
     cases.push_back({"index_offset_beyond", b});
-    b = good;
-    b[0] = 0x00; b[1] = 0x10;                          // index runs past the end
+    b    = good;
+    b[0] = 0x00;
+    b[1] = 0x10; // index runs past the end
     cases.push_back({"index_past_end", b});
-    b = good;
-    b[index_at + 2 * 256] = 0xff; b[index_at + 2 * 256 + 1] = 0xff;   // glyph area past the end
+    b                         = good;
+    b[index_at + 2 * 256]     = 0xff;
+    b[index_at + 2 * 256 + 1] = 0xff; // glyph area past the end
     cases.push_back({"glyph_area_past_end", b});
-    b = good;
-    b[index_at + 2 * 'A'] = 0xff; b[index_at + 2 * 'A' + 1] = 0x0f;   // entry above its successor
+    b                         = good;
+    b[index_at + 2 * 'A']     = 0xff;
+    b[index_at + 2 * 'A' + 1] = 0x0f; // entry above its successor
     cases.push_back({"decreasing_index", b});
-    b = good;
-    b[4] = 0; b[5] = 0;                                // base height 0 scales by infinity
+    b    = good;
+    b[4] = 0;
+    b[5] = 0; // base height 0 scales by infinity
     cases.push_back({"zero_base_height", b});
 
     for(const auto& c : cases)
@@ -316,10 +329,10 @@ TEST(gsv_text_load_font, broken_files_are_refused)
         tuk::gsv_text t;
         t.text(sample);
         t.size(12);
-        t.font(nullptr);          // nothing loaded yet: no font
+        t.font(nullptr); // nothing loaded yet: no font
         t.load_font(path.c_str());
         t.start_point(0, 0);
-        EXPECT_TRUE(run(t).empty()) << c.name;   // still no font: nothing was loaded
+        EXPECT_TRUE(run(t).empty()) << c.name; // still no font: nothing was loaded
     }
 }
 
@@ -329,7 +342,7 @@ TEST(gsv_text_load_font, directories_and_overlong_files)
     t.text("A");
     t.size(21);
     t.font(nullptr);
-    t.load_font(TUK_TEST_OUTPUT_DIR);   // a directory: huge length, nothing to read
+    t.load_font(TUK_TEST_OUTPUT_DIR); // a directory: huge length, nothing to read
     t.start_point(0, 0);
     EXPECT_TRUE(run(t).empty());
 
@@ -349,7 +362,12 @@ TEST(gsv_text_load_font, random_files_are_refused_or_read_safely)
     {
         std::vector<unsigned char> bytes(std::uniform_int_distribution<size_t>(0, 2000)(rng));
         for(auto& v : bytes) v = static_cast<unsigned char>(rng());
-        if(i % 2) { bytes.resize(std::max<size_t>(bytes.size(), 6)); bytes[0] = 6; bytes[1] = 0; }
+        if(i % 2)
+        {
+            bytes.resize(std::max<size_t>(bytes.size(), 6));
+            bytes[0] = 6;
+            bytes[1] = 0;
+        }
         const std::string path = temp_file("gsv_random.bin", bytes);
         tuk::gsv_text t;
         t.load_font(path.c_str());
@@ -357,8 +375,8 @@ TEST(gsv_text_load_font, random_files_are_refused_or_read_safely)
         t.size(12);
         t.start_point(0, 0);
         const std::vector<vertex_record> v = run(t);
-        const bool valid = tuk::gsv_text::font_is_valid(bytes.data(), bytes.size());
-        if(!valid)   // refused: the built-in font stays active
+        const bool valid                   = tuk::gsv_text::font_is_valid(bytes.data(), bytes.size());
+        if(!valid) // refused: the built-in font stays active
         {
             EXPECT_TRUE(same_output(v, run_text("\x01 Az\x7f\xfe\n", 12))) << i;
         }
@@ -375,15 +393,17 @@ TEST(gsv_text_load_font, random_well_formed_fonts_draw_every_byte)
     for(int c = 1; c < 256; ++c) all_bytes += char(c);
     for(int i = 0; i < 50; ++i)
     {
-        const unsigned area = std::uniform_int_distribution<unsigned>(0, 3000)(rng);
+        const unsigned area            = std::uniform_int_distribution<unsigned>(0, 3000)(rng);
         const unsigned index_at_offset = std::uniform_int_distribution<unsigned>(6, 100)(rng);
         std::vector<unsigned> entries(257);
         for(auto& e : entries) e = std::uniform_int_distribution<unsigned>(0, area)(rng);
         std::sort(entries.begin(), entries.end());
         std::vector<unsigned char> bytes(index_at_offset + 514 + entries[256]);
         for(auto& b : bytes) b = static_cast<unsigned char>(rng());
-        bytes[0] = index_at_offset & 0xff; bytes[1] = index_at_offset >> 8;
-        bytes[4] = 1 + rng() % 40; bytes[5] = 0;
+        bytes[0] = index_at_offset & 0xff;
+        bytes[1] = index_at_offset >> 8;
+        bytes[4] = 1 + rng() % 40;
+        bytes[5] = 0;
         for(unsigned c = 0; c < 257; ++c)
         {
             bytes[index_at_offset + 2 * c]     = entries[c] & 0xff;
@@ -396,7 +416,7 @@ TEST(gsv_text_load_font, random_well_formed_fonts_draw_every_byte)
         t.size(10);
         t.start_point(0, 0);
         const std::vector<vertex_record> v = run(t);
-        EXPECT_GE(v.size(), 254u);   // at least one move per character but the line feed
+        EXPECT_GE(v.size(), 254u); // at least one move per character but the line feed
         for(const auto& r : v) EXPECT_TRUE(std::isfinite(r.x) && std::isfinite(r.y)) << i;
     }
 }
@@ -405,7 +425,8 @@ TEST(gsv_text_load_font, failed_load_after_a_loaded_font_falls_back_to_the_built
 {
     // A font whose A is a single line: easy to tell from the built-in one.
     std::vector<unsigned char> small(64 + 514, 0);
-    small[0] = 64; small[4] = 10;
+    small[0]                    = 64;
+    small[4]                    = 10;
     const unsigned char glyph[] = {0x00, 0x8a, 0x05, 0x76, 0x05, 0x80};
     for(unsigned c = 'A' + 1; c <= 256; ++c) small[64 + 2 * c] = sizeof glyph;
     small.insert(small.end(), glyph, glyph + sizeof glyph);
@@ -426,9 +447,9 @@ TEST(gsv_text_load_font, failed_load_after_a_loaded_font_falls_back_to_the_built
         t.load_font(good_path.c_str());
         t.rewind(0);
         double x, y;
-        t.vertex(&x, &y);   // a pass in progress over the loaded font
+        t.vertex(&x, &y); // a pass in progress over the loaded font
         t.load_font((std::string(TUK_TEST_OUTPUT_DIR) + "/" + bad).c_str());
-        EXPECT_EQ(t.vertex(&x, &y), tuk::cmd_stop);   // the pass ended
+        EXPECT_EQ(t.vertex(&x, &y), tuk::cmd_stop); // the pass ended
         t.start_point(0, 0);
         EXPECT_TRUE(same_output(run(t), run_text("A", 10))) << bad;
     }
@@ -438,7 +459,8 @@ TEST(gsv_text_load_font, odd_glyph_length_stops_inside_the_block)
 {
     // The last glyph has 3 bytes and ends the file: the lone byte is skipped.
     std::vector<unsigned char> odd(64 + 514, 0);
-    odd[0] = 64; odd[4] = 10;
+    odd[0] = 64;
+    odd[4] = 10;
     for(unsigned c = 'B'; c <= 256; ++c) odd[64 + 2 * c] = 3;
     const unsigned char glyph[] = {0x05, 0x80, 0x7f};
     odd.insert(odd.end(), glyph, glyph + 3);

@@ -33,8 +33,7 @@ namespace
         tuk::row_ptr_cache<unsigned char> rbuf;
 
         canvas(unsigned w, unsigned h) :
-                width(w), height(h), pixels(size_t(w) * h * 3, 255),
-                rbuf(pixels.data(), w, h, -int(w * 3))
+                width(w), height(h), pixels(size_t(w) * h * 3, 255), rbuf(pixels.data(), w, h, -int(w * 3))
         {
         }
 
@@ -72,10 +71,10 @@ namespace
     int advance(unsigned char c)
     {
         const unsigned char* f = tuk::gsv_default_font;
-        const unsigned index = f[0] | f[1] << 8;
+        const unsigned index   = f[0] | f[1] << 8;
         auto entry = [&](unsigned k) { return unsigned(f[index + 2 * k] | f[index + 2 * k + 1] << 8); };
         const unsigned char* g = f + index + 514;
-        int x = 0;
+        int x                  = 0;
         for(unsigned i = entry(c); i < entry(c + 1); i += 2) x += static_cast<signed char>(g[i]);
         return x;
     }
@@ -90,7 +89,7 @@ TEST(gsv_text_picture, every_glyph_inks_its_own_box)
     for(unsigned c = 33; c < 127; ++c)
     {
         canvas picture(100, 100);
-        const char s[] = {char(c), 0};
+        const char s[]  = {char(c), 0};
         const double x0 = 20, y0 = 30;
         picture.draw(s, x0, y0, 21 * scale, thickness);
         const double right = x0 + advance(c) * scale;
@@ -117,7 +116,7 @@ TEST(gsv_text_picture, sample_sheet)
     canvas sheet(800, 400);
     const char* lines[] = {" !\"#$%&'()*+,-./0123456789:;<=>?", "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_",
                            "`abcdefghijklmnopqrstuvwxyz{|}~\x7f", "Degree = 10"};
-    double y = 360;
+    double y            = 360;
     for(const char* line : lines)
     {
         sheet.draw(line, 10, y, 21, 1.2);

@@ -11,8 +11,8 @@
 
 namespace
 {
-    using tuk_test::out_vertex;
     using tuk_test::drain;
+    using tuk_test::out_vertex;
 
     void make_square(tuk::interactive_polygon& p)
     {
@@ -41,17 +41,19 @@ namespace
 
 TEST(interactive_polygon, grab_order_vertex_edge_inside)
 {
-    const struct { double radius, x, y; std::vector<unsigned> moved; } cases[] = {
-            {2, 1, 1, {0}},               // vertex 0, distance sqrt(2)
-            {2, 5, 1, {0, 1}},            // edge 1: vertices 1 and 0, foot (5, 0)
-            {2, 5, 5, {0, 1, 2, 3}},      // inside: the whole polygon
-            {2, 20, 20, {}},              // nothing
-            {5, 5, 1, {0, 3}},            // edge 0 first: vertices 0 and 3, at distance exactly 5
-            {2, -2, 0, {}},               // exactly the radius from vertex 0: not grabbed
-            {2, -1.9, 0, {0}},
-            {2, 5, 12, {2, 3}},           // exactly the radius from edge 3's inside: grabbed
-            {2, 5, 12.01, {}},
-            {2, -1.5, -1.5, {}},          // beyond the ends of both edges of vertex 0
+    const struct
+    {
+        double radius, x, y;
+        std::vector<unsigned> moved;
+    } cases[] = {
+        {2, 1, 1, {0}},                               // vertex 0, distance sqrt(2)
+        {2, 5, 1, {0, 1}},                            // edge 1: vertices 1 and 0, foot (5, 0)
+        {2, 5, 5, {0, 1, 2, 3}},                      // inside: the whole polygon
+        {2, 20, 20, {}},                              // nothing
+        {5, 5, 1, {0, 3}},                            // edge 0 first: vertices 0 and 3, at distance exactly 5
+        {2, -2, 0, {}},                               // exactly the radius from vertex 0: not grabbed
+        {2, -1.9, 0, {0}},       {2, 5, 12, {2, 3}},  // exactly the radius from edge 3's inside: grabbed
+        {2, 5, 12.01, {}},       {2, -1.5, -1.5, {}}, // beyond the ends of both edges of vertex 0
     };
     for(const auto& c : cases)
     {
@@ -74,12 +76,12 @@ TEST(interactive_polygon, drags_move_what_was_grabbed)
     for(unsigned i = 0; i < 8; ++i) EXPECT_EQ(p.polygon()[i], shifted[i]);
 
     // A vertex keeps its offset from the mouse.
-    ASSERT_TRUE(p.on_mouse_button_down(13.5, 4.5));   // vertex 1, offset (0.5, 0.5)
+    ASSERT_TRUE(p.on_mouse_button_down(13.5, 4.5)); // vertex 1, offset (0.5, 0.5)
     EXPECT_TRUE(p.on_mouse_move(20.5, 30.5));
     EXPECT_EQ(p.xn(1), 20);
     EXPECT_EQ(p.yn(1), 30);
     EXPECT_TRUE(p.on_mouse_button_up(0, 0));
-    EXPECT_FALSE(p.on_mouse_button_up(0, 0));   // nothing grabbed any more
+    EXPECT_FALSE(p.on_mouse_button_up(0, 0)); // nothing grabbed any more
     EXPECT_FALSE(p.on_mouse_move(1, 1));
 }
 
@@ -87,7 +89,7 @@ TEST(interactive_polygon, outline_then_one_circle_per_vertex)
 {
     tuk::interactive_polygon p(4, 2);
     make_square(p);
-    ASSERT_TRUE(p.on_mouse_button_down(9.5, 9.5));   // vertex 2 grabbed
+    ASSERT_TRUE(p.on_mouse_button_down(9.5, 9.5)); // vertex 2 grabbed
     const std::vector<out_vertex> v = drain(p);
     ASSERT_GT(v.size(), 4u * 33u);
     const size_t circles = v.size() - 4 * 33;
@@ -124,13 +126,23 @@ TEST(interactive_polygon, point_in_polygon_even_odd)
     // A concave "C": the notch on the right is outside.
     tuk::interactive_polygon c(8, 1);
     const double xy[] = {0, 0, 10, 0, 10, 3, 3, 3, 3, 7, 10, 7, 10, 10, 0, 10};
-    for(unsigned i = 0; i < 8; ++i) { c.xn(i) = xy[2 * i]; c.yn(i) = xy[2 * i + 1]; }
-    const struct { double x, y; bool inside; } cases[] = {
-            {1, 5, true}, {5, 5, false}, {5, 1, true}, {5, 9, true}, {-1, 5, false}, {11, 1, false}};
+    for(unsigned i = 0; i < 8; ++i)
+    {
+        c.xn(i) = xy[2 * i];
+        c.yn(i) = xy[2 * i + 1];
+    }
+    const struct
+    {
+        double x, y;
+        bool inside;
+    } cases[] = {{1, 5, true}, {5, 5, false}, {5, 1, true}, {5, 9, true}, {-1, 5, false}, {11, 1, false}};
     for(const auto& t : cases) EXPECT_EQ(c.point_in_polygon(t.x, t.y), t.inside) << t.x << "," << t.y;
 
     tuk::interactive_polygon segment(2, 1);
-    segment.xn(0) = 0; segment.yn(0) = 0; segment.xn(1) = 10; segment.yn(1) = 10;
+    segment.xn(0) = 0;
+    segment.yn(0) = 0;
+    segment.xn(1) = 10;
+    segment.yn(1) = 10;
     EXPECT_FALSE(segment.point_in_polygon(5, 5));
     EXPECT_FALSE(segment.point_in_polygon(2, 8));
 }
@@ -138,11 +150,14 @@ TEST(interactive_polygon, point_in_polygon_even_odd)
 TEST(interactive_polygon, degenerate_edges_are_not_grabbed)
 {
     tuk::interactive_polygon p(3, 2);
-    p.xn(0) = 0; p.yn(0) = 0;
-    p.xn(1) = 0; p.yn(1) = 0;   // coincides with vertex 0
-    p.xn(2) = 10; p.yn(2) = 0;
+    p.xn(0) = 0;
+    p.yn(0) = 0;
+    p.xn(1) = 0;
+    p.yn(1) = 0; // coincides with vertex 0
+    p.xn(2) = 10;
+    p.yn(2) = 0;
     EXPECT_FALSE(p.check_edge(1, 0, 0));
-    EXPECT_TRUE(p.check_edge(0, 5, 1));   // from vertex 0 to vertex 2
+    EXPECT_TRUE(p.check_edge(0, 5, 1)); // from vertex 0 to vertex 2
 }
 
 TEST(simple_polygon_vertex_source, sequence_roundoff_and_close)

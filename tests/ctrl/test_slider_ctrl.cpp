@@ -23,8 +23,8 @@
 
 namespace
 {
-    using tuk_test::out_vertex;
     using tuk_test::drain;
+    using tuk_test::out_vertex;
 
     struct circle
     {
@@ -38,7 +38,11 @@ namespace
         const std::vector<out_vertex> v = drain(s, id);
         EXPECT_EQ(v.size(), 33u);
         double sx = 0, sy = 0;
-        for(size_t i = 0; i < 32; ++i) { sx += v[i].x; sy += v[i].y; }
+        for(size_t i = 0; i < 32; ++i)
+        {
+            sx += v[i].x;
+            sy += v[i].y;
+        }
         circle c{sx / 32, sy / 32, 0};
         c.r = std::hypot(v[0].x - c.x, v[0].y - c.y);
         return c;
@@ -46,8 +50,8 @@ namespace
 
     // The label as the slider must draw it: the text stroked with round
     // joins and caps, built here independently of the slider.
-    std::vector<out_vertex> stroked_text(const char* s, double x, double y, double height,
-                                         double width, double thickness)
+    std::vector<out_vertex> stroked_text(const char* s, double x, double y, double height, double width,
+                                         double thickness)
     {
         tuk::gsv_text text;
         tuk::conv_adaptor_vcgen<tuk::gsv_text, tuk::vcgen_stroke, tuk::null_markers> stroke(text);
@@ -60,8 +64,7 @@ namespace
         return drain(stroke, 0);
     }
 
-    bool same_path(const std::vector<out_vertex>& a, const std::vector<out_vertex>& b,
-                   double tolerance = 0)
+    bool same_path(const std::vector<out_vertex>& a, const std::vector<out_vertex>& b, double tolerance = 0)
     {
         if(a.size() != b.size()) return false;
         for(size_t i = 0; i < a.size(); ++i)
@@ -86,7 +89,7 @@ namespace
         }
     };
 
-    const double demo_pointer_x = 6 + 333.0 * 9 / 29;   // about 109.34
+    const double demo_pointer_x = 6 + 333.0 * 9 / 29; // about 109.34
 }
 
 TEST_F(demo_slider, geometry_of_the_paths)
@@ -95,9 +98,11 @@ TEST_F(demo_slider, geometry_of_the_paths)
     EXPECT_EQ(slider.num_paths(), 6u);
 
     const std::vector<out_vertex> background = drain(slider, 0);
-    const out_vertex expected_background[] = {{tuk::cmd_move_to, 1.5, 1.5}, {tuk::cmd_line_to, 343.5, 1.5},
-                                              {tuk::cmd_line_to, 343.5, 15.5}, {tuk::cmd_line_to, 1.5, 15.5}};
-    ASSERT_EQ(background.size(), 4u);   // no end_poly
+    const out_vertex expected_background[]   = {{tuk::cmd_move_to, 1.5, 1.5},
+                                                {tuk::cmd_line_to, 343.5, 1.5},
+                                                {tuk::cmd_line_to, 343.5, 15.5},
+                                                {tuk::cmd_line_to, 1.5, 15.5}};
+    ASSERT_EQ(background.size(), 4u); // no end_poly
     for(size_t i = 0; i < 4; ++i)
     {
         EXPECT_EQ(background[i].cmd, expected_background[i].cmd);
@@ -114,7 +119,7 @@ TEST_F(demo_slider, geometry_of_the_paths)
         EXPECT_EQ(triangle[i].y, ty[i]);
     }
     slider.descending(true);
-    EXPECT_EQ(drain(slider, 1)[2].x, 5);   // rising to the left
+    EXPECT_EQ(drain(slider, 1)[2].x, 5); // rising to the left
     slider.descending(false);
 
     for(unsigned id : {3u, 4u})
@@ -127,7 +132,7 @@ TEST_F(demo_slider, geometry_of_the_paths)
         EXPECT_EQ(v[0].cmd, unsigned(tuk::cmd_move_to));
         EXPECT_EQ(v[32].cmd, tuk::cmd_end_poly | tuk::flag_close | tuk::flag_ccw);
     }
-    EXPECT_TRUE(drain(slider, 5).empty());   // no steps, no marks
+    EXPECT_TRUE(drain(slider, 5).empty()); // no steps, no marks
     EXPECT_TRUE(drain(slider, 6).empty());
 }
 
@@ -154,8 +159,12 @@ TEST(slider_ctrl, long_labels_are_cut)
 
 TEST(slider_ctrl, steps_snap_the_value)
 {
-    const struct { double v; double snapped; } cases[] = {
-            {0.625, 0.75}, {0.62, 0.5}, {0.0, 0.0}, {1.0, 1.0}, {0.124, 0.0}, {0.126, 0.25}, {-3, 0}, {7, 1}};
+    const struct
+    {
+        double v;
+        double snapped;
+    } cases[] = {{0.625, 0.75}, {0.62, 0.5},   {0.0, 0.0}, {1.0, 1.0},
+                 {0.124, 0.0},  {0.126, 0.25}, {-3, 0},    {7, 1}};
     for(const auto& c : cases)
     {
         tuk::slider_ctrl_impl s(0, 0, 100, 10);
@@ -166,9 +175,9 @@ TEST(slider_ctrl, steps_snap_the_value)
     tuk::slider_ctrl_impl s(0, 0, 100, 10);
     s.range(10, 20);
     s.value(13.3);
-    EXPECT_DOUBLE_EQ(s.value(), 13.3);   // continuous
+    EXPECT_DOUBLE_EQ(s.value(), 13.3); // continuous
     s.range(0, 100);
-    EXPECT_NEAR(s.value(), 33, 1e-12);    // the fraction stays
+    EXPECT_NEAR(s.value(), 33, 1e-12); // the fraction stays
 }
 
 TEST(slider_ctrl, step_marks_hang_below_the_bar)
@@ -176,14 +185,14 @@ TEST(slider_ctrl, step_marks_hang_below_the_bar)
     tuk::slider_ctrl_impl s(0, 10, 100, 20);
     s.num_steps(4);
     const std::vector<out_vertex> v = drain(s, 5);
-    ASSERT_EQ(v.size(), 15u);   // five marks of three vertices
+    ASSERT_EQ(v.size(), 15u); // five marks of three vertices
     for(unsigned i = 0; i <= 4; ++i)
     {
         const double x = 1 + 98.0 * i / 4;
         EXPECT_EQ(v[3 * i].cmd, unsigned(tuk::cmd_move_to));
         EXPECT_DOUBLE_EQ(v[3 * i].x, x);
         EXPECT_DOUBLE_EQ(v[3 * i].y, 10);
-        EXPECT_DOUBLE_EQ(v[3 * i + 1].x, x - 0.4);   // 0.004 of the width
+        EXPECT_DOUBLE_EQ(v[3 * i + 1].x, x - 0.4); // 0.004 of the width
         EXPECT_DOUBLE_EQ(v[3 * i + 1].y, 5);
         EXPECT_DOUBLE_EQ(v[3 * i + 2].x, x + 0.4);
     }
@@ -191,11 +200,11 @@ TEST(slider_ctrl, step_marks_hang_below_the_bar)
 
 TEST(slider_ctrl, drag_with_steps_previews_then_snaps)
 {
-    tuk::slider_ctrl_impl s(0, 0, 102, 10);   // bar 1 .. 101, pointer at 51
+    tuk::slider_ctrl_impl s(0, 0, 102, 10); // bar 1 .. 101, pointer at 51
     s.range(0, 8);
     s.num_steps(4);
     EXPECT_TRUE(s.on_mouse_button_down(53, 6));    // 2 units from the centre
-    EXPECT_TRUE(s.on_mouse_move(61 + 2, 6, true));  // pointer centre to 61: fraction 0.6
+    EXPECT_TRUE(s.on_mouse_move(61 + 2, 6, true)); // pointer centre to 61: fraction 0.6
     EXPECT_NEAR(pointer_circle(s, 3).x, 61, 1e-9);
     EXPECT_NEAR(pointer_circle(s, 4).x, 51, 1e-9);
     EXPECT_TRUE(s.on_mouse_button_up(59, 6));
@@ -208,16 +217,16 @@ TEST(slider_ctrl, drag_with_steps_previews_then_snaps)
     EXPECT_TRUE(s.on_mouse_move(500, 5, true));
     EXPECT_TRUE(s.on_mouse_move(500, 5, false));
     EXPECT_DOUBLE_EQ(s.value(), 8);
-    EXPECT_FALSE(s.on_mouse_move(10, 5, true));   // no drag any more
+    EXPECT_FALSE(s.on_mouse_move(10, 5, true)); // no drag any more
 }
 
 TEST_F(demo_slider, presses_only_grab_the_pointer)
 {
     EXPECT_FALSE(slider.on_mouse_button_down(demo_pointer_x + 8, 8.5));
-    EXPECT_FALSE(slider.on_mouse_move(demo_pointer_x + 20, 8.5, true));   // no drag started
+    EXPECT_FALSE(slider.on_mouse_move(demo_pointer_x + 20, 8.5, true)); // no drag started
     EXPECT_DOUBLE_EQ(slider.value(), 10);
-    EXPECT_FALSE(slider.on_mouse_button_down(300, 8.5));   // on the bar, beside the pointer
-    EXPECT_TRUE(slider.on_mouse_button_down(demo_pointer_x, 8.5 + 7));   // on the radius
+    EXPECT_FALSE(slider.on_mouse_button_down(300, 8.5));               // on the bar, beside the pointer
+    EXPECT_TRUE(slider.on_mouse_button_down(demo_pointer_x, 8.5 + 7)); // on the radius
     EXPECT_TRUE(slider.on_mouse_button_up(0, 0));
 }
 
@@ -228,34 +237,37 @@ TEST_F(demo_slider, arrow_keys_move_by_a_step)
     EXPECT_TRUE(s.on_arrow_keys(false, true, false, false));
     EXPECT_DOUBLE_EQ(s.value(), 1.0);
     s.value(0.5);
-    EXPECT_TRUE(s.on_arrow_keys(false, false, false, true));   // up acts as right
+    EXPECT_TRUE(s.on_arrow_keys(false, false, false, true)); // up acts as right
     EXPECT_DOUBLE_EQ(s.value(), 0.505);
-    EXPECT_TRUE(s.on_arrow_keys(false, false, true, false));   // down acts as left
+    EXPECT_TRUE(s.on_arrow_keys(false, false, true, false)); // down acts as left
     EXPECT_DOUBLE_EQ(s.value(), 0.5);
     s.value(0.002);
     EXPECT_TRUE(s.on_arrow_keys(true, false, false, false));
     EXPECT_DOUBLE_EQ(s.value(), 0.0);
     EXPECT_FALSE(s.on_arrow_keys(false, false, false, false));
 
-    slider.num_steps(29);   // one step per degree
+    slider.num_steps(29); // one step per degree
     slider.value(10);
     EXPECT_TRUE(slider.on_arrow_keys(false, true, false, false));
     EXPECT_NEAR(slider.value(), 11, 1e-12);
-    EXPECT_TRUE(slider.on_arrow_keys(true, true, false, false));   // right wins
+    EXPECT_TRUE(slider.on_arrow_keys(true, true, false, false)); // right wins
     EXPECT_NEAR(slider.value(), 12, 1e-12);
 }
 
 TEST_F(demo_slider, hit_test_is_the_rectangle_inclusive)
 {
-    const struct { double x, y; bool inside; } cases[] = {
-            {5, 5, true}, {340, 12, true}, {100, 8, true}, {4.99, 8, false},
-            {340.01, 8, false}, {100, 12.01, false}, {2, 2, false}};   // the margin does not count
+    const struct
+    {
+        double x, y;
+        bool inside;
+    } cases[] = {{5, 5, true},       {340, 12, true},     {100, 8, true}, {4.99, 8, false},
+                 {340.01, 8, false}, {100, 12.01, false}, {2, 2, false}}; // the margin does not count
     for(const auto& c : cases) EXPECT_EQ(slider.in_rect(c.x, c.y), c.inside) << c.x << "," << c.y;
 }
 
 TEST_F(demo_slider, follows_the_resize_matrix)
 {
-    const tuk::trans_affine m = tuk::resize_transform(1000, 400, 800, 400, true);   // +100 in x
+    const tuk::trans_affine m = tuk::resize_transform(1000, 400, 800, 400, true); // +100 in x
     slider.set_matrix(m);
     const std::vector<out_vertex> background = drain(slider, 0);
     EXPECT_EQ(background[0].x, 101.5);
@@ -286,7 +298,7 @@ TEST(slider_ctrl, an_empty_range_keeps_coordinates_finite)
     const circle c = pointer_circle(s, 4);
     EXPECT_TRUE(std::isfinite(c.x));
 
-    tuk::slider_ctrl_impl thin(0, 0, 2, 10);   // the bar has no width
+    tuk::slider_ctrl_impl thin(0, 0, 2, 10); // the bar has no width
     EXPECT_TRUE(thin.on_mouse_button_down(1, 5));
     EXPECT_TRUE(thin.on_mouse_move(1, 5, true));
     EXPECT_TRUE(std::isfinite(pointer_circle(thin, 3).x));
@@ -295,9 +307,14 @@ TEST(slider_ctrl, an_empty_range_keeps_coordinates_finite)
 TEST(slider_ctrl, colours)
 {
     tuk::slider_ctrl<tuk::rgba8> s(0, 0, 100, 10);
-    const struct { unsigned path, r, g, b, a; } cases[] = {
-            {0, 255, 230, 204, 255}, {2, 0, 0, 0, 255},     {3, 153, 102, 102, 102},
-            {4, 204, 0, 0, 153},     {5, 0, 0, 0, 255}};
+    const struct
+    {
+        unsigned path, r, g, b, a;
+    } cases[] = {{0, 255, 230, 204, 255},
+                 {2, 0, 0, 0, 255},
+                 {3, 153, 102, 102, 102},
+                 {4, 204, 0, 0, 153},
+                 {5, 0, 0, 0, 255}};
     for(const auto& c : cases)
     {
         const tuk::rgba8& col = s.color(c.path);
@@ -318,7 +335,7 @@ TEST(slider_picture, demo_slider_on_white)
     const unsigned width = 800, height = 400;
     const int stride = int(width * 3);
     std::vector<unsigned char> pixels(size_t(height) * stride, 255);
-    tuk::row_ptr_cache<unsigned char> rbuf(pixels.data(), width, height, -stride);   // y up
+    tuk::row_ptr_cache<unsigned char> rbuf(pixels.data(), width, height, -stride); // y up
     using pixfmt_type = tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>>;
     pixfmt_type pixfmt(rbuf);
     tuk::renderer_base<pixfmt_type> base(pixfmt);
@@ -332,19 +349,24 @@ TEST(slider_picture, demo_slider_on_white)
     slider.label("Degree = %.0f");
     tuk::render_ctrl(ras, sl, ren, slider);
 
-    tuk_test::write_bgr24_png(std::string(TUK_TEST_OUTPUT_DIR) + "/slider_demo.png", pixels.data(),
-                              width, height, stride, false);   // rows top-down in memory
+    tuk_test::write_bgr24_png(std::string(TUK_TEST_OUTPUT_DIR) + "/slider_demo.png", pixels.data(), width,
+                              height, stride, false); // rows top-down in memory
     // An eight times enlarged view of the slider's corner of the picture.
     const unsigned zoom = 8, crop_w = 360, crop_h = 20;
     tuk_test::write_png(std::string(TUK_TEST_OUTPUT_DIR) + "/slider_demo_zoom.png", crop_w * zoom,
-                        crop_h * zoom, [&](unsigned x, unsigned y, unsigned char* rgb) {
+                        crop_h * zoom,
+                        [&](unsigned x, unsigned y, unsigned char* rgb)
+                        {
                             const unsigned char* p = rbuf.row(crop_h - 1 - y / zoom) + 3 * (x / zoom);
-                            rgb[0] = p[2]; rgb[1] = p[1]; rgb[2] = p[0];
+                            rgb[0]                 = p[2];
+                            rgb[1]                 = p[1];
+                            rgb[2]                 = p[0];
                         });
 
     // pixel(x, y) with y up, as B, G, R.
     auto pixel = [&](unsigned x, unsigned y) { return rbuf.row(y) + 3 * x; };
-    auto is = [&](unsigned x, unsigned y, unsigned r, unsigned g, unsigned b) {
+    auto is    = [&](unsigned x, unsigned y, unsigned r, unsigned g, unsigned b)
+    {
         const unsigned char* p = pixel(x, y);
         return p[2] == r && p[1] == g && p[0] == b;
     };

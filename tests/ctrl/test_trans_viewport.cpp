@@ -21,20 +21,22 @@ namespace
 
 TEST(resize_transform, follows_the_window_from_800_by_400)
 {
-    const struct { int w, h; bool keep; double sx, sy, tx, ty; } cases[] = {
-            {1000, 500, false, 1.25, 1.25, 0, 0},
-            {1000, 400, false, 1.25, 1.0, 0, 0},     // stretched
-            {1000, 400, true, 1, 1, 100, 0},          // same size, centred
-            {400, 400, true, 0.5, 0.5, 0, 100},
-            {1600, 800, true, 2, 2, 0, 0},
-            {800, 400, true, 1, 1, 0, 0},
-            {800, 400, false, 1, 1, 0, 0},
-            {600, 200, false, 0.75, 0.5, 0, 0},
+    const struct
+    {
+        int w, h;
+        bool keep;
+        double sx, sy, tx, ty;
+    } cases[] = {
+        {1000, 500, false, 1.25, 1.25, 0, 0}, {1000, 400, false, 1.25, 1.0, 0, 0}, // stretched
+        {1000, 400, true, 1, 1, 100, 0},                                           // same size, centred
+        {400, 400, true, 0.5, 0.5, 0, 100},   {1600, 800, true, 2, 2, 0, 0},
+        {800, 400, true, 1, 1, 0, 0},         {800, 400, false, 1, 1, 0, 0},
+        {600, 200, false, 0.75, 0.5, 0, 0},
     };
     for(const auto& c : cases)
     {
-        const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h) +
-                                 (c.keep ? " keep" : " stretch");
+        const std::string what =
+            std::to_string(c.w) + "x" + std::to_string(c.h) + (c.keep ? " keep" : " stretch");
         expect_matrix(tuk::resize_transform(c.w, c.h, 800, 400, c.keep), c.sx, c.sy, c.tx, c.ty,
                       what.c_str());
     }
@@ -53,7 +55,7 @@ TEST(resize_transform, maps_the_initial_window_into_the_new_one)
         m.apply(&x1, &y1);
         m.apply(&x2, &y2);
         EXPECT_NEAR((x2 - x1) / (y2 - y1), 2.0, 1e-9);
-        EXPECT_NEAR(x1 + x2, s[0], 1e-9);   // centred
+        EXPECT_NEAR(x1 + x2, s[0], 1e-9); // centred
         EXPECT_NEAR(y1 + y2, s[1], 1e-9);
         EXPECT_TRUE(std::fabs(x2 - x1 - s[0]) < 1e-9 || std::fabs(y2 - y1 - s[1]) < 1e-9);
     }
@@ -90,7 +92,7 @@ TEST(trans_viewport, meet_widens_and_slice_narrows)
     EXPECT_DOUBLE_EQ(y2, 360);
     expect_matrix(slice.to_matrix(), 1.25, 1.25, 0, -50, "slice");
 
-    tuk::trans_viewport other;   // any other mode acts as slice
+    tuk::trans_viewport other; // any other mode acts as slice
     other.set_aspect(0.5, 0.5, 7);
     other.set_device(0, 0, 1000, 400);
     other.set_world(0, 0, 800, 400);
@@ -104,7 +106,10 @@ TEST(trans_viewport, meet_widens_and_slice_narrows)
 
 TEST(trans_viewport, alignment_places_the_widened_world)
 {
-    const struct { double align, tx; } cases[] = {{0.0, 0}, {0.5, 100}, {1.0, 200}, {0.25, 50}};
+    const struct
+    {
+        double align, tx;
+    } cases[] = {{0.0, 0}, {0.5, 100}, {1.0, 200}, {0.25, 50}};
     for(const auto& c : cases)
     {
         tuk::trans_viewport v;
@@ -118,9 +123,9 @@ TEST(trans_viewport, alignment_places_the_widened_world)
 TEST(trans_viewport, empty_rectangles_give_finite_matrices)
 {
     const double rects[][8] = {
-            {0, 0, 0, 400, 0, 0, 800, 400},   // world of zero width
-            {0, 0, 800, 400, 0, 0, 0, 0},     // device of zero size
-            {5, 5, 5, 5, 5, 5, 5, 5},
+        {0, 0, 0, 400, 0, 0, 800, 400}, // world of zero width
+        {0, 0, 800, 400, 0, 0, 0, 0},   // device of zero size
+        {5, 5, 5, 5, 5, 5, 5, 5},
     };
     for(int mode : {tuk::aspect_stretch, tuk::aspect_meet, tuk::aspect_slice})
     {

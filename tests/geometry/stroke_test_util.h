@@ -14,7 +14,7 @@ namespace stroke_test
 {
     struct out_vertex
     {
-        double   x, y;
+        double x, y;
         unsigned cmd;
     };
 
@@ -26,8 +26,7 @@ namespace stroke_test
     // Rewinds and reads a source until stop (at most `limit` vertices, so
     // a faulty source cannot hang a test). Coordinates of end_poly and stop
     // are not recorded.
-    template<class Source>
-    std::vector<out_vertex> record(Source& src, unsigned limit = 10000000)
+    template <class Source> std::vector<out_vertex> record(Source& src, unsigned limit = 10000000)
     {
         std::vector<out_vertex> out;
         src.rewind(0);
@@ -36,8 +35,10 @@ namespace stroke_test
             double x = 0, y = 0;
             const unsigned cmd = src.vertex(&x, &y);
             if(tuk::is_stop_cmd(cmd)) break;
-            if(tuk::is_vertex_cmd(cmd)) out.push_back({x, y, cmd});
-            else out.push_back({0, 0, cmd});
+            if(tuk::is_vertex_cmd(cmd))
+                out.push_back({x, y, cmd});
+            else
+                out.push_back({0, 0, cmd});
         }
         return out;
     }

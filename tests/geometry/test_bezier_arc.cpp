@@ -18,7 +18,7 @@ namespace
 
     struct stored
     {
-        double   x, y;
+        double x, y;
         unsigned cmd;
     };
 
@@ -37,7 +37,7 @@ namespace
     // Point of the cubic Bezier p[0..7] at t.
     void bezier_point(const double* p, double t, double* x, double* y)
     {
-        const double u = 1 - t;
+        const double u  = 1 - t;
         const double b0 = u * u * u, b1 = 3 * u * u * t, b2 = 3 * u * t * t, b3 = t * t * t;
         *x = b0 * p[0] + b1 * p[2] + b2 * p[4] + b3 * p[6];
         *y = b0 * p[1] + b1 * p[3] + b2 * p[5] + b3 * p[7];
@@ -52,7 +52,7 @@ TEST(Curves, SmoothQuadraticReflectsOnlyAfterACurve)
 {
     path_storage ps;
     ps.move_to(0, 0);
-    ps.curve3(10, 10);  // the previous command is a move_to: control = current point
+    ps.curve3(10, 10); // the previous command is a move_to: control = current point
     std::vector<stored> v = contents(ps);
     ASSERT_EQ(v.size(), 3u);
     EXPECT_EQ(v[1].x, 0);
@@ -63,7 +63,7 @@ TEST(Curves, SmoothQuadraticReflectsOnlyAfterACurve)
     path_storage q;
     q.move_to(0, 0);
     q.curve3(5, 5, 10, 0);
-    q.curve3(20, 0);  // reflection of (5, 5) about (10, 0)
+    q.curve3(20, 0); // reflection of (5, 5) about (10, 0)
     v = contents(q);
     ASSERT_EQ(v.size(), 5u);
     EXPECT_EQ(v[3].x, 15);
@@ -72,7 +72,7 @@ TEST(Curves, SmoothQuadraticReflectsOnlyAfterACurve)
     path_storage c;
     c.move_to(0, 0);
     c.curve4(1, 2, 3, 4, 5, 6);
-    c.curve4(9, 9, 10, 10);  // first control: reflection of (3, 4) about (5, 6)
+    c.curve4(9, 9, 10, 10); // first control: reflection of (3, 4) about (5, 6)
     v = contents(c);
     ASSERT_EQ(v.size(), 7u);
     EXPECT_EQ(v[4].x, 7);
@@ -87,7 +87,7 @@ TEST(Curves, SmoothQuadraticReflectsOnlyAfterACurve)
     l.line_to(20, 0);
     l.curve3(30, 0);
     v = contents(l);
-    EXPECT_EQ(v[4].x, 30);  // reflection of (10, 0) about (20, 0)
+    EXPECT_EQ(v[4].x, 30); // reflection of (10, 0) about (20, 0)
     EXPECT_EQ(v[4].y, 0);
 
     path_storage empty;
@@ -118,7 +118,7 @@ TEST(Curves, RelativeFormsUseTheSameCurrentPoint)
     EXPECT_EQ(v[5].x, 113);
 
     path_storage none;
-    none.curve4_rel(1, 1, 2, 2, 3, 3);  // no current point: numbers used unchanged
+    none.curve4_rel(1, 1, 2, 2, 3, 3); // no current point: numbers used unchanged
     v = contents(none);
     ASSERT_EQ(v.size(), 3u);
     EXPECT_EQ(v[2].x, 3);
@@ -144,7 +144,7 @@ TEST(Arcs, HalfCircle)
     EXPECT_EQ(v[1].cmd, unsigned(cmd_line_to));
     EXPECT_EQ(v[1].x, 0);
     EXPECT_EQ(v[1].y, 0);
-    const double k = 50 * 4.0 / 3.0 * std::tan(pi / 8);  // 27.614
+    const double k          = 50 * 4.0 / 3.0 * std::tan(pi / 8); // 27.614
     const double want[6][2] = {{0, -k}, {50 - k, -50}, {50, -50}, {50 + k, -50}, {100, -k}, {100, 0}};
     for(int i = 0; i < 6; ++i)
     {
@@ -153,7 +153,7 @@ TEST(Arcs, HalfCircle)
         EXPECT_NEAR(v[2 + i].y, want[i][1], 1e-9) << i;
     }
     EXPECT_NEAR(k, 27.614, 1e-3);
-    EXPECT_EQ(v[7].x, 100);  // exactly
+    EXPECT_EQ(v[7].x, 100); // exactly
     EXPECT_EQ(v[7].y, 0);
 }
 
@@ -226,10 +226,10 @@ TEST(Arcs, BezierArcSegmentsAndClamping)
 
     struct case_t
     {
-        double   sweep;
+        double sweep;
         unsigned coords;
-    } cases[] = {{2 * pi, 26}, {3 * pi, 26}, {-3 * pi, 26}, {pi / 2, 8}, {pi / 2 + 1e-9, 14},
-                 {-pi, 14}, {0.1, 8}, {pi, 14}, {1.5 * pi, 20}};
+    } cases[] = {{2 * pi, 26}, {3 * pi, 26}, {-3 * pi, 26}, {pi / 2, 8},   {pi / 2 + 1e-9, 14},
+                 {-pi, 14},    {0.1, 8},     {pi, 14},      {1.5 * pi, 20}};
     for(const case_t& c : cases)
     {
         bezier_arc arc(0, 0, 10, 10, 0.25, c.sweep);
@@ -279,8 +279,8 @@ TEST(Arcs, QuarterArcRadialError)
     // Circle and ellipse quarter arcs at several start angles; the cubic is
     // an affine image of the circular one, so the error is relative to the
     // normalised radius.
-    double max_error = 0;
-    const double starts[] = {0, 0.3, -1.2, 2.5, 10};
+    double max_error        = 0;
+    const double starts[]   = {0, 0.3, -1.2, 2.5, 10};
     const double radii[][2] = {{1, 1}, {50, 50}, {80, 20}};
     for(double start : starts)
     {
@@ -298,14 +298,14 @@ TEST(Arcs, QuarterArcRadialError)
                 EXPECT_LE(std::fabs(e), quarter_arc_radial_error);
                 max_error = std::max(max_error, std::fabs(e));
                 // ... and the sample lies within the quarter it approximates.
-                const double a = std::atan2((y + 7) / r[1], (x - 5) / r[0]);
+                const double a   = std::atan2((y + 7) / r[1], (x - 5) / r[0]);
                 const double rel = std::remainder(a - start, 2 * pi);
                 EXPECT_GE(rel, -1e-9);
                 EXPECT_LE(rel, pi / 2 + 1e-9);
             }
         }
     }
-    EXPECT_GT(max_error, 2.7e-4);  // the known figure, not a looser one
+    EXPECT_GT(max_error, 2.7e-4); // the known figure, not a looser one
 }
 
 TEST(Arcs, SvgConversionRoundTrips)
@@ -319,7 +319,7 @@ TEST(Arcs, SvgConversionRoundTrips)
         const bool large_arc = trial & 1, sweep = trial & 2;
         bezier_arc_svg arc(x0, y0, (trial & 4) ? -rx : rx, ry, angle, large_arc, sweep, x2, y2);
         const unsigned n = arc.num_vertices();
-        const double* p = arc.vertices();
+        const double* p  = arc.vertices();
         ASSERT_GE(n, 8u);
         ASSERT_EQ((n - 2) % 6, 0u);
         EXPECT_EQ(p[0], x0);
@@ -330,7 +330,8 @@ TEST(Arcs, SvgConversionRoundTrips)
         // Into the frame where the ellipse is a circle: rotate by -angle,
         // divide by the radii.
         const double ca = std::cos(angle), sa = std::sin(angle);
-        auto normalise = [&](double x, double y, double* u, double* v) {
+        auto normalise = [&](double x, double y, double* u, double* v)
+        {
             *u = (ca * x + sa * y) / rx;
             *v = (-sa * x + ca * y) / ry;
         };
@@ -369,10 +370,7 @@ TEST(Arcs, SvgConversionRoundTrips)
             EXPECT_EQ(turned > 0, sweep) << trial;
             EXPECT_EQ(std::fabs(turned) > pi, large_arc) << trial;
         }
-        else
-        {
-            EXPECT_NEAR(std::fabs(turned), pi, 1e-3) << trial;
-        }
+        else { EXPECT_NEAR(std::fabs(turned), pi, 1e-3) << trial; }
     }
 }
 
@@ -403,8 +401,8 @@ TEST(Arcs, PathArcToEndsExactlyAndKeepsTheCurrentPoint)
 
 TEST(Arcs, NonFiniteInputTerminates)
 {
-    const double nan = std::nan("");
-    const double inf = INFINITY;
+    const double nan      = std::nan("");
+    const double inf      = INFINITY;
     const double values[] = {nan, inf, -inf, 1e308, 0};
     for(double v : values)
     {
@@ -414,8 +412,8 @@ TEST(Arcs, NonFiniteInputTerminates)
         EXPECT_LE(b.num_vertices(), 26u);
         for(int which = 0; which < 5; ++which)
         {
-            double args[5] = {10, 10, 0.3, 15, 5};  // rx, ry, angle, x, y
-            args[which] = v;
+            double args[5] = {10, 10, 0.3, 15, 5}; // rx, ry, angle, x, y
+            args[which]    = v;
             path_storage ps;
             ps.move_to(0, 0);
             ps.arc_to(args[0], args[1], args[2], true, true, args[3], args[4]);

@@ -27,14 +27,16 @@ namespace
                 if(i == 0)
                 {
                     const double h = x[1] - x[0];
-                    a[0][0] = 2.0 / h; a[0][1] = 1.0 / h;
-                    a[0][n] = 3.0 * (y[1] - y[0]) / (h * h);
+                    a[0][0]        = 2.0 / h;
+                    a[0][1]        = 1.0 / h;
+                    a[0][n]        = 3.0 * (y[1] - y[0]) / (h * h);
                 }
                 else if(i == n - 1)
                 {
                     const double h = x[n - 1] - x[n - 2];
-                    a[i][n - 2] = 1.0 / h; a[i][n - 1] = 2.0 / h;
-                    a[i][n] = 3.0 * (y[n - 1] - y[n - 2]) / (h * h);
+                    a[i][n - 2]    = 1.0 / h;
+                    a[i][n - 1]    = 2.0 / h;
+                    a[i][n]        = 3.0 * (y[n - 1] - y[n - 2]) / (h * h);
                 }
                 else
                 {
@@ -42,7 +44,7 @@ namespace
                     a[i][i - 1] = 1.0 / hl;
                     a[i][i]     = 2.0 / hl + 2.0 / hr;
                     a[i][i + 1] = 1.0 / hr;
-                    a[i][n] = 3.0 * ((y[i] - y[i - 1]) / (hl * hl) + (y[i + 1] - y[i]) / (hr * hr));
+                    a[i][n]     = 3.0 * ((y[i] - y[i - 1]) / (hl * hl) + (y[i + 1] - y[i]) / (hr * hr));
                 }
             }
             for(size_t c = 0; c < n; ++c)
@@ -110,10 +112,10 @@ TEST(bspline, matches_independent_natural_spline_inside_and_outside)
             const double lo = p.x.front() - 10, hi = p.x.back() + 10;
             for(int i = 0; i <= 2000; ++i)
             {
-                const double t = lo + (hi - lo) * i / 2000.0;
+                const double t        = lo + (hi - lo) * i / 2000.0;
                 const double expected = reference(t);
                 EXPECT_NEAR(s.get(t), expected, 1e-9 * (1 + std::fabs(expected)))
-                        << "seed " << seed << " n " << n << " t " << t;
+                    << "seed " << seed << " n " << n << " t " << t;
             }
             for(int i = 0; i < n; ++i) EXPECT_NEAR(s.get(p.x[i]), p.y[i], 1e-9 * (1 + std::fabs(p.y[i])));
         }
@@ -144,8 +146,10 @@ TEST(bspline, three_point_arch)
     EXPECT_DOUBLE_EQ(s.second_derivative(1), -3.0);
     EXPECT_DOUBLE_EQ(s.second_derivative(2), 0.0);
 
-    const struct { double x, y; } cases[] = {
-            {0.5, 0.6875}, {1.5, 0.6875}, {1, 1}, {0, 0}, {-1, -1.5}, {3, -1.5}, {2, 0}};
+    const struct
+    {
+        double x, y;
+    } cases[] = {{0.5, 0.6875}, {1.5, 0.6875}, {1, 1}, {0, 0}, {-1, -1.5}, {3, -1.5}, {2, 0}};
     for(const auto& c : cases)
     {
         EXPECT_DOUBLE_EQ(s.get(c.x), c.y) << c.x;
@@ -157,7 +161,7 @@ TEST(bspline, three_point_arch)
 
 TEST(bspline, straight_line_is_reproduced_everywhere)
 {
-    const double x[] = {-3, -1, 0.5, 4, 9}, y[] = {-8, -4, -1, 6, 16};   // y = 2x - 2
+    const double x[] = {-3, -1, 0.5, 4, 9}, y[] = {-8, -4, -1, 6, 16}; // y = 2x - 2
     tuk::bspline s(5, x, y);
     for(int i = 0; i < 5; ++i) EXPECT_NEAR(s.second_derivative(i), 0.0, 1e-12);
     for(double t = -20; t <= 20; t += 0.37) EXPECT_NEAR(s.get(t), 2 * t - 2, 1e-11) << t;
@@ -197,7 +201,7 @@ TEST(bspline, storage_only_grows)
     s.init(10);
     EXPECT_EQ(s.capacity(), 20);
     for(int i = 0; i < 25; ++i) s.add_point(i, i * i);
-    EXPECT_EQ(s.size(), 20);   // the rest were dropped
+    EXPECT_EQ(s.size(), 20); // the rest were dropped
 
     // A second, smaller point set in the reused storage fits like a fresh one.
     const point_set p = random_points(9, 6);
@@ -215,12 +219,12 @@ TEST(bspline, stateful_evaluation_follows_any_order)
     const double lo = p.x.front() - 1, hi = p.x.back() + 1;
 
     std::vector<double> sweep;
-    for(int i = 0; i <= 700; ++i) sweep.push_back(lo + (hi - lo) * i / 700.0);   // forwards
-    for(int i = 700; i >= 0; --i) sweep.push_back(lo + (hi - lo) * i / 700.0);   // backwards
+    for(int i = 0; i <= 700; ++i) sweep.push_back(lo + (hi - lo) * i / 700.0); // forwards
+    for(int i = 700; i >= 0; --i) sweep.push_back(lo + (hi - lo) * i / 700.0); // backwards
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> anywhere(lo, hi);
-    for(int i = 0; i < 500; ++i) sweep.push_back(anywhere(rng));                 // jumps
-    for(double knot : p.x) sweep.push_back(knot);                                // on the knots
+    for(int i = 0; i < 500; ++i) sweep.push_back(anywhere(rng)); // jumps
+    for(double knot : p.x) sweep.push_back(knot);                // on the knots
 
     for(double t : sweep)
     {
@@ -232,8 +236,11 @@ TEST(bspline, stateful_evaluation_follows_any_order)
 TEST(bspline, binary_search_finds_the_interval)
 {
     const double x[] = {0, 1, 2, 4, 8, 16};
-    const struct { double x0; int i; } cases[] = {
-            {0, 0}, {0.5, 0}, {1, 1}, {1.99, 1}, {2, 2}, {3.9, 2}, {4, 3}, {15.9, 4}, {7.5, 3}};
+    const struct
+    {
+        double x0;
+        int i;
+    } cases[] = {{0, 0}, {0.5, 0}, {1, 1}, {1.99, 1}, {2, 2}, {3.9, 2}, {4, 3}, {15.9, 4}, {7.5, 3}};
     for(const auto& c : cases)
     {
         int i = -1;
@@ -241,7 +248,7 @@ TEST(bspline, binary_search_finds_the_interval)
         EXPECT_EQ(i, c.i) << c.x0;
     }
     int i = -1;
-    tuk::bspline::bsearch(6, x, NAN, &i);   // unordered: the lower bound moves
+    tuk::bspline::bsearch(6, x, NAN, &i); // unordered: the lower bound moves
     EXPECT_EQ(i, 4);
 
     // With two points the answer is 0 without looking at the array at all.

@@ -20,7 +20,7 @@ TEST(conv_bspline, replaces_each_sub_path_by_its_curve)
     path.move_to(0, 0);
     path.line_to(10, 10);
     path.line_to(20, 0);
-    path.move_to(100, 0);   // a closed triangle
+    path.move_to(100, 0); // a closed triangle
     path.line_to(110, 10);
     path.line_to(120, 0);
     path.end_poly(tuk::flag_close);
@@ -55,9 +55,10 @@ TEST(conv_bspline, stroked_curve_is_one_closed_outline)
     stroke.vertex_generator().line_join(tuk::join_round);
     stroke.vertex_generator().line_cap(tuk::cap_round);
     spline.vertex_generator().parameter_step(0.1);
-    EXPECT_TRUE(drain(stroke).empty());   // empty path: stop at once
+    EXPECT_TRUE(drain(stroke).empty()); // empty path: stop at once
 
-    for(int i = 0; i < 20; ++i) i == 0 ? path.move_to(i * 10, (i % 3) * 7) : path.line_to(i * 10, (i % 3) * 7);
+    for(int i = 0; i < 20; ++i)
+        i == 0 ? path.move_to(i * 10, (i % 3) * 7) : path.line_to(i * 10, (i % 3) * 7);
     const std::vector<out_vertex> v = drain(stroke);
     ASSERT_GT(v.size(), 2u);
     EXPECT_EQ(v.front().cmd, unsigned(tuk::cmd_move_to));

@@ -14,7 +14,7 @@ namespace
     struct out_vertex
     {
         unsigned cmd;
-        double   x, y;
+        double x, y;
     };
 
     struct input_point
@@ -54,9 +54,9 @@ TEST(vcgen_bspline, open_triangle_at_half_steps)
     g.parameter_step(0.5);
     fill(g, triangle, false);
     const std::vector<out_vertex> v = drain(g);
-    const out_vertex expected[] = {{tuk::cmd_move_to, 0, 0},     {tuk::cmd_line_to, 5, 6.875},
-                                   {tuk::cmd_line_to, 10, 10},   {tuk::cmd_line_to, 15, 6.875},
-                                   {tuk::cmd_line_to, 20, 0},    {tuk::cmd_end_poly, 0, 0}};
+    const out_vertex expected[]     = {{tuk::cmd_move_to, 0, 0},   {tuk::cmd_line_to, 5, 6.875},
+                                       {tuk::cmd_line_to, 10, 10}, {tuk::cmd_line_to, 15, 6.875},
+                                       {tuk::cmd_line_to, 20, 0},  {tuk::cmd_end_poly, 0, 0}};
     ASSERT_EQ(v.size(), 6u);
     for(size_t i = 0; i < 6; ++i)
     {
@@ -65,7 +65,7 @@ TEST(vcgen_bspline, open_triangle_at_half_steps)
         EXPECT_NEAR(v[i].x, expected[i].x, 1e-12) << i;
         EXPECT_NEAR(v[i].y, expected[i].y, 1e-12) << i;
     }
-    EXPECT_EQ(v[4].x, 20);   // the last vertex is written exactly
+    EXPECT_EQ(v[4].x, 20); // the last vertex is written exactly
     EXPECT_EQ(v[4].y, 0);
     double x, y;
     EXPECT_EQ(g.vertex(&x, &y), tuk::cmd_stop);
@@ -78,9 +78,9 @@ TEST(vcgen_bspline, closed_triangle_wraps_around)
     g.parameter_step(0.5);
     fill(g, triangle, true);
     const std::vector<out_vertex> v = drain(g);
-    const out_vertex expected[] = {{tuk::cmd_move_to, 0, 0},          {tuk::cmd_line_to, 1.232, 6.253},
-                                   {tuk::cmd_line_to, 10, 10},        {tuk::cmd_line_to, 18.768, 6.253},
-                                   {tuk::cmd_line_to, 20, 0},         {tuk::cmd_line_to, 9.946, -2.517}};
+    const out_vertex expected[]     = {{tuk::cmd_move_to, 0, 0},   {tuk::cmd_line_to, 1.232, 6.253},
+                                       {tuk::cmd_line_to, 10, 10}, {tuk::cmd_line_to, 18.768, 6.253},
+                                       {tuk::cmd_line_to, 20, 0},  {tuk::cmd_line_to, 9.946, -2.517}};
     ASSERT_EQ(v.size(), 7u);
     for(size_t i = 0; i < 6; ++i)
     {
@@ -109,7 +109,7 @@ TEST(vcgen_bspline, closed_loop_is_smooth_through_the_seam)
         EXPECT_NEAR(v[k].x, v[v.size() - 1 - k].x, 0.3) << k;
         EXPECT_NEAR(v[k].y, -v[v.size() - 1 - k].y, 0.3) << k;
     }
-    for(size_t i = 0; i < 6; ++i)   // every vertex is on the loop
+    for(size_t i = 0; i < 6; ++i) // every vertex is on the loop
     {
         EXPECT_NEAR(v[8 * i].x, hexagon[i].x, 1e-9);
         EXPECT_NEAR(v[8 * i].y, hexagon[i].y, 1e-9);
@@ -126,7 +126,7 @@ TEST(vcgen_bspline, open_curve_passes_through_every_vertex)
     g.parameter_step(0.25);
     fill(g, pts, false);
     const std::vector<out_vertex> v = drain(g);
-    ASSERT_EQ(v.size(), 56u * 4u + 2u);   // curve points, the last vertex, end_poly
+    ASSERT_EQ(v.size(), 56u * 4u + 2u); // curve points, the last vertex, end_poly
     for(size_t i = 0; i < pts.size(); ++i)
     {
         EXPECT_NEAR(v[4 * i].x, pts[i].x, 1e-9) << i;
@@ -142,7 +142,7 @@ TEST(vcgen_bspline, two_vertices_make_a_segment_and_fewer_nothing)
         tuk::vcgen_bspline g;
         fill(g, {{1, 2}, {3, 4}}, closed);
         const std::vector<out_vertex> v = drain(g);
-        ASSERT_EQ(v.size(), 2u);   // no end_poly, even when closed
+        ASSERT_EQ(v.size(), 2u); // no end_poly, even when closed
         EXPECT_EQ(v[0].cmd, unsigned(tuk::cmd_move_to));
         EXPECT_EQ(v[0].x, 1);
         EXPECT_EQ(v[0].y, 2);
@@ -167,7 +167,7 @@ TEST(vcgen_bspline, a_later_move_to_replaces_the_last_vertex)
     g.add_vertex(0, 0, tuk::cmd_move_to);
     g.add_vertex(10, 10, tuk::cmd_line_to);
     g.add_vertex(99, 99, tuk::cmd_line_to);
-    g.add_vertex(20, 0, tuk::cmd_move_to);   // replaces (99, 99)
+    g.add_vertex(20, 0, tuk::cmd_move_to); // replaces (99, 99)
     const std::vector<out_vertex> v = drain(g);
     ASSERT_EQ(v.size(), 6u);
     EXPECT_NEAR(v[1].y, 6.875, 1e-12);

@@ -13,7 +13,7 @@ namespace
 {
     struct stored_vertex
     {
-        double   x, y;
+        double x, y;
         unsigned cmd;
         bool operator==(const stored_vertex& o) const { return x == o.x && y == o.y && cmd == o.cmd; }
     };
@@ -51,8 +51,7 @@ namespace
         return out;
     }
 
-    void add_triangle(path_storage& ps, double x0, double y0, double x1, double y1, double x2,
-                      double y2)
+    void add_triangle(path_storage& ps, double x0, double y0, double x1, double y1, double x2, double y2)
     {
         ps.move_to(x0, y0);
         ps.line_to(x1, y1);
@@ -66,7 +65,7 @@ TEST(PathStorage, EmptyStorageYieldsStopAndIgnoresSeparators)
     path_storage ps;
     double x = 7, y = 8;
     EXPECT_EQ(ps.vertex(&x, &y), unsigned(cmd_stop));
-    EXPECT_EQ(x, 7);  // stop past the end writes nothing
+    EXPECT_EQ(x, 7); // stop past the end writes nothing
     EXPECT_EQ(y, 8);
     ps.end_poly(flag_close);
     EXPECT_EQ(ps.start_new_path(), 0u);
@@ -86,7 +85,7 @@ TEST(PathStorage, EndPolyIsAddedOnceAfterAVertex)
     ps.end_poly(flag_close);
     ps.end_poly(flag_close);
     const std::vector<stored_vertex> want = {
-            {1, 2, cmd_move_to}, {3, 4, cmd_line_to}, {5, 6, cmd_line_to}, {0, 0, 0x4F}};
+        {1, 2, cmd_move_to}, {3, 4, cmd_line_to}, {5, 6, cmd_line_to}, {0, 0, 0x4F}};
     EXPECT_EQ(all_vertices(ps), want);
 
     double x, y;
@@ -101,7 +100,7 @@ TEST(PathStorage, BlockBoundariesAndTableGrowth)
     path_storage ps;
     for(unsigned i = 0; i < 256; ++i) ps.line_to(i, -double(i));
     EXPECT_EQ(ps.blocks_allocated(), 1u);
-    ps.line_to(256, -256);  // the 257th vertex opens the second block
+    ps.line_to(256, -256); // the 257th vertex opens the second block
     EXPECT_EQ(ps.blocks_allocated(), 2u);
     double x, y;
     EXPECT_EQ(ps.vertex_at(256, &x, &y), unsigned(cmd_line_to));
@@ -150,19 +149,18 @@ TEST(PathStorage, SeparatedPathsAreReadByTheirIds)
     path_storage ps;
     add_triangle(ps, 0, 0, 1, 0, 1, 1);
     const unsigned id = ps.start_new_path();
-    EXPECT_EQ(ps.start_new_path(), id);  // a second call adds no second separator
+    EXPECT_EQ(ps.start_new_path(), id); // a second call adds no second separator
     EXPECT_EQ(id, 5u);
     add_triangle(ps, 5, 5, 6, 5, 6, 6);
 
-    const std::vector<stored_vertex> first = {{0, 0, cmd_move_to}, {1, 0, cmd_line_to},
-                                              {1, 1, cmd_line_to}, {0, 0, 0x4F},
-                                              {0, 0, cmd_stop}};
+    const std::vector<stored_vertex> first = {
+        {0, 0, cmd_move_to}, {1, 0, cmd_line_to}, {1, 1, cmd_line_to}, {0, 0, 0x4F}, {0, 0, cmd_stop}};
     EXPECT_EQ(read_path(ps, 0), first);
     std::vector<stored_vertex> second = read_path(ps, id);
     ASSERT_EQ(second.size(), 5u);
     EXPECT_EQ(second[0], (stored_vertex{5, 5, cmd_move_to}));
     EXPECT_EQ(second[3].cmd, 0x4Fu);
-    EXPECT_EQ(second[4], (stored_vertex{-999, -999, cmd_stop}));  // past the end: nothing written
+    EXPECT_EQ(second[4], (stored_vertex{-999, -999, cmd_stop})); // past the end: nothing written
 }
 
 TEST(PathStorage, ReadingWhileAppending)
@@ -183,13 +181,13 @@ TEST(PathStorage, PerceivedOrientation)
     struct case_t
     {
         const char* name;
-        std::vector<double> pts;  // vertices after the start point (0, 0), all line_to
+        std::vector<double> pts; // vertices after the start point (0, 0), all line_to
         unsigned orientation;
     } cases[] = {
-            {"ccw", {10, 0, 10, 10}, flag_ccw},
-            {"cw", {10, 10, 10, 0}, flag_cw},
-            {"collinear", {10, 0, 20, 0}, 0},
-            {"none", {}, 0},
+        {"ccw", {10, 0, 10, 10}, flag_ccw},
+        {"cw", {10, 10, 10, 0}, flag_cw},
+        {"collinear", {10, 0, 20, 0}, 0},
+        {"none", {}, 0},
     };
     for(const case_t& c : cases)
     {
@@ -218,18 +216,17 @@ TEST(PathStorage, ReversePolygonKeepsTheFirstCommandInPlace)
     ps.line_to(2, 2);
     ps.line_to(3, 3);
     ps.reverse_polygon(0, 2);
-    const std::vector<stored_vertex> want = {
-            {3, 3, cmd_move_to}, {2, 2, cmd_line_to}, {1, 1, cmd_line_to}};
+    const std::vector<stored_vertex> want = {{3, 3, cmd_move_to}, {2, 2, cmd_line_to}, {1, 1, cmd_line_to}};
     EXPECT_EQ(all_vertices(ps), want);
 
     // Mixed commands: position s holds (v_e, c_s), s+1 holds (v_(e-1), c_e), ...
     path_storage mixed;
-    mixed.move_to(0, 0);         // c0 = 1
-    mixed.curve3(1, 1, 2, 2);    // c1 = c2 = 3
-    mixed.line_to(3, 3);         // c3 = 2
+    mixed.move_to(0, 0);      // c0 = 1
+    mixed.curve3(1, 1, 2, 2); // c1 = c2 = 3
+    mixed.line_to(3, 3);      // c3 = 2
     mixed.reverse_polygon(0, 3);
     const std::vector<stored_vertex> want_mixed = {
-            {3, 3, cmd_move_to}, {2, 2, cmd_line_to}, {1, 1, cmd_curve3}, {0, 0, cmd_curve3}};
+        {3, 3, cmd_move_to}, {2, 2, cmd_line_to}, {1, 1, cmd_curve3}, {0, 0, cmd_curve3}};
     EXPECT_EQ(all_vertices(mixed), want_mixed);
 }
 
@@ -240,8 +237,8 @@ TEST(PathStorage, ArrangeOrientationsReversesBothTriangles)
     add_triangle(ps, 20, 0, 30, 0, 30, 10);
     EXPECT_EQ(ps.arrange_orientations(0, flag_cw), ps.size());
     const std::vector<stored_vertex> want = {
-            {10, 10, cmd_move_to}, {10, 0, cmd_line_to}, {0, 0, cmd_line_to}, {0, 0, 0x6F},
-            {30, 10, cmd_move_to}, {30, 0, cmd_line_to}, {20, 0, cmd_line_to}, {0, 0, 0x6F}};
+        {10, 10, cmd_move_to}, {10, 0, cmd_line_to}, {0, 0, cmd_line_to},  {0, 0, 0x6F},
+        {30, 10, cmd_move_to}, {30, 0, cmd_line_to}, {20, 0, cmd_line_to}, {0, 0, 0x6F}};
     EXPECT_EQ(all_vertices(ps), want);
 
     // Every polygon now has clockwise signed area.
@@ -258,16 +255,16 @@ TEST(PathStorage, ArrangeOrientationsReversesBothTriangles)
 TEST(PathStorage, ArrangeOrientationsMarksFlagsAndStopsAtSeparators)
 {
     path_storage ps;
-    add_triangle(ps, 0, 0, 10, 10, 10, 0);  // clockwise already
+    add_triangle(ps, 0, 0, 10, 10, 10, 0); // clockwise already
     const unsigned id = ps.start_new_path();
-    add_triangle(ps, 0, 0, 10, 0, 10, 10);  // counter-clockwise
+    add_triangle(ps, 0, 0, 10, 0, 10, 10); // counter-clockwise
     EXPECT_EQ(ps.arrange_orientations(0, flag_ccw), id);
     EXPECT_EQ(ps.command_at(3), 0x5Fu);
     double x, y;
     ps.vertex_at(0, &x, &y);
-    EXPECT_EQ(x, 10);  // reversed: last point first
+    EXPECT_EQ(x, 10); // reversed: last point first
     EXPECT_EQ(y, 0);
-    EXPECT_EQ(ps.command_at(id + 3), 0x4Fu);  // the second path is untouched
+    EXPECT_EQ(ps.command_at(id + 3), 0x4Fu); // the second path is untouched
 
     ps.arrange_orientations_all_paths(flag_cw);
     EXPECT_EQ(ps.command_at(3), 0x6Fu);
@@ -290,15 +287,14 @@ TEST(PathStorage, ArrangeOrientationsContinuesAfterEndPolyFromTheSameStart)
     ps.move_to(0, 0);
     ps.line_to(10, 0);
     ps.line_to(10, 10);
-    ps.end_poly(flag_close);  // index 3
-    ps.line_to(-10, 0);       // (0,0) -> (-10,0) -> (-10,-10): ccw
+    ps.end_poly(flag_close); // index 3
+    ps.line_to(-10, 0);      // (0,0) -> (-10,0) -> (-10,-10): ccw
     ps.line_to(-10, -10);
-    ps.end_poly(flag_close);  // index 6
+    ps.end_poly(flag_close); // index 6
     ps.arrange_orientations(0, flag_cw);
     const std::vector<stored_vertex> want = {
-            {10, 10, cmd_move_to}, {10, 0, cmd_line_to},  {0, 0, cmd_line_to},
-            {0, 0, 0x6F},          {-10, -10, cmd_line_to}, {-10, 0, cmd_line_to},
-            {0, 0, 0x6F}};
+        {10, 10, cmd_move_to},   {10, 0, cmd_line_to},  {0, 0, cmd_line_to}, {0, 0, 0x6F},
+        {-10, -10, cmd_line_to}, {-10, 0, cmd_line_to}, {0, 0, 0x6F}};
     EXPECT_EQ(all_vertices(ps), want);
 }
 
@@ -308,13 +304,12 @@ TEST(PathStorage, AddPoly)
     path_storage ps;
     ps.add_poly(v, 3, false, flag_close);
     const std::vector<stored_vertex> closed = {
-            {1, 2, cmd_move_to}, {3, 4, cmd_line_to}, {5, 6, cmd_line_to}, {0, 0, 0x4F}};
+        {1, 2, cmd_move_to}, {3, 4, cmd_line_to}, {5, 6, cmd_line_to}, {0, 0, 0x4F}};
     EXPECT_EQ(all_vertices(ps), closed);
 
     path_storage cont;
     cont.add_poly(v, 3, true, flag_none);
-    const std::vector<stored_vertex> lines = {
-            {1, 2, cmd_line_to}, {3, 4, cmd_line_to}, {5, 6, cmd_line_to}};
+    const std::vector<stored_vertex> lines = {{1, 2, cmd_line_to}, {3, 4, cmd_line_to}, {5, 6, cmd_line_to}};
     EXPECT_EQ(all_vertices(cont), lines);
 
     path_storage none;
@@ -332,7 +327,7 @@ TEST(PathStorage, FlipMirrorsOnlyVertices)
     ps.flip_x(0, 100);
     ps.flip_y(10, 20);
     const std::vector<stored_vertex> want = {
-            {70, -10, cmd_move_to}, {0, 30, cmd_line_to}, {0, 0, 0x4F}, {0, 0, cmd_stop}};
+        {70, -10, cmd_move_to}, {0, 30, cmd_line_to}, {0, 0, 0x4F}, {0, 0, cmd_stop}};
     EXPECT_EQ(all_vertices(ps), want);
 }
 
@@ -360,9 +355,9 @@ TEST(PathStorage, CopiesAreDeepAndRewound)
     EXPECT_EQ(copy.blocks_allocated(), 2u);
     EXPECT_EQ(all_vertices(copy), all_vertices(ps));
     double x, y;
-    EXPECT_EQ(copy.vertex(&x, &y), unsigned(cmd_move_to));  // read position 0
+    EXPECT_EQ(copy.vertex(&x, &y), unsigned(cmd_move_to)); // read position 0
     EXPECT_EQ(x, 0);
-    EXPECT_EQ(ps.vertex(&x, &y), unsigned(cmd_line_to));     // source untouched
+    EXPECT_EQ(ps.vertex(&x, &y), unsigned(cmd_line_to)); // source untouched
     EXPECT_EQ(x, 17);
 
     copy.set_command(5, cmd_curve4);
@@ -373,7 +368,7 @@ TEST(PathStorage, CopiesAreDeepAndRewound)
     assigned = ps;
     EXPECT_EQ(all_vertices(assigned), all_vertices(ps));
     path_storage& alias = assigned;
-    assigned = alias;  // self-assignment keeps the vertices
+    assigned            = alias; // self-assignment keeps the vertices
     EXPECT_EQ(assigned.size(), 300u);
     assigned.copy_from(assigned);
     EXPECT_EQ(assigned.size(), 300u);

@@ -44,8 +44,10 @@ namespace
         char buf[8];
         for(const out_vertex& o : v)
         {
-            if(o.cmd == cmd_move_to) s += 'M';
-            else if(o.cmd == cmd_line_to) s += 'L';
+            if(o.cmd == cmd_move_to)
+                s += 'M';
+            else if(o.cmd == cmd_line_to)
+                s += 'L';
             else
             {
                 std::snprintf(buf, sizeof buf, "%x", o.cmd);
@@ -82,8 +84,10 @@ namespace
         const double* p = xy.begin();
         for(size_t i = 0; i < xy.size(); i += 2)
         {
-            if(i == 0) ps.move_to(p[0], p[1]);
-            else ps.line_to(p[i], p[i + 1]);
+            if(i == 0)
+                ps.move_to(p[0], p[1]);
+            else
+                ps.line_to(p[i], p[i + 1]);
         }
         if(closed) ps.end_poly(flag_close);
         return ps;
@@ -112,7 +116,7 @@ TEST(Stroke, SquareSegment)
 
 TEST(Stroke, RoundSegmentHasElevenPointsPerCap)
 {
-    path_storage ps = polyline({0, 0, 10, 0});
+    path_storage ps                   = polyline({0, 0, 10, 0});
     const std::vector<out_vertex> out = stroke(ps, 6.0, cap_round);
     ASSERT_EQ(out.size(), 23u);
     EXPECT_EQ(shape_of(out), "M" + std::string(21, 'L') + "6f");
@@ -133,10 +137,10 @@ TEST(Stroke, ClosedTriangleGivesTwoContours)
     // Counter-clockwise: the right side of travel, stroked first, is the
     // outside, where every vertex gets the round line join; the second
     // contour runs inside with the inner (bevelled) miters.
-    path_storage ps = polyline({0, 0, 10, 0, 5, 8}, true);
+    path_storage ps                   = polyline({0, 0, 10, 0, 5, 8}, true);
     const std::vector<out_vertex> out = stroke(ps, 1.0, cap_butt, join_round);
     EXPECT_EQ(contour_ends(out), (std::vector<unsigned>{0x5F, 0x6F}));
-    size_t second = 0;
+    size_t second  = 0;
     unsigned moves = 0;
     for(size_t i = 0; i < out.size(); ++i)
     {
@@ -148,16 +152,18 @@ TEST(Stroke, ClosedTriangleGivesTwoContours)
     EXPECT_EQ(out[second - 1].cmd, 0x5Fu);
 
     const double vx[] = {0, 10, 5}, vy[] = {0, 0, 8};
-    auto edge_distance = [&](const out_vertex& o, int k) {  // positive inside
+    auto edge_distance = [&](const out_vertex& o, int k) { // positive inside
         const int n = (k + 1) % 3;
         return stroke_test::line_distance(o.x, o.y, vx[k], vy[k], vx[n] - vx[k], vy[n] - vy[k]);
     };
     for(size_t i = 0; i + 1 < second; ++i)
     {
         double nearest = 1e9;
-        for(int k = 0; k < 3; ++k) nearest = std::min(nearest, std::hypot(out[i].x - vx[k], out[i].y - vy[k]));
+        for(int k = 0; k < 3; ++k)
+            nearest = std::min(nearest, std::hypot(out[i].x - vx[k], out[i].y - vy[k]));
         EXPECT_NEAR(nearest, 0.5, 1e-12) << i;
-        EXPECT_LT(std::min({edge_distance(out[i], 0), edge_distance(out[i], 1), edge_distance(out[i], 2)}), 0);
+        EXPECT_LT(std::min({edge_distance(out[i], 0), edge_distance(out[i], 1), edge_distance(out[i], 2)}),
+                  0);
     }
     // One join per vertex inside: the miters (about 2.1 x w long) exceed the
     // inner limit, so each is bevelled into its two offset points, at w
@@ -180,42 +186,38 @@ TEST(Stroke, DegenerateInputTable)
 {
     struct case_t
     {
-        const char*         name;
+        const char* name;
         std::vector<double> xy;
-        bool                closed;
-        double              width;
-        line_join_e         join;
-        const char*         shape;  // commands of the outline; "" for none
+        bool closed;
+        double width;
+        line_join_e join;
+        const char* shape; // commands of the outline; "" for none
     } cases[] = {
-            {"single point", {5, 5}, false, 2, join_miter, ""},
-            {"single point closed", {5, 5}, true, 2, join_miter, ""},
-            {"coincident points", {5, 5, 5, 5, 5 + 1e-15, 5}, false, 2, join_miter, ""},
-            {"coincident closed", {5, 5, 5, 5, 5, 5}, true, 2, join_round, ""},
-            {"closed path of two points", {0, 0, 10, 0}, true, 2, join_miter, "MLLL6f"},
-            {"closed triangle with repeated start", {0, 0, 10, 0, 0, 10, 0, 0}, true, 2, join_miter, nullptr},
-            {"reversal", {0, 0, 10, 0, 0, 0}, false, 2, join_miter, "MLLLLLLL6f"},
-            {"reversal bevel", {0, 0, 10, 0, 0, 0}, false, 2, join_miter_bevel, "MLLLLLLL6f"},
-            {"collinear", {0, 0, 5, 0, 10, 0}, false, 2, join_miter, "MLLLLL6f"},
-            {"zero width", {0, 0, 5, 0, 5, 5}, false, 0, join_round, nullptr},
+        {"single point", {5, 5}, false, 2, join_miter, ""},
+        {"single point closed", {5, 5}, true, 2, join_miter, ""},
+        {"coincident points", {5, 5, 5, 5, 5 + 1e-15, 5}, false, 2, join_miter, ""},
+        {"coincident closed", {5, 5, 5, 5, 5, 5}, true, 2, join_round, ""},
+        {"closed path of two points", {0, 0, 10, 0}, true, 2, join_miter, "MLLL6f"},
+        {"closed triangle with repeated start", {0, 0, 10, 0, 0, 10, 0, 0}, true, 2, join_miter, nullptr},
+        {"reversal", {0, 0, 10, 0, 0, 0}, false, 2, join_miter, "MLLLLLLL6f"},
+        {"reversal bevel", {0, 0, 10, 0, 0, 0}, false, 2, join_miter_bevel, "MLLLLLLL6f"},
+        {"collinear", {0, 0, 5, 0, 10, 0}, false, 2, join_miter, "MLLLLL6f"},
+        {"zero width", {0, 0, 5, 0, 5, 5}, false, 0, join_round, nullptr},
     };
     for(const case_t& c : cases)
     {
         path_storage ps;
         for(size_t i = 0; i < c.xy.size(); i += 2)
         {
-            if(i == 0) ps.move_to(c.xy[0], c.xy[1]);
-            else ps.line_to(c.xy[i], c.xy[i + 1]);
+            if(i == 0)
+                ps.move_to(c.xy[0], c.xy[1]);
+            else
+                ps.line_to(c.xy[i], c.xy[i + 1]);
         }
         if(c.closed) ps.end_poly(flag_close);
         const std::vector<out_vertex> out = stroke(ps, c.width, cap_butt, c.join);
-        if(c.shape)
-        {
-            EXPECT_EQ(shape_of(out), c.shape) << c.name;
-        }
-        for(const out_vertex& o : out)
-        {
-            EXPECT_TRUE(std::isfinite(o.x) && std::isfinite(o.y)) << c.name;
-        }
+        if(c.shape) { EXPECT_EQ(shape_of(out), c.shape) << c.name; }
+        for(const out_vertex& o : out) { EXPECT_TRUE(std::isfinite(o.x) && std::isfinite(o.y)) << c.name; }
     }
 }
 
@@ -223,9 +225,9 @@ TEST(Stroke, DegenerateOutlinesHaveTheRightGeometry)
 {
     {
         // Reversal with a miter: a square end 4 x w beyond the turning point.
-        path_storage ps = polyline({0, 0, 10, 0, 0, 0});
+        path_storage ps                   = polyline({0, 0, 10, 0, 0, 0});
         const std::vector<out_vertex> out = stroke(ps, 2, cap_butt, join_miter);
-        double max_x = -1e9;
+        double max_x                      = -1e9;
         for(const out_vertex& o : out) max_x = std::max(max_x, o.x);
         EXPECT_EQ(max_x, 14);
     }
@@ -246,15 +248,14 @@ TEST(Stroke, DegenerateOutlinesHaveTheRightGeometry)
         for(const out_vertex& o : stroke(ps, 0, cap_round, join_round))
         {
             if(!is_vertex_cmd(o.cmd)) continue;
-            EXPECT_TRUE((o.y == 0 && o.x >= 0 && o.x <= 5) || (o.x == 5 && o.y >= 0 && o.y <= 5))
-                    << o;
+            EXPECT_TRUE((o.y == 0 && o.x >= 0 && o.x <= 5) || (o.x == 5 && o.y >= 0 && o.y <= 5)) << o;
         }
     }
     {
         // A closed polygon whose last point repeats the first: the same
         // outline as without the repeat.
-        path_storage a = polyline({0, 0, 10, 0, 0, 10, 0, 0}, true);
-        path_storage b = polyline({0, 0, 10, 0, 0, 10}, true);
+        path_storage a                   = polyline({0, 0, 10, 0, 0, 10, 0, 0}, true);
+        path_storage b                   = polyline({0, 0, 10, 0, 0, 10}, true);
         const std::vector<out_vertex> oa = stroke(a, 2), ob = stroke(b, 2);
         expect_outline(oa, ob);
         EXPECT_EQ(contour_ends(oa), (std::vector<unsigned>{0x5F, 0x6F}));
@@ -328,11 +329,9 @@ TEST(Stroke, ShortenCutsTheEnd)
     conv_stroke s(ps);
     s.vertex_generator().width(2);
     s.vertex_generator().shorten(15);
-    expect_outline(record(s), {{0, 1, cmd_move_to},
-                               {0, -1, cmd_line_to},
-                               {5, -1, cmd_line_to},
-                               {5, 1, cmd_line_to},
-                               {0, 0, 0x6F}});
+    expect_outline(
+        record(s),
+        {{0, 1, cmd_move_to}, {0, -1, cmd_line_to}, {5, -1, cmd_line_to}, {5, 1, cmd_line_to}, {0, 0, 0x6F}});
     s.vertex_generator().shorten(25);
     EXPECT_TRUE(record(s).empty());
 }
@@ -353,7 +352,7 @@ TEST(ConvAdaptor, Protocol)
         double x, y;
         EXPECT_EQ(s.vertex(&x, &y), unsigned(cmd_stop));
         EXPECT_EQ(s.vertex(&x, &y), unsigned(cmd_stop));
-        expect_outline(record(s), once);  // rewind restarts the same sequence
+        expect_outline(record(s), once); // rewind restarts the same sequence
     }
     {
         // Two sub-paths: two outlines, each beginning with move_to.
@@ -391,10 +390,12 @@ TEST(ConvAdaptor, Protocol)
         ps.move_to(0, 0);
         ps.add_vertex(3, 3, 0x10);
         ps.line_to(10, 0);
-        expect_outline(stroke(ps, 2), [] {
-            path_storage clean = polyline({0, 0, 10, 0});
-            return stroke(clean, 2);
-        }());
+        expect_outline(stroke(ps, 2),
+                       []
+                       {
+                           path_storage clean = polyline({0, 0, 10, 0});
+                           return stroke(clean, 2);
+                       }());
     }
     {
         // An outer converter over an inner one: rewinding the outer rewinds all.
@@ -422,8 +423,10 @@ TEST(Stroke, LongPathAllocatesOnlyWhileGrowing)
     std::uniform_real_distribution<double> u(0, 800);
     for(unsigned i = 0; i < n; ++i)
     {
-        if(i == 0) ps.move_to(u(rng), u(rng));
-        else ps.line_to(u(rng), u(rng));
+        if(i == 0)
+            ps.move_to(u(rng), u(rng));
+        else
+            ps.line_to(u(rng), u(rng));
     }
     const line_join_e joins[] = {join_miter, join_miter_bevel, join_round, join_bevel};
     for(line_join_e lj : joins)
@@ -433,7 +436,8 @@ TEST(Stroke, LongPathAllocatesOnlyWhileGrowing)
         s.vertex_generator().line_join(lj);
         s.vertex_generator().line_cap(cap_round);
 
-        auto count_pass = [&s](unsigned* contours) {
+        auto count_pass = [&s](unsigned* contours)
+        {
             s.rewind(0);
             unsigned points = 0;
             double x, y;
@@ -441,8 +445,10 @@ TEST(Stroke, LongPathAllocatesOnlyWhileGrowing)
             {
                 const unsigned cmd = s.vertex(&x, &y);
                 if(is_stop_cmd(cmd)) break;
-                if(is_vertex_cmd(cmd)) ++points;
-                else ++*contours;
+                if(is_vertex_cmd(cmd))
+                    ++points;
+                else
+                    ++*contours;
             }
             return points;
         };
@@ -466,11 +472,11 @@ TEST(Stroke, LongPathAllocatesOnlyWhileGrowing)
 
 TEST(Stroke, NonFiniteInputTerminates)
 {
-    const double nan = std::nan("");
-    const double inf = INFINITY;
-    const double specials[] = {nan, inf, -inf, 1e308};
+    const double nan          = std::nan("");
+    const double inf          = INFINITY;
+    const double specials[]   = {nan, inf, -inf, 1e308};
     const line_join_e joins[] = {join_miter, join_miter_bevel, join_round, join_bevel};
-    const line_cap_e caps[] = {cap_butt, cap_square, cap_round};
+    const line_cap_e caps[]   = {cap_butt, cap_square, cap_round};
     for(double v : specials)
     {
         for(line_join_e lj : joins)
@@ -481,7 +487,7 @@ TEST(Stroke, NonFiniteInputTerminates)
                 {
                     for(int closed = 0; closed < 2; ++closed)
                     {
-                        double xy[] = {0, 0, 10, 0, 10, 10, 0, 10};
+                        double xy[]                 = {0, 0, 10, 0, 10, 10, 0, 10};
                         xy[2 * where + (where & 1)] = v;
                         path_storage ps;
                         ps.add_poly(xy, 4, false, closed ? unsigned(flag_close) : 0u);

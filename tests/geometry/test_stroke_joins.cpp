@@ -38,9 +38,9 @@ namespace
     }
 
     // Join at p1 of p0 -> p1 -> p2 with the generator's default limits.
-    points join(double x0, double y0, double x1, double y1, double x2, double y2, double w,
-                line_join_e lj, line_join_e ij = join_miter_bevel, double limit = 4.0,
-                double inner_limit = 1.015625, double scale = 1.0)
+    points join(double x0, double y0, double x1, double y1, double x2, double y2, double w, line_join_e lj,
+                line_join_e ij = join_miter_bevel, double limit = 4.0, double inner_limit = 1.015625,
+                double scale = 1.0)
     {
         points out;
         const vertex_dist p0 = measured(x0, y0, x1, y1);
@@ -50,8 +50,7 @@ namespace
         return out;
     }
 
-    points cap(double x0, double y0, double x1, double y1, double w, line_cap_e lc,
-               double scale = 1.0)
+    points cap(double x0, double y0, double x1, double y1, double w, line_cap_e lc, double scale = 1.0)
     {
         points out;
         const vertex_dist p0 = measured(x0, y0, x1, y1);
@@ -96,10 +95,10 @@ TEST(StrokeCaps, ValuesOutsideTheEnumeratorsAreButt)
 TEST(StrokeCaps, RoundCapOfTheDemoStroke)
 {
     const points rc = cap(0, 0, 10, 0, 3, cap_round);
-    ASSERT_EQ(rc.size(), 11u);  // 10 arc points at steps of 1/3 radian, plus the end point
-    EXPECT_NEAR(rc[0].x, 0, 1e-12);   // starts on the far side p0 + (-dx1, dy1)
+    ASSERT_EQ(rc.size(), 11u);      // 10 arc points at steps of 1/3 radian, plus the end point
+    EXPECT_NEAR(rc[0].x, 0, 1e-12); // starts on the far side p0 + (-dx1, dy1)
     EXPECT_NEAR(rc[0].y, 3, 1e-12);
-    EXPECT_EQ(rc[10].x, 0);           // ends exactly at p0 + (dx1, -dy1)
+    EXPECT_EQ(rc[10].x, 0); // ends exactly at p0 + (dx1, -dy1)
     EXPECT_EQ(rc[10].y, -3);
     for(unsigned i = 0; i < rc.size(); ++i)
     {
@@ -144,8 +143,7 @@ TEST(StrokeJoins, WorkedCases)
     // Inner side with another inner join: cut where the miter reaches the limit.
     {
         const double k = 1.015625 / std::sqrt(2.0);
-        expect_points(join(10, 10, 10, 0, 0, 0, 1, join_miter, join_round),
-                      {{9, 0 + k}, {10 - k, 1}});
+        expect_points(join(10, 10, 10, 0, 0, 0, 1, join_miter, join_round), {{9, 0 + k}, {10 - k, 1}});
     }
     // Collinear: b and c coincide, one point.
     expect_points(join(0, 0, 5, 0, 10, 0, 2, join_miter), {{5, -2}});
@@ -167,14 +165,13 @@ TEST(StrokeJoins, BevelDropsItsSecondPointWhenTheOffsetsAreClose)
 {
     struct case_t
     {
-        double   gap;  // |b - c| for w = 1
+        double gap; // |b - c| for w = 1
         unsigned points;
     } cases[] = {{0.2, 1}, {0.24, 1}, {0.26, 2}, {1.0, 2}};
     for(const case_t& c : cases)
     {
-        const double theta = 2 * std::asin(c.gap / 2);  // left turn: outer side
-        const points pts = join(0, 0, 10, 0, 10 + 10 * std::cos(theta), 10 * std::sin(theta), 1,
-                                join_bevel);
+        const double theta = 2 * std::asin(c.gap / 2); // left turn: outer side
+        const points pts = join(0, 0, 10, 0, 10 + 10 * std::cos(theta), 10 * std::sin(theta), 1, join_bevel);
         ASSERT_EQ(pts.size(), c.points) << c.gap;
         EXPECT_NEAR(pts[0].x, 10, 1e-12);
         EXPECT_NEAR(pts[0].y, -1, 1e-12);
@@ -193,12 +190,12 @@ TEST(StrokeJoins, BevelDropsItsSecondPointWhenTheOffsetsAreClose)
 TEST(StrokeJoins, SpikeIsCutAtTheLimit)
 {
     // p2 almost back on p0: the tip lies far beyond 4 x w.
-    const double w = 1.5;
+    const double w   = 1.5;
     const points pts = join(0, 0, 10, 0, 0, 0.5, w, join_miter);
     ASSERT_EQ(pts.size(), 2u);
     const double d0 = stroke_test::distance(10, 0, pts[0].x, pts[0].y);
     const double d1 = stroke_test::distance(10, 0, pts[1].x, pts[1].y);
-    EXPECT_NEAR(d0, d1, 1e-9);  // symmetric about the corner
+    EXPECT_NEAR(d0, d1, 1e-9); // symmetric about the corner
     // Each cut point lies on its own offset line.
     EXPECT_NEAR(pts[0].y, -w, 1e-9);
     EXPECT_NEAR(stroke_test::line_distance(pts[1].x, pts[1].y, 10, 0, -10, 0.5), -w, 1e-9);
@@ -213,8 +210,8 @@ TEST(StrokeJoins, InvariantsForRandomTurns)
     for(int trial = 0; trial < 500; ++trial)
     {
         const double x0 = u(rng), y0 = u(rng), x1 = u(rng), y1 = u(rng);
-        const double w = uw(rng);
-        const double len2 = 1 + std::fabs(u(rng));
+        const double w       = uw(rng);
+        const double len2    = 1 + std::fabs(u(rng));
         const double heading = std::atan2(y1 - y0, x1 - x0) + ua(rng);
         const double x2 = x1 + len2 * std::cos(heading), y2 = y1 + len2 * std::sin(heading);
         const double cross = (y1 - y0) * (x2 - x1) - (x1 - x0) * (y2 - y1);
@@ -258,8 +255,10 @@ TEST(StrokeJoins, InvariantsForRandomTurns)
             // b and c: the ends of the two offset segments at the vertex.
             EXPECT_NEAR(stroke_test::distance(x1, y1, bevel[0].x, bevel[0].y), w, 1e-9 * w);
             EXPECT_NEAR(stroke_test::distance(x1, y1, bevel[1].x, bevel[1].y), w, 1e-9 * w);
-            EXPECT_NEAR(stroke_test::line_distance(bevel[0].x, bevel[0].y, x0, y0, d1x, d1y), -w, 1e-7 * (1 + w));
-            EXPECT_NEAR(stroke_test::line_distance(bevel[1].x, bevel[1].y, x1, y1, d2x, d2y), -w, 1e-7 * (1 + w));
+            EXPECT_NEAR(stroke_test::line_distance(bevel[0].x, bevel[0].y, x0, y0, d1x, d1y), -w,
+                        1e-7 * (1 + w));
+            EXPECT_NEAR(stroke_test::line_distance(bevel[1].x, bevel[1].y, x1, y1, d2x, d2y), -w,
+                        1e-7 * (1 + w));
         }
     }
 }
@@ -268,13 +267,13 @@ TEST(StrokeJoins, RoundJoinPointCountFollowsTheTurnAngle)
 {
     struct case_t
     {
-        double turn;   // left turn, radians (outer side)
+        double turn; // left turn, radians (outer side)
         double w, scale;
     } cases[] = {{pi / 2, 3, 1}, {0.3, 10, 1}, {2.5, 7.3, 0.5}, {1.0003, 1000, 1}, {pi / 3, 1303, 1}};
     for(const case_t& c : cases)
     {
-        const points rj = join(0, 0, 10, 0, 10 + 10 * std::cos(c.turn), 10 * std::sin(c.turn),
-                               c.w, join_round, join_miter_bevel, 4, 1.015625, c.scale);
+        const points rj = join(0, 0, 10, 0, 10 + 10 * std::cos(c.turn), 10 * std::sin(c.turn), c.w,
+                               join_round, join_miter_bevel, 4, 1.015625, c.scale);
         EXPECT_EQ(rj.size(), expected_arc_points(c.turn, c.w * c.scale) + 1) << c.turn << " " << c.w;
     }
 }
@@ -301,8 +300,8 @@ TEST(StrokeRoundBound, HugeWidthsGiveABoundedNumberOfPoints)
 
 TEST(StrokeRoundBound, NonFiniteInputTerminates)
 {
-    const double nan = std::nan("");
-    const double inf = INFINITY;
+    const double nan      = std::nan("");
+    const double inf      = INFINITY;
     const double values[] = {nan, inf, -inf, 0.0, 1e308};
     for(double v : values)
     {

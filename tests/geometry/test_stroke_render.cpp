@@ -47,7 +47,7 @@ namespace
 
     const double pi = 3.141592653589793;
 
-    template<class Source> void add_source(rasterizer& ras, Source& src)
+    template <class Source> void add_source(rasterizer& ras, Source& src)
     {
         src.rewind(0);
         double x, y;
@@ -57,8 +57,8 @@ namespace
 
     struct stroke_style
     {
-        double      width;
-        line_cap_e  cap;
+        double width;
+        line_cap_e cap;
         line_join_e join;
     };
 
@@ -86,21 +86,20 @@ namespace
 
     struct comparison
     {
-        unsigned pixels_over = 0;      // pixels outside the bound
-        double   worst_ratio = 0;      // largest |error| / bound
-        double   total_alpha = 0;      // sum of the rasterizer's alpha
-        double   total_exact = 0;      // sum of min(255, 256 A)
-        double   total_bound = 0;      // sum of the per-pixel bounds
-        double   exact_area  = 0;      // sum of A, in pixels
+        unsigned pixels_over = 0; // pixels outside the bound
+        double worst_ratio   = 0; // largest |error| / bound
+        double total_alpha   = 0; // sum of the rasterizer's alpha
+        double total_exact   = 0; // sum of min(255, 256 A)
+        double total_bound   = 0; // sum of the per-pixel bounds
+        double exact_area    = 0; // sum of A, in pixels
     };
 
     // Compares every pixel of the box (x1, y1) - (x2, y2) that `include`
     // accepts. `extra` adds to L's factor: 256 x the sagitta of the chords
     // by which the outline approximates the reference.
-    template<class Include>
-    comparison compare(const tuk_test::coverage_map& map,
-                       const std::vector<tuk_test::signed_contour>& shape, int x1, int y1, int x2,
-                       int y2, double extra, Include include, bool whole_map = true,
+    template <class Include>
+    comparison compare(const tuk_test::coverage_map& map, const std::vector<tuk_test::signed_contour>& shape,
+                       int x1, int y1, int x2, int y2, double extra, Include include, bool whole_map = true,
                        const std::function<int(int, int)>& solid = nullptr)
     {
         // Pixels more than two away from the shape's bounding box hold
@@ -111,8 +110,10 @@ namespace
         {
             for(const auto& p : sc.points)
             {
-                bx1 = std::min(bx1, p.x); by1 = std::min(by1, p.y);
-                bx2 = std::max(bx2, p.x); by2 = std::max(by2, p.y);
+                bx1 = std::min(bx1, p.x);
+                by1 = std::min(by1, p.y);
+                bx2 = std::max(bx2, p.x);
+                by2 = std::max(by2, p.y);
             }
         }
         for(const auto& px : map.alpha)
@@ -120,7 +121,7 @@ namespace
             if(!whole_map) break;
             const int x = px.first.first, y = px.first.second;
             EXPECT_TRUE(x >= bx1 - 2 && x <= bx2 + 2 && y >= by1 - 2 && y <= by2 + 2)
-                    << "alpha " << px.second << " at " << x << ", " << y;
+                << "alpha " << px.second << " at " << x << ", " << y;
         }
         x1 = std::max(x1, int(std::floor(bx1)) - 2);
         y1 = std::max(y1, int(std::floor(by1)) - 2);
@@ -135,11 +136,15 @@ namespace
                 // `solid` may settle pixels far from the boundary (1 inside,
                 // 0 outside, -1 unknown) without clipping the shape.
                 const int known = solid ? solid(x, y) : -1;
-                const double a = known >= 0 ? known : tuk_test::coverage_in_box(shape, tuk_test::pixel_box(x, y));
-                const double l = known >= 0 ? 0.0 : tuk_test::boundary_length_in_box(shape, tuk_test::pixel_box(x, y, 4.0 / 256));
+                const double a =
+                    known >= 0 ? known : tuk_test::coverage_in_box(shape, tuk_test::pixel_box(x, y));
+                const double l =
+                    known >= 0
+                        ? 0.0
+                        : tuk_test::boundary_length_in_box(shape, tuk_test::pixel_box(x, y, 4.0 / 256));
                 const double expected = std::min(255.0, 256.0 * a);
-                const double bound = 1 + (2 + std::sqrt(2.0) + extra) * l;
-                const double err = std::fabs(map.at(x, y) - expected);
+                const double bound    = 1 + (2 + std::sqrt(2.0) + extra) * l;
+                const double err      = std::fabs(map.at(x, y) - expected);
                 if(err >= bound) ++c.pixels_over;
                 c.worst_ratio = std::max(c.worst_ratio, err / bound);
                 c.total_alpha += map.at(x, y);
@@ -184,14 +189,14 @@ TEST(StrokeRender, ButtAndSquareCapsCoverRectangles)
     struct case_t
     {
         const char* name;
-        double      x0, y0, x1, y1, width;
-        line_cap_e  cap;
+        double x0, y0, x1, y1, width;
+        line_cap_e cap;
     } cases[] = {
-            {"butt horizontal", 10.25, 20.5, 70.75, 20.5, 7.0, cap_butt},
-            {"butt diagonal", 12.3, 15.7, 81.1, 60.2, 9.4, cap_butt},
-            {"butt thin", 5.1, 5.2, 90.3, 44.9, 0.6, cap_butt},
-            {"square diagonal", 20.3, 65.7, 75.9, 12.4, 11.2, cap_square},
-            {"square steep", 40.05, 5.5, 43.7, 88.1, 3.3, cap_square},
+        {"butt horizontal", 10.25, 20.5, 70.75, 20.5, 7.0, cap_butt},
+        {"butt diagonal", 12.3, 15.7, 81.1, 60.2, 9.4, cap_butt},
+        {"butt thin", 5.1, 5.2, 90.3, 44.9, 0.6, cap_butt},
+        {"square diagonal", 20.3, 65.7, 75.9, 12.4, 11.2, cap_square},
+        {"square steep", 40.05, 5.5, 43.7, 88.1, 3.3, cap_square},
     };
     for(const case_t& c : cases)
     {
@@ -208,8 +213,10 @@ TEST(StrokeRender, ButtAndSquareCapsCoverRectangles)
         const double h = c.width / 2, ext = c.cap == cap_square ? h : 0;
         const double ax = c.x0 - ux * ext, ay = c.y0 - uy * ext;
         const double bx = c.x1 + ux * ext, by = c.y1 + uy * ext;
-        const tuk_test::contour rect = {{ax - uy * h, ay + ux * h}, {ax + uy * h, ay - ux * h},
-                                        {bx + uy * h, by - ux * h}, {bx - uy * h, by + ux * h}};
+        const tuk_test::contour rect                      = {{ax - uy * h, ay + ux * h},
+                                                             {ax + uy * h, ay - ux * h},
+                                                             {bx + uy * h, by - ux * h},
+                                                             {bx - uy * h, by + ux * h}};
         const std::vector<tuk_test::signed_contour> shape = {{rect, 1}};
         const comparison all = compare(map, shape, 0, 0, 100, 100, 0, everywhere);
         expect_within(c.name, all);
@@ -222,11 +229,11 @@ TEST(StrokeRender, RoundCapsCoverAStadium)
     struct case_t
     {
         const char* name;
-        double      x0, y0, x1, y1, width;
+        double x0, y0, x1, y1, width;
     } cases[] = {
-            {"stadium w6", 20.5, 30.25, 80.5, 30.25, 6.0},
-            {"stadium w21 diagonal", 25.3, 22.1, 70.6, 75.4, 21.0},
-            {"stadium w2.5", 10.7, 80.2, 90.1, 60.9, 2.5},
+        {"stadium w6", 20.5, 30.25, 80.5, 30.25, 6.0},
+        {"stadium w21 diagonal", 25.3, 22.1, 70.6, 75.4, 21.0},
+        {"stadium w2.5", 10.7, 80.2, 90.1, 60.9, 2.5},
     };
     for(const case_t& c : cases)
     {
@@ -236,13 +243,13 @@ TEST(StrokeRender, RoundCapsCoverAStadium)
         const tuk_test::coverage_map map = render_stroke(ps, {c.width, cap_round, join_miter});
         ASSERT_EQ(map.problem, "") << c.name;
 
-        const double h = c.width / 2;
+        const double h   = c.width / 2;
         const double len = std::hypot(c.x1 - c.x0, c.y1 - c.y0);
         const double ux = (c.x1 - c.x0) / len, uy = (c.y1 - c.y0) / len;
         // The exact stadium, with its half discs as polygons of 1000 chords
         // each (their own sagitta, h (pi / 1000)^2 / 8, is added to the bound).
         tuk_test::contour stadium;
-        const double base = std::atan2(ux, -uy);  // direction of the left normal
+        const double base = std::atan2(ux, -uy); // direction of the left normal
         for(int i = 0; i <= 1000; ++i)
         {
             const double a = base + pi * i / 1000;
@@ -258,7 +265,8 @@ TEST(StrokeRender, RoundCapsCoverAStadium)
         const double sagitta = h * (1 - std::cos(0.5 / h)) + h * (1 - std::cos(pi / 2000));
         // Pixels whose centre is more than a pixel from the outline are
         // wholly inside or outside.
-        auto solid = [&](int x, int y) {
+        auto solid = [&](int x, int y)
+        {
             const double px = x + 0.5, py = y + 0.5;
             const double t = std::max(0.0, std::min(len, (px - c.x0) * ux + (py - c.y0) * uy));
             const double d = std::hypot(px - c.x0 - t * ux, py - c.y0 - t * uy);
@@ -270,10 +278,12 @@ TEST(StrokeRender, RoundCapsCoverAStadium)
 
         // Away from the ends the reference is the plain rectangle, with the
         // rasterizer's own bound.
-        const tuk_test::contour rect = {{c.x0 - uy * h, c.y0 + ux * h}, {c.x0 + uy * h, c.y0 - ux * h},
-                                        {c.x1 + uy * h, c.y1 - ux * h}, {c.x1 - uy * h, c.y1 + ux * h}};
-        const comparison middle = compare(map, {{rect, 1}}, 0, 0, 100, 100, 0,
-                                          away_from_ends{c.x0, c.y0, c.x1, c.y1, h}, false);
+        const tuk_test::contour rect = {{c.x0 - uy * h, c.y0 + ux * h},
+                                        {c.x0 + uy * h, c.y0 - ux * h},
+                                        {c.x1 + uy * h, c.y1 - ux * h},
+                                        {c.x1 - uy * h, c.y1 + ux * h}};
+        const comparison middle =
+            compare(map, {{rect, 1}}, 0, 0, 100, 100, 0, away_from_ends{c.x0, c.y0, c.x1, c.y1, h}, false);
         EXPECT_EQ(middle.pixels_over, 0u) << c.name;
     }
 }
@@ -289,19 +299,21 @@ TEST(StrokeRender, ClosedRegularPolygonWithMitersCoversTheRingBetweenTwoPolygons
     for(unsigned i = 0; i < n; ++i)
     {
         const double a = 2 * pi * i / n;
-        if(i == 0) ps.move_to(cx + r * std::cos(a), cy + r * std::sin(a));
-        else ps.line_to(cx + r * std::cos(a), cy + r * std::sin(a));
+        if(i == 0)
+            ps.move_to(cx + r * std::cos(a), cy + r * std::sin(a));
+        else
+            ps.line_to(cx + r * std::cos(a), cy + r * std::sin(a));
     }
     ps.end_poly(flag_close);
     const tuk_test::coverage_map map = render_stroke(ps, {w, cap_butt, join_miter});
     ASSERT_EQ(map.problem, "");
 
-    const double apothem = r * std::cos(pi / n);
-    const double r_out = (apothem + w / 2) / std::cos(pi / n);
-    const double r_in = (apothem - w / 2) / std::cos(pi / n);
+    const double apothem                             = r * std::cos(pi / n);
+    const double r_out                               = (apothem + w / 2) / std::cos(pi / n);
+    const double r_in                                = (apothem - w / 2) / std::cos(pi / n);
     const std::vector<tuk_test::signed_contour> ring = {{circle_polygon(cx, cy, r_out, n), 1},
                                                         {circle_polygon(cx, cy, r_in, n), -1}};
-    const comparison all = compare(map, ring, 0, 0, 100, 100, 0, everywhere);
+    const comparison all                             = compare(map, ring, 0, 0, 100, 100, 0, everywhere);
     expect_within("miter ring of a 64-gon", all);
     // The ring's area: the perimeter at the centre line times the width.
     EXPECT_NEAR(all.exact_area, 2 * n * std::tan(pi / n) * apothem * w, 1e-6);
@@ -317,19 +329,22 @@ TEST(StrokeRender, RoundJoinedCircleCoversAnAnnulus)
     for(unsigned i = 0; i < n; ++i)
     {
         const double a = 2 * pi * i / n;
-        if(i == 0) ps.move_to(cx + r * std::cos(a), cy + r * std::sin(a));
-        else ps.line_to(cx + r * std::cos(a), cy + r * std::sin(a));
+        if(i == 0)
+            ps.move_to(cx + r * std::cos(a), cy + r * std::sin(a));
+        else
+            ps.line_to(cx + r * std::cos(a), cy + r * std::sin(a));
     }
     ps.end_poly(flag_close);
     const tuk_test::coverage_map map = render_stroke(ps, {w, cap_butt, join_round});
     ASSERT_EQ(map.problem, "");
 
-    const std::vector<tuk_test::signed_contour> annulus = {
-            {circle_polygon(cx, cy, r + w / 2, 4000), 1}, {circle_polygon(cx, cy, r - w / 2, 4000), -1}};
+    const std::vector<tuk_test::signed_contour> annulus = {{circle_polygon(cx, cy, r + w / 2, 4000), 1},
+                                                           {circle_polygon(cx, cy, r - w / 2, 4000), -1}};
     // The outline differs from the annulus by the centre polygon's sagitta,
     // r (1 - cos(pi / n)), on both sides.
     const double sagitta = r * (1 - std::cos(pi / n)) + (r + w / 2) * (1 - std::cos(pi / 4000));
-    auto solid = [&](int x, int y) {
+    auto solid           = [&](int x, int y)
+    {
         const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
         if(d < r - w / 2 - 1 || d > r + w / 2 + 1) return 0;
         if(d > r - w / 2 + 1 && d < r + w / 2 - 1) return 1;
@@ -357,7 +372,7 @@ TEST(StrokeRender, PicturesOfJoinsAndCaps)
     scanline_p<unsigned char, short> sl;
 
     const line_join_e joins[] = {join_miter, join_miter_bevel, join_round, join_bevel};
-    const line_cap_e caps[] = {cap_butt, cap_square, cap_round};
+    const line_cap_e caps[]   = {cap_butt, cap_square, cap_round};
     for(int row = 0; row < 4; ++row)
     {
         for(int col = 0; col < 3; ++col)
@@ -366,7 +381,7 @@ TEST(StrokeRender, PicturesOfJoinsAndCaps)
             path_storage ps;
             ps.move_to(ox, oy + 50);
             ps.line_to(ox + 40, oy);
-            ps.line_to(ox + 20, oy + 62);  // a turn sharp enough to pass the miter limit
+            ps.line_to(ox + 20, oy + 62); // a turn sharp enough to pass the miter limit
             ps.line_to(ox + 110, oy + 45);
             conv_stroke stroke(ps);
             stroke.vertex_generator().width(14);
@@ -390,8 +405,8 @@ TEST(StrokeRender, PicturesOfJoinsAndCaps)
 
     // Known colours at known places: inside the wide stroke of the first
     // zigzag, and white well away from every stroke.
-    auto pixel = [&](unsigned x, unsigned y) { return &buffer[(y * width + x) * 3]; };
-    const unsigned char* inside = pixel(30 + 20, 40 + 25 + 4);  // on the first leg, off the centre line
+    auto pixel                  = [&](unsigned x, unsigned y) { return &buffer[(y * width + x) * 3]; };
+    const unsigned char* inside = pixel(30 + 20, 40 + 25 + 4); // on the first leg, off the centre line
     EXPECT_EQ(inside[0], 160);
     EXPECT_EQ(inside[1], 60);
     EXPECT_EQ(inside[2], 30);
@@ -408,7 +423,7 @@ TEST(StrokeRender, PictureOfArcsAndASpiral)
     // a round-joined spiral and a thin circle, for a person to look at.
     const unsigned width = 400, height = 300;
     std::vector<unsigned char> buffer(width * height * 3);
-    row_ptr_cache<unsigned char> rbuf(buffer.data(), width, height, -int(width * 3));  // y up
+    row_ptr_cache<unsigned char> rbuf(buffer.data(), width, height, -int(width * 3)); // y up
     typedef pixel_formats_rgb<blender_rgb<rgba8, order_bgr>> pixfmt;
     pixfmt pf(rbuf);
     renderer_base<pixfmt> base(pf);
@@ -421,8 +436,10 @@ TEST(StrokeRender, PictureOfArcsAndASpiral)
     for(int i = 0; i <= 600; ++i)
     {
         const double a = i * 0.05, r = 4 + i * 0.2;
-        if(i == 0) spiral.move_to(110 + r * std::cos(a), 150 + r * std::sin(a));
-        else spiral.line_to(110 + r * std::cos(a), 150 + r * std::sin(a));
+        if(i == 0)
+            spiral.move_to(110 + r * std::cos(a), 150 + r * std::sin(a));
+        else
+            spiral.line_to(110 + r * std::cos(a), 150 + r * std::sin(a));
     }
     conv_stroke spiral_stroke(spiral);
     spiral_stroke.vertex_generator().width(5);

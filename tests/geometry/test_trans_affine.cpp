@@ -13,8 +13,8 @@ namespace
 {
     const double pi = 3.141592653589793;
 
-    void expect_matrix(const trans_affine& m, double a, double b, double c, double d, double e,
-                       double f, double tol = 1e-12)
+    void expect_matrix(const trans_affine& m, double a, double b, double c, double d, double e, double f,
+                       double tol = 1e-12)
     {
         EXPECT_NEAR(m.a, a, tol);
         EXPECT_NEAR(m.b, b, tol);
@@ -43,7 +43,7 @@ TEST(TransAffine, ConstructionAndHelpers)
     expect_matrix(affine_translation(4, 5), 1, 0, 0, 1, 4, 5, 0);
     const trans_affine r = affine_rotation(pi / 2);
     double x = 1, y = 0;
-    r.apply(&x, &y);  // counter-clockwise for y up
+    r.apply(&x, &y); // counter-clockwise for y up
     EXPECT_NEAR(x, 0, 1e-15);
     EXPECT_NEAR(y, 1, 1e-15);
 }
@@ -76,7 +76,7 @@ TEST(TransAffine, InverseAndCompositionIdentities)
     {
         const trans_affine m = random_invertible(rng);
         const trans_affine n = random_invertible(rng);
-        trans_affine inv = m;
+        trans_affine inv     = m;
         inv.invert();
 
         trans_affine identity = m;
@@ -178,7 +178,7 @@ TEST(TransAffine, Decomposition)
     EXPECT_NEAR(dx, 7.830, 5e-4);
     EXPECT_NEAR(dy, 3.562, 5e-4);
 
-    EXPECT_NEAR(affine_rotation(pi).rotation(), pi, 1e-12);  // in (-pi, pi]
+    EXPECT_NEAR(affine_rotation(pi).rotation(), pi, 1e-12); // in (-pi, pi]
 }
 
 TEST(TransAffine, StrictComparisons)

@@ -43,13 +43,13 @@ TEST(PodDeque, BlocksGrowInOrderAndElementsStayPut)
     for(int i = 0; i < 64; ++i) d.add(point_type(i, -i));
     EXPECT_EQ(d.blocks_allocated(), 1u);
     const point_type* first = &d[0];
-    d.add(point_type(64, -64));  // the 65th element opens the second block
+    d.add(point_type(64, -64)); // the 65th element opens the second block
     EXPECT_EQ(d.blocks_allocated(), 2u);
-    EXPECT_EQ(&d[0], first);     // nothing moved
+    EXPECT_EQ(&d[0], first); // nothing moved
 
     for(int i = 65; i < 4096; ++i) d.add(point_type(i, -i));
     EXPECT_EQ(d.table_capacity(), 64u);
-    d.add(point_type(4096, -4096));  // the 4097th element grows the table
+    d.add(point_type(4096, -4096)); // the 4097th element grows the table
     EXPECT_EQ(d.table_capacity(), 128u);
     EXPECT_EQ(&d[0], first);
     for(unsigned i = 0; i < d.size(); i += 37) EXPECT_EQ(d[i].y, -double(i));
@@ -58,7 +58,7 @@ TEST(PodDeque, BlocksGrowInOrderAndElementsStayPut)
 TEST(PodDeque, ModifyAndRemoveLast)
 {
     pod_deque<point_type, 6> d;
-    d.modify_last(point_type(1, 2));  // empty: appends
+    d.modify_last(point_type(1, 2)); // empty: appends
     ASSERT_EQ(d.size(), 1u);
     d.add(point_type(3, 4));
     d.modify_last(point_type(5, 6));
@@ -66,7 +66,7 @@ TEST(PodDeque, ModifyAndRemoveLast)
     EXPECT_EQ(d[1].x, 5);
     d.remove_last();
     d.remove_last();
-    d.remove_last();  // on an empty deque: nothing
+    d.remove_last(); // on an empty deque: nothing
     EXPECT_EQ(d.size(), 0u);
 }
 
@@ -91,7 +91,7 @@ TEST(VertexSequence, EarlierOfTwoCoincidentPointsStaysOnAdd)
 {
     sequence vs = make_sequence({{0, 0}, {0, 0}, {3, 4}});
     ASSERT_EQ(vs.size(), 2u);
-    EXPECT_EQ(vs[0].dist, 1e14);  // measured against its twin, not yet against B
+    EXPECT_EQ(vs[0].dist, 1e14); // measured against its twin, not yet against B
     EXPECT_EQ(vs[1].x, 3);
     vs.close(false);
     EXPECT_EQ(vs[0].dist, 5);
@@ -106,7 +106,7 @@ TEST(VertexSequence, LaterOfTwoCoincidentPointsStaysOnClose)
     vs.add(twin);
     vs.close(false);
     ASSERT_EQ(vs.size(), 2u);
-    EXPECT_EQ(vs[1].y, 4 + 1e-15);  // the second B survived
+    EXPECT_EQ(vs[1].y, 4 + 1e-15); // the second B survived
     EXPECT_DOUBLE_EQ(vs[0].dist, 5);
 }
 
@@ -117,7 +117,7 @@ TEST(VertexSequence, ClosedPolygonLosesTheRepeatedStart)
     EXPECT_EQ(xy_of(vs), (std::vector<double>{0, 0, 4, 0, 4, 3}));
     EXPECT_EQ(vs[0].dist, 4);
     EXPECT_EQ(vs[1].dist, 3);
-    EXPECT_EQ(vs[2].dist, 5);  // the closing segment
+    EXPECT_EQ(vs[2].dist, 5); // the closing segment
 
     sequence one = make_sequence({{1, 1}});
     one.close(true);
@@ -131,8 +131,8 @@ TEST(VertexSequence, ClosedPolygonLosesTheRepeatedStart)
 TEST(VertexSequence, NoNeighboursCoincideAfterClose)
 {
     // Runs of duplicates anywhere, including at both ends.
-    sequence vs = make_sequence(
-            {{0, 0}, {0, 0}, {1, 0}, {1, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 1}, {0, 0}, {0, 0}});
+    sequence vs =
+        make_sequence({{0, 0}, {0, 0}, {1, 0}, {1, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 1}, {0, 0}, {0, 0}});
     vs.close(true);
     EXPECT_EQ(xy_of(vs), (std::vector<double>{0, 0, 1, 0, 2, 0, 2, 1}));
     for(unsigned i = 0; i < vs.size(); ++i)
@@ -147,16 +147,16 @@ TEST(ShortenPath, Table)
 {
     struct case_t
     {
-        double              s;
-        std::vector<double> expected;  // x, y pairs left
+        double s;
+        std::vector<double> expected; // x, y pairs left
     } cases[] = {
-            {0, {0, 0, 10, 0, 20, 0}},
-            {-3, {0, 0, 10, 0, 20, 0}},
-            {5, {0, 0, 10, 0, 15, 0}},
-            {10, {0, 0, 10, 0}},
-            {15, {0, 0, 5, 0}},
-            {20, {}},
-            {25, {}},
+        {0, {0, 0, 10, 0, 20, 0}},
+        {-3, {0, 0, 10, 0, 20, 0}},
+        {5, {0, 0, 10, 0, 15, 0}},
+        {10, {0, 0, 10, 0}},
+        {15, {0, 0, 5, 0}},
+        {20, {}},
+        {25, {}},
     };
     for(const case_t& c : cases)
     {
@@ -191,8 +191,8 @@ TEST(VertexSequence, NonFiniteCoordinatesTerminate)
     // NaN distances count as coincident, infinite ones as long segments:
     // either way every loop removes an element or stops, so close() and
     // shorten_path() end for any input.
-    const double nan = std::nan("");
-    const double inf = INFINITY;
+    const double nan        = std::nan("");
+    const double inf        = INFINITY;
     const double specials[] = {nan, inf, -inf};
     for(double v : specials)
     {

@@ -22,10 +22,7 @@
 namespace platform_test
 {
     // Every test runs without a display.
-    inline void use_offscreen_driver()
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    }
+    inline void use_offscreen_driver() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
 
     // Generous bounds: the tests run on loaded machines.
     const double wait_seconds = 30;
@@ -71,8 +68,8 @@ namespace platform_test
     class recording_app : public tuk::platform_support
     {
     public:
-        recording_app(tuk::pix_format_e format = tuk::pf_bgr24, bool flip_y = true)
-            : tuk::platform_support(format, flip_y)
+        recording_app(tuk::pix_format_e format = tuk::pf_bgr24, bool flip_y = true) :
+                tuk::platform_support(format, flip_y)
         {
         }
 
@@ -81,8 +78,8 @@ namespace platform_test
         {
             const tuk::trans_affine& m = trans_affine_resizing();
             char text[128];
-            std::snprintf(text, sizeof(text), "resize %d %d buffer %gx%g matrix %g %g %g %g", width,
-                          height, this->width(), this->height(), m.a, m.d, m.e, m.f);
+            std::snprintf(text, sizeof(text), "resize %d %d buffer %gx%g matrix %g %g %g %g", width, height,
+                          this->width(), this->height(), m.a, m.d, m.e, m.f);
             log.add(text);
         }
         void on_mouse_move(int x, int y, unsigned flags) override
@@ -129,16 +126,12 @@ namespace platform_test
     class recording_ctrl : public tuk::ctrl
     {
     public:
-        recording_ctrl(const char* name_, call_log& log_, double x1, double y1, double x2,
-                       double y2)
-            : tuk::ctrl(x1, y1, x2, y2, false), name(name_), log(log_)
+        recording_ctrl(const char* name_, call_log& log_, double x1, double y1, double x2, double y2) :
+                tuk::ctrl(x1, y1, x2, y2, false), name(name_), log(log_)
         {
         }
 
-        bool in_rect(double x, double y) const override
-        {
-            return x >= x1 && x <= x2 && y >= y1 && y <= y2;
-        }
+        bool in_rect(double x, double y) const override { return x >= x1 && x <= x2 && y >= y1 && y <= y2; }
         bool on_mouse_button_down(double x, double y) override
         {
             log.add(format_call((name + ".down").c_str(), int(x), int(y), 0));
@@ -157,18 +150,17 @@ namespace platform_test
         bool on_arrow_keys(bool left, bool right, bool down, bool up) override
         {
             char text[64];
-            std::snprintf(text, sizeof(text), "%s.arrows %d%d%d%d", name.c_str(), left, right,
-                          down, up);
+            std::snprintf(text, sizeof(text), "%s.arrows %d%d%d%d", name.c_str(), left, right, down, up);
             log.add(text);
             return takes_arrows;
         }
 
         std::string name;
         call_log& log;
-        bool takes_press = true;
+        bool takes_press        = true;
         bool changes_on_release = false;
-        bool takes_drag = false;
-        bool takes_arrows = true;
+        bool takes_drag         = false;
+        bool takes_arrows       = true;
     };
 
     // Runs app.run() here (the main thread) while driver() runs on a second
@@ -177,11 +169,13 @@ namespace platform_test
     inline int run_with_driver(tuk::platform_support& app, const std::function<void()>& driver)
     {
         std::atomic<bool> started{false};
-        std::thread thread([&] {
-            started = kits_test::wait_for_frame(0, wait_seconds, nullptr);
-            if(started) driver();
-            kits_test::close();
-        });
+        std::thread thread(
+            [&]
+            {
+                started = kits_test::wait_for_frame(0, wait_seconds, nullptr);
+                if(started) driver();
+                kits_test::close();
+            });
         int status = app.run();
         thread.join();
         EXPECT_TRUE(started.load()) << "the window showed no frame";

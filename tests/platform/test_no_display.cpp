@@ -30,7 +30,8 @@ namespace
     }
 
     // Runs before the tests when this process is the child.
-    const bool child_ran = [] {
+    const bool child_ran = []
+    {
         if(!getenv(child_variable)) return false;
         std::exit(child_program());
     }();
@@ -38,7 +39,7 @@ namespace
     struct child_result
     {
         bool finished = false;
-        int status = -1;
+        int status    = -1;
         std::string errors;
     };
 
@@ -52,7 +53,7 @@ namespace
         for(char** e = environ; *e; ++e)
         {
             std::string entry = *e;
-            bool replaced = false;
+            bool replaced     = false;
             for(const std::string& change : changes)
             {
                 std::string name = change.substr(0, change.find('='));
@@ -68,23 +69,22 @@ namespace
         for(std::string& entry : environment) envp.push_back(&entry[0]);
         envp.push_back(nullptr);
 
-        std::string error_file = std::string(TUK_TEST_OUTPUT_DIR) + "/no_display_stderr_" +
-                                 std::to_string(getpid()) + ".txt";
+        std::string error_file =
+            std::string(TUK_TEST_OUTPUT_DIR) + "/no_display_stderr_" + std::to_string(getpid()) + ".txt";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, error_file.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         char program[] = "/proc/self/exe";
-        char* argv[] = {program, nullptr};
-        pid_t pid = 0;
+        char* argv[]   = {program, nullptr};
+        pid_t pid      = 0;
         child_result result;
         int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if(spawned != 0) return result;
 
-        auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::milliseconds(int(timeout_seconds * 1000));
+        auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(int(timeout_seconds * 1000));
         int status = 0;
         for(;;)
         {
@@ -92,14 +92,14 @@ namespace
             if(done == pid) break;
             if(std::chrono::steady_clock::now() > deadline)
             {
-                kill(pid, SIGKILL);   // a hung child; SDL turns SIGTERM into a quit event
+                kill(pid, SIGKILL); // a hung child; SDL turns SIGTERM into a quit event
                 waitpid(pid, &status, 0);
                 return result;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         result.finished = true;
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.status   = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         std::ifstream in(error_file);
         std::stringstream text;
         text << in.rdbuf();
@@ -130,8 +130,8 @@ TEST(NoDisplay, InitFailsWithOneLineAndTheProgramExitsWithOne)
         ASSERT_TRUE(result.finished) << c.name << ": the program did not end";
         EXPECT_EQ(result.status, 1) << c.name;
         ASSERT_FALSE(result.errors.empty()) << c.name;
-        EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1)
-            << c.name << ": more than one line:\n" << result.errors;
+        EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1) << c.name << ": more than one line:\n"
+                                                                      << result.errors;
         EXPECT_NE(result.errors.find("cannot open a window"), std::string::npos) << result.errors;
     }
 }

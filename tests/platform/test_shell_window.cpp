@@ -16,8 +16,7 @@ namespace
         void SetUp() override { use_offscreen_driver(); }
     };
 
-    std::vector<std::string> entries_starting_with(const std::vector<std::string>& log,
-                                                   const char* prefix)
+    std::vector<std::string> entries_starting_with(const std::vector<std::string>& log, const char* prefix)
     {
         std::vector<std::string> found;
         for(const std::string& entry : log)
@@ -52,9 +51,7 @@ TEST_F(ShellWindow, WindowIsPlacedSizedTitledAndClosingEndsRunWithZero)
     app.caption("Caption before init");
     ASSERT_TRUE(app.init(320, 200, tuk::window_flag_resizable));
     kits_test::window_info info;
-    int status = run_with_driver(app, [&] {
-        ASSERT_TRUE(kits_test::query_window(&info));
-    });
+    int status = run_with_driver(app, [&] { ASSERT_TRUE(kits_test::query_window(&info)); });
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(info.exists);
     EXPECT_TRUE(info.shown);
@@ -86,8 +83,8 @@ TEST_F(ShellWindow, FlipYPutsTheTopLeftPixelAtTheTopRow)
         int expected_y;
     };
     const orientation_case cases[] = {
-        {true, 0, 99},    // top-left pixel
-        {true, 99, 0},    // bottom-left pixel
+        {true, 0, 99}, // top-left pixel
+        {true, 99, 0}, // bottom-left pixel
         {false, 0, 0},
         {false, 99, 99},
     };
@@ -96,11 +93,13 @@ TEST_F(ShellWindow, FlipYPutsTheTopLeftPixelAtTheTopRow)
         recording_app app(tuk::pf_bgr24, c.flip_y);
         ASSERT_TRUE(app.init(200, 100, 0));
         app.log.take();
-        run_with_driver(app, [&] {
-            kits_test::mouse_down(0, c.screen_y, kits_test::primary);
-            kits_test::mouse_up(0, c.screen_y, kits_test::primary);
-            ASSERT_TRUE(kits_test::sync());
-        });
+        run_with_driver(app,
+                        [&]
+                        {
+                            kits_test::mouse_down(0, c.screen_y, kits_test::primary);
+                            kits_test::mouse_up(0, c.screen_y, kits_test::primary);
+                            ASSERT_TRUE(kits_test::sync());
+                        });
         std::vector<std::string> log = app.log.take();
         ASSERT_EQ(log.size(), 2u) << "flip_y " << c.flip_y;
         EXPECT_EQ(log[0], format_call("down", 0, c.expected_y, tuk::input_mouse_left));
@@ -115,15 +114,17 @@ TEST_F(ShellWindow, ResizeRecomputesTheMatrixThenResizesThenDrawsOnce)
     app.log.take();
     kits_test::frame shown;
     int draws_before = 0;
-    int draws_after = 0;
-    run_with_driver(app, [&] {
-        ASSERT_TRUE(kits_test::sync());
-        draws_before = app.draws;
-        kits_test::resize(1000, 600);
-        ASSERT_TRUE(kits_test::sync());
-        draws_after = app.draws;
-        ASSERT_TRUE(kits_test::last_frame(&shown));
-    });
+    int draws_after  = 0;
+    run_with_driver(app,
+                    [&]
+                    {
+                        ASSERT_TRUE(kits_test::sync());
+                        draws_before = app.draws;
+                        kits_test::resize(1000, 600);
+                        ASSERT_TRUE(kits_test::sync());
+                        draws_after = app.draws;
+                        ASSERT_TRUE(kits_test::last_frame(&shown));
+                    });
     std::vector<std::string> resizes = entries_starting_with(app.log.take(), "resize");
     ASSERT_EQ(resizes.size(), 1u);
     // Stretched, no translation: 1000 / 800 and 600 / 400.
@@ -138,10 +139,12 @@ TEST_F(ShellWindow, ResizeWithKeepAspectCentresTheControls)
     recording_app app;
     ASSERT_TRUE(app.init(800, 400, tuk::window_flag_resizable | tuk::window_flag_keep_aspect));
     app.log.take();
-    run_with_driver(app, [&] {
-        kits_test::resize(1000, 400);
-        ASSERT_TRUE(kits_test::sync());
-    });
+    run_with_driver(app,
+                    [&]
+                    {
+                        kits_test::resize(1000, 400);
+                        ASSERT_TRUE(kits_test::sync());
+                    });
     std::vector<std::string> resizes = entries_starting_with(app.log.take(), "resize");
     ASSERT_EQ(resizes.size(), 1u);
     EXPECT_EQ(resizes[0], "resize 1000 400 buffer 1000x400 matrix 1 1 100 0");
@@ -151,9 +154,10 @@ TEST_F(ShellWindow, ForceRedrawDrawsAndShowsUpdateWindowOnlyShows)
 {
     recording_app app;
     // Each on_draw paints the whole buffer in a grey that counts the draws.
-    app.draw_action = [&] {
+    app.draw_action = [&]
+    {
         tuk::row_ptr_cache<unsigned char>& buffer = app.rbuf_window();
-        unsigned char level = static_cast<unsigned char>(app.draws.load() * 10);
+        unsigned char level                       = static_cast<unsigned char>(app.draws.load() * 10);
         for(unsigned y = 0; y < buffer.height(); ++y)
         {
             std::memset(buffer.row(y), level, buffer.width() * 3);
@@ -167,21 +171,24 @@ TEST_F(ShellWindow, ForceRedrawDrawsAndShowsUpdateWindowOnlyShows)
         unsigned char level;
     };
     std::vector<step_result> results;
-    run_with_driver(app, [&] {
-        auto record = [&] {
-            ASSERT_TRUE(kits_test::sync());
-            kits_test::frame shown;
-            ASSERT_TRUE(kits_test::last_frame(&shown));
-            results.push_back({app.draws.load(), shown.serial, shown.pixel(5, 5)[1]});
-        };
-        record();
-        app.force_redraw();
-        record();
-        app.update_window();
-        record();
-        app.force_redraw();
-        record();
-    });
+    run_with_driver(app,
+                    [&]
+                    {
+                        auto record = [&]
+                        {
+                            ASSERT_TRUE(kits_test::sync());
+                            kits_test::frame shown;
+                            ASSERT_TRUE(kits_test::last_frame(&shown));
+                            results.push_back({app.draws.load(), shown.serial, shown.pixel(5, 5)[1]});
+                        };
+                        record();
+                        app.force_redraw();
+                        record();
+                        app.update_window();
+                        record();
+                        app.force_redraw();
+                        record();
+                    });
     ASSERT_EQ(results.size(), 4u);
     EXPECT_EQ(results[1].draws, results[0].draws + 1);
     EXPECT_GT(results[1].serial, results[0].serial);
@@ -199,7 +206,8 @@ TEST_F(ShellWindow, HooksMayCallBackIntoTheWindow)
     recording_app app;
     ASSERT_TRUE(app.init(60, 40, 0));
     // From inside a hook, on the window thread, holding the window's lock.
-    app.key_action = [&](unsigned key) {
+    app.key_action = [&](unsigned key)
+    {
         if(key != 'q') return;
         app.caption("Changed from a hook");
         app.force_redraw();
@@ -210,13 +218,15 @@ TEST_F(ShellWindow, HooksMayCallBackIntoTheWindow)
     int draws_before = 0;
     kits_test::window_info info;
     testing::internal::CaptureStderr();
-    run_with_driver(app, [&] {
-        ASSERT_TRUE(kits_test::sync());
-        draws_before = app.draws;
-        kits_test::text("q");
-        ASSERT_TRUE(kits_test::sync()) << "a hook calling back into the window deadlocked";
-        ASSERT_TRUE(kits_test::query_window(&info));
-    });
+    run_with_driver(app,
+                    [&]
+                    {
+                        ASSERT_TRUE(kits_test::sync());
+                        draws_before = app.draws;
+                        kits_test::text("q");
+                        ASSERT_TRUE(kits_test::sync()) << "a hook calling back into the window deadlocked";
+                        ASSERT_TRUE(kits_test::query_window(&info));
+                    });
     std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(info.title, "Changed from a hook");
     EXPECT_STREQ(app.caption(), "Changed from a hook");
@@ -256,15 +266,18 @@ TEST_F(ShellWindow, IdleTicksRunAbout25PerSecond)
     recording_app app;
     app.wait_mode(false);
     ASSERT_TRUE(app.init(30, 20, 0));
-    int idles = 0;
+    int idles      = 0;
     double seconds = 0;
-    run_with_driver(app, [&] {
-        auto start = std::chrono::steady_clock::now();
-        int first = app.idles;
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        idles = app.idles - first;
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    });
+    run_with_driver(app,
+                    [&]
+                    {
+                        auto start = std::chrono::steady_clock::now();
+                        int first  = app.idles;
+                        std::this_thread::sleep_for(std::chrono::seconds(2));
+                        idles = app.idles - first;
+                        seconds =
+                            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                    });
     double rate = idles / seconds;
     // 25 per second nominal; a loaded machine delivers fewer, never many more.
     EXPECT_GE(rate, 8.0);
@@ -279,7 +292,8 @@ TEST_F(ShellWindow, IdleCallsDoNotPileUpWhileTheWindowThreadIsBusy)
     std::mutex times_mutex;
     std::vector<clock::time_point> times;
     std::atomic<bool> busy{false};
-    app.idle_action = [&] {
+    app.idle_action = [&]
+    {
         {
             std::lock_guard<std::mutex> guard(times_mutex);
             times.push_back(clock::now());
@@ -289,14 +303,16 @@ TEST_F(ShellWindow, IdleCallsDoNotPileUpWhileTheWindowThreadIsBusy)
     };
     ASSERT_TRUE(app.init(30, 20, 0));
     clock::time_point busy_end;
-    run_with_driver(app, [&] {
-        busy = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-        busy = false;
-        busy_end = clock::now();
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        app.wait_mode(true);
-    });
+    run_with_driver(app,
+                    [&]
+                    {
+                        busy = true;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+                        busy     = false;
+                        busy_end = clock::now();
+                        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                        app.wait_mode(true);
+                    });
     std::lock_guard<std::mutex> guard(times_mutex);
     // About 30 ticks arrived during the busy second; had they queued up, they
     // would all run right after it. Allow the calls still in progress at the
@@ -329,10 +345,12 @@ TEST_F(ShellWindow, RunWithoutInitStillShowsAndCloses)
 {
     // No view: the window shows nothing of the shell, and closing still ends run().
     recording_app app;
-    std::thread closer([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        kits_test::close();
-    });
+    std::thread closer(
+        []
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            kits_test::close();
+        });
     EXPECT_EQ(app.run(), 0);
     closer.join();
     EXPECT_EQ(app.draws.load(), 0);

@@ -18,16 +18,17 @@
 
 namespace
 {
-    using rasterizer = tuk::rasterizer_scanline_aa<1, 8>;
-    using scanline = tuk::scanline_p<unsigned char, short>;
-    using pixfmt = tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>>;
+    using rasterizer     = tuk::rasterizer_scanline_aa<1, 8>;
+    using scanline       = tuk::scanline_p<unsigned char, short>;
+    using pixfmt         = tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>>;
     using recording_base = tuk::renderer_base<tuk_test::recording_pixfmt>;
 
     const unsigned width = 800, height = 400;
 
     void add_polygon(rasterizer& ras, const tuk_test::contour& c)
     {
-        for(size_t i = 0; i < c.size(); ++i) ras.add_vertex(c[i].x, c[i].y, i ? tuk::cmd_line_to : tuk::cmd_move_to);
+        for(size_t i = 0; i < c.size(); ++i)
+            ras.add_vertex(c[i].x, c[i].y, i ? tuk::cmd_line_to : tuk::cmd_move_to);
     }
 
     struct huge_case
@@ -43,17 +44,15 @@ namespace
         // 200,000 pixels across; its long edge crosses the buffer from the
         // left border to the bottom one, and the covered runs left of that
         // edge are about 100,000 pixels long.
-        { "triangle 200000 px across",
-          { { -99000.3, -50000.7 }, { 100000.6, 51000.2 }, { -100000.0, 150000.0 } } },
+        {"triangle 200000 px across", {{-99000.3, -50000.7}, {100000.6, 51000.2}, {-100000.0, 150000.0}}},
         // Entirely right of column 65536: wrapped, it landed on columns 100..200.
-        { "rectangle beyond column 65536",
-          { { 65636.5, 10.25 }, { 65736.5, 10.25 }, { 65736.5, 300.75 }, { 65636.5, 300.75 } } },
+        {"rectangle beyond column 65536",
+         {{65636.5, 10.25}, {65736.5, 10.25}, {65736.5, 300.75}, {65636.5, 300.75}}},
         // A band from far left into the buffer: runs of about 40,700 pixels.
-        { "band from column -40000",
-          { { -40000.3, 50.5 }, { 760.6, 50.5 }, { 760.6, 60.2 }, { -40000.3, 60.2 } } },
+        {"band from column -40000", {{-40000.3, 50.5}, {760.6, 50.5}, {760.6, 60.2}, {-40000.3, 60.2}}},
         // Edge cells from column -70000 to 70000 in every row of the buffer.
-        { "shallow diagonal through the buffer",
-          { { -70000.0, -150.0 }, { 70000.0, 550.0 }, { 70000.0, 900.0 }, { -70000.0, 900.0 } } },
+        {"shallow diagonal through the buffer",
+         {{-70000.0, -150.0}, {70000.0, 550.0}, {70000.0, 900.0}, {-70000.0, 900.0}}},
     };
 
     TEST(HugeShapes, RenderExactlyInsideTheBufferWithoutWritingOutside)
@@ -73,11 +72,14 @@ namespace
             for(unsigned y = 0; y < height; ++y)
                 for(unsigned x = 0; x < width; ++x)
                 {
-                    double exact = std::min(255.0, 256 * tuk_test::area_in_box(k.shape, tuk_test::pixel_box(int(x), int(y))));
-                    double length = tuk_test::boundary_length_in_box(k.shape, tuk_test::pixel_box(int(x), int(y), 4.0 / 256));
+                    double exact = std::min(
+                        255.0, 256 * tuk_test::area_in_box(k.shape, tuk_test::pixel_box(int(x), int(y))));
+                    double length = tuk_test::boundary_length_in_box(
+                        k.shape, tuk_test::pixel_box(int(x), int(y), 4.0 / 256));
                     double error = std::fabs(pf.cover(x, y) - exact);
                     ASSERT_LT(error, 1.0 + (2.0 + std::sqrt(2.0)) * length)
-                        << k.name << ": pixel " << x << "," << y << " cover " << pf.cover(x, y) << " exact " << exact;
+                        << k.name << ": pixel " << x << "," << y << " cover " << pf.cover(x, y) << " exact "
+                        << exact;
                     ASSERT_LE(pf.writes(x, y), 1u) << k.name << ": pixel " << x << "," << y;
                     worst = std::max(worst, error);
                 }
@@ -123,7 +125,7 @@ namespace
         for(int i = 0; i < 40; ++i)
         {
             double a = i * 6.283185307179586 / 40, r = i % 2 ? 100000.0 : 50.0;
-            star.push_back({ 400 + r * std::cos(a), 200 + r * std::sin(a) });
+            star.push_back({400 + r * std::cos(a), 200 + r * std::sin(a)});
         }
         tuk_test::guarded_buffer buf(width, height);
         pixfmt pf(buf.rbuf);

@@ -30,10 +30,7 @@ namespace
             {
                 const cell_aa* c = o.cells()[r.start + i];
                 EXPECT_EQ(c->y, y);
-                if(i)
-            {
-                EXPECT_LE(o.cells()[r.start + i - 1]->x, c->x);
-            }
+                if(i) { EXPECT_LE(o.cells()[r.start + i - 1]->x, c->x); }
                 out.push_back(*c);
             }
             total += r.count;
@@ -48,7 +45,7 @@ namespace
         std::map<std::pair<int, int>, std::pair<long long, long long>> m;
         for(const auto& c : cells)
         {
-            auto& v = m[{ c.x, c.y }];
+            auto& v = m[{c.x, c.y}];
             v.first += c.cover;
             v.second += c.area;
         }
@@ -70,7 +67,7 @@ namespace
         {
             outline_aa o;
             std::vector<std::pair<int, int>> pts;
-            for(int i = 0; i < 7; ++i) pts.push_back({ coord(rng), coord(rng) });
+            for(int i = 0; i < 7; ++i) pts.push_back({coord(rng), coord(rng)});
             polygon(o, pts);
             std::map<int, long long> row_cover;
             for(const auto& c : sorted_cells(o)) row_cover[c.y] += c.cover;
@@ -85,7 +82,7 @@ namespace
         o.line_to(2000, 300);
         o.sort_cells();
         EXPECT_EQ(o.cell_count(), 0u);
-        EXPECT_FALSE(o.sorted());   // nothing to sort
+        EXPECT_FALSE(o.sorted()); // nothing to sort
         // The walk continues from the end point's cell.
         o.line_to(2000, 800);
         auto cells = sorted_cells(o);
@@ -109,12 +106,20 @@ namespace
 
     TEST(OutlineAa, VerticalSegmentGivesEachInnerRowAFullCover)
     {
-        for(int direction : { +1, -1 })
+        for(int direction : {+1, -1})
         {
             outline_aa o;
             int x = 256 * 7 + 64, top = 256 * 2 + 100, bottom = 256 * 6 + 30;
-            if(direction > 0) { o.move_to(x, top); o.line_to(x, bottom); }
-            else { o.move_to(x, bottom); o.line_to(x, top); }
+            if(direction > 0)
+            {
+                o.move_to(x, top);
+                o.line_to(x, bottom);
+            }
+            else
+            {
+                o.move_to(x, bottom);
+                o.line_to(x, top);
+            }
             auto cells = sorted_cells(o);
             ASSERT_EQ(cells.size(), 5u);
             for(const auto& c : cells)
@@ -145,10 +150,13 @@ namespace
     // must be those of one straight walk, each contribution counted once.
     TEST(OutlineAa, WideSegmentSplitsAndContributesExactlyOnce)
     {
-        struct { int x1, y1, x2, y2; } cases[] = {
-            { 0, 0, 0x400000, 256 * 3 + 17 },
-            { -0x600000, 100, 0x600000, 256 * 40 },
-            { 0x7FFFFF00, 5, -0x7FFFFF00, 256 * 2 },
+        struct
+        {
+            int x1, y1, x2, y2;
+        } cases[] = {
+            {0, 0, 0x400000, 256 * 3 + 17},
+            {-0x600000, 100, 0x600000, 256 * 40},
+            {0x7FFFFF00, 5, -0x7FFFFF00, 256 * 2},
         };
         for(const auto& k : cases)
         {
@@ -164,7 +172,7 @@ namespace
     TEST(OutlineAa, SortingTwiceDoesNothingAndAMoveToAfterSortingStartsAfresh)
     {
         outline_aa o;
-        polygon(o, { { 0, 0 }, { 2560, 0 }, { 2560, 2560 } });
+        polygon(o, {{0, 0}, {2560, 0}, {2560, 2560}});
         o.sort_cells();
         unsigned n = o.cell_count();
         ASSERT_GT(n, 0u);
@@ -200,7 +208,7 @@ namespace
     // and area as well, so the continued walk stored them a second time.
     TEST(OutlineAa, LineToAfterSortingDoesNotStoreTheFlushedCellTwice)
     {
-        std::vector<std::pair<int, int>> path = { { 300, 300 }, { 2000, 900 }, { 1500, 3000 }, { 100, 2000 } };
+        std::vector<std::pair<int, int>> path = {{300, 300}, {2000, 900}, {1500, 3000}, {100, 2000}};
         outline_aa in_one_pass, in_two_passes;
         in_one_pass.move_to(path[0].first, path[0].second);
         in_two_passes.move_to(path[0].first, path[0].second);
@@ -208,7 +216,7 @@ namespace
         {
             in_one_pass.line_to(path[i].first, path[i].second);
             in_two_passes.line_to(path[i].first, path[i].second);
-            if(i == 2) in_two_passes.sort_cells();   // a render in the middle of the walk
+            if(i == 2) in_two_passes.sort_cells(); // a render in the middle of the walk
         }
         in_one_pass.line_to(path[0].first, path[0].second);
         in_two_passes.line_to(path[0].first, path[0].second);
@@ -219,7 +227,7 @@ namespace
     void many_cells(outline_aa& o, unsigned n)
     {
         o.move_to(0, 0);
-        int x = 0;
+        int x                    = 0;
         unsigned rows_per_stroke = 4000;
         for(unsigned drawn = 0; drawn < n; drawn += rows_per_stroke)
         {
@@ -249,10 +257,10 @@ namespace
         ASSERT_EQ(o.block_count(), unsigned(tuk::max_blocks));
 
         o.reset();
-        polygon(o, { { 0, 0 }, { 2560, 0 }, { 2560, 2560 }, { 0, 2560 } });
+        polygon(o, {{0, 0}, {2560, 0}, {2560, 2560}, {0, 2560}});
         auto cells = sorted_cells(o);
-        EXPECT_EQ(cells.size(), 20u);   // two vertical edges through ten rows
-        many_cells(o, 4600000);        // a second full pass reuses the blocks
+        EXPECT_EQ(cells.size(), 20u); // two vertical edges through ten rows
+        many_cells(o, 4600000);       // a second full pass reuses the blocks
         o.sort_cells();
         EXPECT_EQ(o.cell_count(), tuk::cells_per_block * tuk::max_blocks);
         EXPECT_EQ(o.block_count(), unsigned(tuk::max_blocks));
@@ -268,21 +276,23 @@ namespace
     {
         std::mt19937 rng(11);
         std::vector<sort_case> cases = {
-            { "empty", {} }, { "one", { 5 } }, { "nine", { 9, 3, 7, 1, 8, 2, 6, 4, 5 } },
-            { "ten", { 10, 9, 8, 7, 6, 5, 4, 3, 2, 1 } },
+            {"empty", {}},
+            {"one", {5}},
+            {"nine", {9, 3, 7, 1, 8, 2, 6, 4, 5}},
+            {"ten", {10, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
         };
         std::vector<int> many(5000), dup(3000), rev(4000), same(1000, 42);
         for(int& v : many) v = int(rng() % 100000) - 50000;
         for(int& v : dup) v = int(rng() % 7);
         for(size_t i = 0; i < rev.size(); ++i) rev[i] = int(rev.size() - i);
-        cases.push_back({ "many", many });
-        cases.push_back({ "duplicates", dup });
-        cases.push_back({ "reversed", rev });
-        cases.push_back({ "all equal", same });
+        cases.push_back({"many", many});
+        cases.push_back({"duplicates", dup});
+        cases.push_back({"reversed", rev});
+        cases.push_back({"all equal", same});
         for(const auto& k : cases)
         {
             std::vector<cell_aa> cells;
-            for(size_t i = 0; i < k.xs.size(); ++i) cells.push_back({ k.xs[i], int(i), 0, 0 });
+            for(size_t i = 0; i < k.xs.size(); ++i) cells.push_back({k.xs[i], int(i), 0, 0});
             std::vector<cell_aa*> ptrs;
             for(auto& c : cells) ptrs.push_back(&c);
             tuk::qsort_cells(ptrs.data(), unsigned(ptrs.size()));
@@ -290,7 +300,7 @@ namespace
             for(auto* p : ptrs) got.push_back(p->x);
             std::sort(expected.begin(), expected.end());
             EXPECT_EQ(got, expected) << k.name;
-            std::vector<cell_aa*> unique_ptrs = ptrs;   // a permutation: each cell once
+            std::vector<cell_aa*> unique_ptrs = ptrs; // a permutation: each cell once
             std::sort(unique_ptrs.begin(), unique_ptrs.end());
             EXPECT_EQ(std::unique(unique_ptrs.begin(), unique_ptrs.end()), unique_ptrs.end()) << k.name;
         }

@@ -34,10 +34,12 @@ namespace
 
     std::vector<vertex> rectangle(double x1, double y1, double x2, double y2, bool reverse = false)
     {
-        std::vector<vertex> v = { { x1, y1, tuk::cmd_move_to }, { x2, y1, tuk::cmd_line_to },
-                                  { x2, y2, tuk::cmd_line_to }, { x1, y2, tuk::cmd_line_to } };
+        std::vector<vertex> v = {{x1, y1, tuk::cmd_move_to},
+                                 {x2, y1, tuk::cmd_line_to},
+                                 {x2, y2, tuk::cmd_line_to},
+                                 {x1, y2, tuk::cmd_line_to}};
         if(reverse) std::swap(v[1].x, v[3].x), std::swap(v[1].y, v[3].y);
-        v.push_back({ 0, 0, tuk::cmd_end_poly | tuk::flag_close });
+        v.push_back({0, 0, tuk::cmd_end_poly | tuk::flag_close});
         return v;
     }
 
@@ -76,7 +78,10 @@ namespace
             for(int x = 9; x <= 21; ++x)
             {
                 bool edge_x = x == 10 || x == 20, edge_y = y == 10 || y == 20;
-                unsigned expected = x < 10 || x > 20 ? 0 : edge_x && edge_y ? 64 : edge_x || edge_y ? 128 : 255;
+                unsigned expected = x < 10 || x > 20   ? 0
+                                    : edge_x && edge_y ? 64
+                                    : edge_x || edge_y ? 128
+                                                       : 255;
                 EXPECT_EQ(m.at(x, y), expected) << x << "," << y;
             }
     }
@@ -101,9 +106,9 @@ namespace
             std::vector<vertex> forward, backward;
             for(size_t i = 0; i < c.size(); ++i)
             {
-                forward.push_back({ c[i].x, c[i].y, i ? tuk::cmd_line_to : tuk::cmd_move_to });
+                forward.push_back({c[i].x, c[i].y, i ? tuk::cmd_line_to : tuk::cmd_move_to});
                 const auto& p = c[c.size() - 1 - i];
-                backward.push_back({ p.x, p.y, i ? tuk::cmd_line_to : tuk::cmd_move_to });
+                backward.push_back({p.x, p.y, i ? tuk::cmd_line_to : tuk::cmd_move_to});
             }
             coverage_map a = render(forward), b = render(backward);
             for(int y = 0; y < 32; ++y)
@@ -112,10 +117,7 @@ namespace
                     unsigned u = a.at(x, y), v = b.at(x, y);
                     unsigned lo = std::min(u, v), hi = std::max(u, v);
                     EXPECT_LE(hi - lo, 1u) << x << "," << y;
-                    if(lo == 255)
-                    {
-                        EXPECT_EQ(hi, 255u);
-                    }
+                    if(lo == 255) { EXPECT_EQ(hi, 255u); }
                 }
         }
     }
@@ -123,14 +125,15 @@ namespace
     TEST(Rasterizer, CommandsCloseIgnoreOrDrawStraightEdges)
     {
         // The reference: a triangle closed explicitly with 0x4F.
-        std::vector<vertex> tri = { { 1, 1, tuk::cmd_move_to }, { 9, 2, tuk::cmd_line_to }, { 4, 8, tuk::cmd_line_to } };
+        std::vector<vertex> tri = {
+            {1, 1, tuk::cmd_move_to}, {9, 2, tuk::cmd_line_to}, {4, 8, tuk::cmd_line_to}};
         auto closed_with = [&](unsigned cmd)
         {
             auto v = tri;
-            v.push_back({ 0, 0, cmd });
+            v.push_back({0, 0, cmd});
             // Without a close the next move_to would close the contour; a
             // vertex after the command shows whether it closed.
-            v.push_back({ 5, 5, tuk::cmd_line_to });
+            v.push_back({5, 5, tuk::cmd_line_to});
             return render(v).alpha;
         };
         auto reference = closed_with(0x4F);
@@ -138,16 +141,16 @@ namespace
         // adds the sliver 1,1 - 4,8 - 5,5 to the first triangle.
         EXPECT_EQ(closed_with(0x5F), reference);
         EXPECT_EQ(closed_with(0x6F), reference);
-        auto open = closed_with(0x0F);   // not closed: 5,5 continues from 4,8
+        auto open = closed_with(0x0F); // not closed: 5,5 continues from 4,8
         EXPECT_NE(open, reference);
         EXPECT_EQ(closed_with(0), open);
-        EXPECT_EQ(closed_with(15 + 0x80), open);   // above 14, not a close
+        EXPECT_EQ(closed_with(15 + 0x80), open); // above 14, not a close
 
         // Curve points are drawn as straight edges.
         auto as_lines = render(tri).alpha;
-        for(unsigned curve : { unsigned(tuk::cmd_curve3), unsigned(tuk::cmd_curve4), 14u })
+        for(unsigned curve : {unsigned(tuk::cmd_curve3), unsigned(tuk::cmd_curve4), 14u})
         {
-            auto v = tri;
+            auto v   = tri;
             v[1].cmd = curve;
             v[2].cmd = curve;
             EXPECT_EQ(render(v).alpha, as_lines) << curve;
@@ -156,7 +159,8 @@ namespace
 
     TEST(Rasterizer, LineToWithoutMoveToIsIgnored)
     {
-        std::vector<vertex> v = { { 1, 1, tuk::cmd_line_to }, { 9, 9, tuk::cmd_line_to }, { 1, 9, tuk::cmd_line_to } };
+        std::vector<vertex> v = {
+            {1, 1, tuk::cmd_line_to}, {9, 9, tuk::cmd_line_to}, {1, 9, tuk::cmd_line_to}};
         rasterizer ras;
         add(ras, v);
         EXPECT_FALSE(ras.rewind_rows());
@@ -190,9 +194,9 @@ namespace
     // with the new edges, exactly as if both had been drawn in one pass.
     TEST(Rasterizer, LineToAfterARenderDrawsOnFromTheStartPoint)
     {
-        std::vector<vertex> first = { { 3.3, 2.7, tuk::cmd_move_to }, { 12.6, 4.1, tuk::cmd_line_to },
-                                      { 8.2, 11.9, tuk::cmd_line_to } };
-        std::vector<vertex> more = { { 1.4, 9.8, tuk::cmd_line_to }, { 0.6, 4.4, tuk::cmd_line_to } };
+        std::vector<vertex> first = {
+            {3.3, 2.7, tuk::cmd_move_to}, {12.6, 4.1, tuk::cmd_line_to}, {8.2, 11.9, tuk::cmd_line_to}};
+        std::vector<vertex> more = {{1.4, 9.8, tuk::cmd_line_to}, {0.6, 4.4, tuk::cmd_line_to}};
         rasterizer ras;
         add(ras, first);
         sweep_to_map(ras);
@@ -202,7 +206,7 @@ namespace
         // The same edges in one pass: the first triangle, closed, then the
         // second contour from the start point.
         std::vector<vertex> both = first;
-        both.push_back({ 0, 0, tuk::cmd_end_poly | tuk::flag_close });
+        both.push_back({0, 0, tuk::cmd_end_poly | tuk::flag_close});
         both.insert(both.end(), more.begin(), more.end());
         EXPECT_EQ(continued.alpha, render(both).alpha);
     }
@@ -233,10 +237,23 @@ namespace
     TEST(Rasterizer, AlphaFromAreaFloorsThenTakesTheMagnitude)
     {
         rasterizer ras;
-        struct { long long area; unsigned non_zero, even_odd; } cases[] = {
-            { 0, 0, 0 }, { 511, 0, 0 }, { 512, 1, 1 }, { -1, 1, 1 }, { -512, 1, 1 }, { -513, 2, 2 },
-            { 256 * 512, 255, 255 }, { 300 * 512, 255, 212 }, { 512 * 512, 255, 0 },
-            { 600 * 512, 255, 88 }, { -256 * 512, 255, 255 }, { 1ll << 40, 255, 0 },
+        struct
+        {
+            long long area;
+            unsigned non_zero, even_odd;
+        } cases[] = {
+            {0, 0, 0},
+            {511, 0, 0},
+            {512, 1, 1},
+            {-1, 1, 1},
+            {-512, 1, 1},
+            {-513, 2, 2},
+            {256 * 512, 255, 255},
+            {300 * 512, 255, 212},
+            {512 * 512, 255, 0},
+            {600 * 512, 255, 88},
+            {-256 * 512, 255, 255},
+            {1ll << 40, 255, 0},
         };
         for(const auto& k : cases)
         {
@@ -260,11 +277,11 @@ namespace
             v.insert(v.end(), r.begin(), r.end());
         }
         coverage_map non_zero = render(v, tuk::fill_rule_non_zero);
-        EXPECT_EQ(non_zero.at(5, 2), 255u);   // 3/256 covered, 20,000 times
+        EXPECT_EQ(non_zero.at(5, 2), 255u); // 3/256 covered, 20,000 times
         EXPECT_EQ(non_zero.at(7, 2), 255u);
         EXPECT_EQ(non_zero.at(4, 2), 0u);
         coverage_map even_odd = render(v, tuk::fill_rule_even_odd);
-        EXPECT_EQ(even_odd.at(7, 2), 0u);     // an even winding is empty
+        EXPECT_EQ(even_odd.at(7, 2), 0u); // an even winding is empty
     }
 
     // ---- clipping ---------------------------------------------------------
@@ -275,14 +292,15 @@ namespace
     {
         std::mt19937 rng(17);
         std::uniform_real_distribution<double> centre(-5.0, 35.0);
-        const tuk_test::box clip = { 4.0, 3.0, 24.0, 19.0 };
-        double worst = 0;
+        const tuk_test::box clip = {4.0, 3.0, 24.0, 19.0};
+        double worst             = 0;
         for(int k = 0; k < 200; ++k)
         {
             tuk_test::contour c = tuk_test::random_star_polygon(rng, centre(rng), centre(rng), 12, 3, 18);
             rasterizer ras;
             ras.clip_box(clip.x1, clip.y1, clip.x2, clip.y2);
-            for(size_t i = 0; i < c.size(); ++i) ras.add_vertex(c[i].x, c[i].y, i ? tuk::cmd_line_to : tuk::cmd_move_to);
+            for(size_t i = 0; i < c.size(); ++i)
+                ras.add_vertex(c[i].x, c[i].y, i ? tuk::cmd_line_to : tuk::cmd_move_to);
             coverage_map m = sweep_to_map(ras);
             ASSERT_EQ(m.problem, "");
             tuk_test::contour inside = tuk_test::clip_to_box(c, clip);
@@ -296,9 +314,10 @@ namespace
             for(int y = 0; y < 24; ++y)
                 for(int x = 0; x < 28; ++x)
                 {
-                    double exact = std::min(255.0, 256.0 * tuk_test::area_in_box(inside, tuk_test::pixel_box(x, y)));
+                    double exact =
+                        std::min(255.0, 256.0 * tuk_test::area_in_box(inside, tuk_test::pixel_box(x, y)));
                     double length = tuk_test::boundary_length_in_box(c, tuk_test::pixel_box(x, y, 4.0 / 256));
-                    double error = std::fabs(m.at(x, y) - exact);
+                    double error  = std::fabs(m.at(x, y) - exact);
                     ASSERT_LT(error, 1.0 + (2.0 + std::sqrt(2.0)) * length) << k << ": " << x << "," << y;
                     worst = std::max(worst, error);
                 }
@@ -311,7 +330,7 @@ namespace
         // A triangle wholly left of the box draws nothing.
         rasterizer ras;
         ras.clip_box(10, 10, 20, 20);
-        add(ras, { { 0, 12, tuk::cmd_move_to }, { 5, 12, tuk::cmd_line_to }, { 5, 18, tuk::cmd_line_to } });
+        add(ras, {{0, 12, tuk::cmd_move_to}, {5, 12, tuk::cmd_line_to}, {5, 18, tuk::cmd_line_to}});
         EXPECT_FALSE(ras.rewind_rows());
 
         // A rectangle larger than the box fills the box exactly: the contour
@@ -333,9 +352,11 @@ namespace
 
     std::vector<vertex> star_with(const std::vector<vertex>& extra, size_t at)
     {
-        std::vector<vertex> v = { { 4.25, 1.5, tuk::cmd_move_to }, { 13.5, 6.75, tuk::cmd_line_to },
-                                  { 2.5, 12.125, tuk::cmd_line_to }, { 8.0, 0.5, tuk::cmd_line_to },
-                                  { 11.0, 13.0, tuk::cmd_line_to } };
+        std::vector<vertex> v = {{4.25, 1.5, tuk::cmd_move_to},
+                                 {13.5, 6.75, tuk::cmd_line_to},
+                                 {2.5, 12.125, tuk::cmd_line_to},
+                                 {8.0, 0.5, tuk::cmd_line_to},
+                                 {11.0, 13.0, tuk::cmd_line_to}};
         v.insert(v.begin() + long(at), extra.begin(), extra.end());
         return v;
     }
@@ -344,19 +365,23 @@ namespace
     // command; converting it literally is undefined behaviour.
     TEST(RasterizerBadCoordinates, NonFiniteVerticesAreIgnored)
     {
-        auto reference = render(star_with({}, 0)).alpha;
-        const double bad[] = { nan, -nan, inf, -inf };
+        auto reference     = render(star_with({}, 0)).alpha;
+        const double bad[] = {nan, -nan, inf, -inf};
         for(double b : bad)
-            for(unsigned cmd : { unsigned(tuk::cmd_move_to), unsigned(tuk::cmd_line_to), unsigned(tuk::cmd_curve3) })
-                for(size_t at : { size_t(0), size_t(1), size_t(3), size_t(5) })
+            for(unsigned cmd :
+                {unsigned(tuk::cmd_move_to), unsigned(tuk::cmd_line_to), unsigned(tuk::cmd_curve3)})
+                for(size_t at : {size_t(0), size_t(1), size_t(3), size_t(5)})
                 {
-                    EXPECT_EQ(render(star_with({ { b, 3.0, cmd } }, at)).alpha, reference) << b << " " << cmd << " " << at;
-                    EXPECT_EQ(render(star_with({ { 3.0, b, cmd } }, at)).alpha, reference) << b << " " << cmd << " " << at;
-                    EXPECT_EQ(render(star_with({ { b, b, cmd } }, at)).alpha, reference) << b << " " << cmd << " " << at;
+                    EXPECT_EQ(render(star_with({{b, 3.0, cmd}}, at)).alpha, reference)
+                        << b << " " << cmd << " " << at;
+                    EXPECT_EQ(render(star_with({{3.0, b, cmd}}, at)).alpha, reference)
+                        << b << " " << cmd << " " << at;
+                    EXPECT_EQ(render(star_with({{b, b, cmd}}, at)).alpha, reference)
+                        << b << " " << cmd << " " << at;
                 }
         // The close command carries no coordinates: NaN there still closes.
         auto closed = star_with({}, 0);
-        closed.push_back({ nan, nan, tuk::cmd_end_poly | tuk::flag_close });
+        closed.push_back({nan, nan, tuk::cmd_end_poly | tuk::flag_close});
         EXPECT_EQ(render(closed).alpha, reference);
     }
 
@@ -370,15 +395,19 @@ namespace
         EXPECT_EQ(rasterizer::to_subpixel(9e6), 2147483647);
         EXPECT_EQ(rasterizer::to_subpixel(-1e12), -2147483647);
         const double limit = 2147483647.0 / 256;
-        for(double far : { 1e300 })
+        for(double far : {1e300})
         {
             // Thin triangles from near the origin to far right and far left.
-            auto a = render({ { 0, 0, tuk::cmd_move_to }, { far, 300, tuk::cmd_line_to }, { 0, 10, tuk::cmd_line_to } });
-            auto b = render({ { 0, 0, tuk::cmd_move_to }, { limit, 300, tuk::cmd_line_to }, { 0, 10, tuk::cmd_line_to } });
+            auto a =
+                render({{0, 0, tuk::cmd_move_to}, {far, 300, tuk::cmd_line_to}, {0, 10, tuk::cmd_line_to}});
+            auto b =
+                render({{0, 0, tuk::cmd_move_to}, {limit, 300, tuk::cmd_line_to}, {0, 10, tuk::cmd_line_to}});
             EXPECT_EQ(a.rows.size(), b.rows.size()) << far;
             EXPECT_EQ(a.alpha, b.alpha) << far;
-            auto c = render({ { 5, 5, tuk::cmd_move_to }, { -far, -200, tuk::cmd_line_to }, { 5, 9, tuk::cmd_line_to } });
-            auto d = render({ { 5, 5, tuk::cmd_move_to }, { -limit, -200, tuk::cmd_line_to }, { 5, 9, tuk::cmd_line_to } });
+            auto c =
+                render({{5, 5, tuk::cmd_move_to}, {-far, -200, tuk::cmd_line_to}, {5, 9, tuk::cmd_line_to}});
+            auto d = render(
+                {{5, 5, tuk::cmd_move_to}, {-limit, -200, tuk::cmd_line_to}, {5, 9, tuk::cmd_line_to}});
             EXPECT_EQ(c.alpha, d.alpha) << far;
         }
     }
@@ -394,14 +423,15 @@ namespace
         ASSERT_EQ(m.rows.size(), 4u);
         for(int y = 2; y < 6; ++y)
         {
-            for(int x : { -32768, -1, 0, 799, 32767 }) EXPECT_EQ(m.at(x, y), 255u) << x << "," << y;
+            for(int x : {-32768, -1, 0, 799, 32767}) EXPECT_EQ(m.at(x, y), 255u) << x << "," << y;
         }
         // From one corner of the range to the opposite one: far more cells
         // than one shape may store; the walk ends, stores no more than the
         // limit and emits well-formed rows.
         rasterizer ras;
-        add(ras, { { -1e300, -1e300, tuk::cmd_move_to }, { 1e300, 1e300, tuk::cmd_line_to },
-                   { -1e300, 1e300, tuk::cmd_line_to } });
+        add(ras, {{-1e300, -1e300, tuk::cmd_move_to},
+                  {1e300, 1e300, tuk::cmd_line_to},
+                  {-1e300, 1e300, tuk::cmd_line_to}});
         coverage_map diagonal = sweep_to_map(ras);
         EXPECT_EQ(diagonal.problem, "");
         EXPECT_EQ(ras.cells().cell_count(), tuk::cells_per_block * tuk::max_blocks);

@@ -38,7 +38,7 @@ namespace
     contour quantized(const contour& c)
     {
         contour q;
-        for(const auto& p : c) q.push_back({ quantize(p.x), quantize(p.y) });
+        for(const auto& p : c) q.push_back({quantize(p.x), quantize(p.y)});
         return q;
     }
 
@@ -51,15 +51,15 @@ namespace
 
     struct error_report
     {
-        double worst_exact = 0;       // largest |error| / (1 + (2 + sqrt 2) L) seen
-        double worst_quantized = 0;   // largest |error| / (1 + 2 L) seen
-        double worst_abs = 0;         // largest |error| in alpha units
-        unsigned pixels = 0;
+        double worst_exact     = 0; // largest |error| / (1 + (2 + sqrt 2) L) seen
+        double worst_quantized = 0; // largest |error| / (1 + 2 L) seen
+        double worst_abs       = 0; // largest |error| in alpha units
+        unsigned pixels        = 0;
     };
 
     // Renders the shape and checks every pixel of its neighbourhood.
-    void check_shape(const std::vector<signed_contour>& shape, tuk::fill_rule_e rule,
-                     error_report& report, const char* what)
+    void check_shape(const std::vector<signed_contour>& shape, tuk::fill_rule_e rule, error_report& report,
+                     const char* what)
     {
         rasterizer ras;
         ras.filling_rule(rule);
@@ -68,40 +68,42 @@ namespace
         for(const auto& c : shape)
         {
             add_contour(ras, c.points);
-            shape_q.push_back({ quantized(c.points), c.sign });
+            shape_q.push_back({quantized(c.points), c.sign});
             for(const auto& p : c.points)
             {
-                x1 = std::min(x1, p.x); y1 = std::min(y1, p.y);
-                x2 = std::max(x2, p.x); y2 = std::max(y2, p.y);
+                x1 = std::min(x1, p.x);
+                y1 = std::min(y1, p.y);
+                x2 = std::max(x2, p.x);
+                y2 = std::max(y2, p.y);
             }
         }
         tuk_test::coverage_map map = tuk_test::sweep_to_map(ras);
         ASSERT_EQ(map.problem, "") << what;
 
-        const double grow = 4.0 / 256.0;
+        const double grow    = 4.0 / 256.0;
         const double k_exact = 2.0 + std::sqrt(2.0);
         for(int y = int(std::floor(y1)) - 2; y <= int(std::floor(y2)) + 2; ++y)
         {
             for(int x = int(std::floor(x1)) - 2; x <= int(std::floor(x2)) + 2; ++x)
             {
                 tuk_test::box pixel = tuk_test::pixel_box(x, y);
-                tuk_test::box near = tuk_test::pixel_box(x, y, grow);
-                double alpha = map.at(x, y);
-                double exact = std::min(255.0, 256.0 * tuk_test::coverage_in_box(shape, pixel));
-                double exact_q = std::min(255.0, 256.0 * tuk_test::coverage_in_box(shape_q, pixel));
-                double length = tuk_test::boundary_length_in_box(shape, near);
-                double length_q = tuk_test::boundary_length_in_box(shape_q, near);
-                double bound = 1.0 + k_exact * length;
-                double bound_q = 1.0 + 2.0 * length_q;
-                double error = std::fabs(alpha - exact);
-                double error_q = std::fabs(alpha - exact_q);
+                tuk_test::box near  = tuk_test::pixel_box(x, y, grow);
+                double alpha        = map.at(x, y);
+                double exact        = std::min(255.0, 256.0 * tuk_test::coverage_in_box(shape, pixel));
+                double exact_q      = std::min(255.0, 256.0 * tuk_test::coverage_in_box(shape_q, pixel));
+                double length       = tuk_test::boundary_length_in_box(shape, near);
+                double length_q     = tuk_test::boundary_length_in_box(shape_q, near);
+                double bound        = 1.0 + k_exact * length;
+                double bound_q      = 1.0 + 2.0 * length_q;
+                double error        = std::fabs(alpha - exact);
+                double error_q      = std::fabs(alpha - exact_q);
                 ASSERT_LT(error, bound) << what << " pixel " << x << "," << y << " alpha " << alpha
                                         << " exact " << exact << " boundary " << length;
                 ASSERT_LT(error_q, bound_q) << what << " pixel " << x << "," << y << " alpha " << alpha
                                             << " exact (quantized) " << exact_q << " boundary " << length_q;
-                report.worst_exact = std::max(report.worst_exact, error / bound);
+                report.worst_exact     = std::max(report.worst_exact, error / bound);
                 report.worst_quantized = std::max(report.worst_quantized, error_q / bound_q);
-                report.worst_abs = std::max(report.worst_abs, error);
+                report.worst_abs       = std::max(report.worst_abs, error);
                 ++report.pixels;
             }
         }
@@ -124,10 +126,10 @@ namespace
         for(int i = 0; i < 300; ++i)
         {
             double r = size(rng);
-            contour c = tuk_test::random_star_polygon(rng, centre(rng), centre(rng), vertices(rng),
-                                                      r * 0.2, r);
+            contour c =
+                tuk_test::random_star_polygon(rng, centre(rng), centre(rng), vertices(rng), r * 0.2, r);
             if(i % 2) c = tuk_test::reversed(c);
-            check_shape({ { c, +1 } }, tuk::fill_rule_non_zero, report, "polygon");
+            check_shape({{c, +1}}, tuk::fill_rule_non_zero, report, "polygon");
             if(HasFatalFailure()) return;
         }
         print(report, "random polygons");
@@ -141,7 +143,7 @@ namespace
         for(int i = 0; i < 300; ++i)
         {
             contour c = tuk_test::random_star_polygon(rng, centre(rng), centre(rng), 12, 0.05, 0.9);
-            check_shape({ { c, +1 } }, tuk::fill_rule_non_zero, report, "tiny polygon");
+            check_shape({{c, +1}}, tuk::fill_rule_non_zero, report, "tiny polygon");
             if(HasFatalFailure()) return;
         }
         print(report, "tiny polygons");
@@ -164,10 +166,10 @@ namespace
             double cx = centre(rng), cy = centre(rng);
             contour outer = tuk_test::random_star_polygon(rng, cx, cy, 24, r * 0.6, r, &inner);
             if(inner < 3.0) continue;
-            contour hole = tuk_test::random_star_polygon(rng, cx, cy, 16, (inner - 2) * 0.3, inner - 2);
+            contour hole  = tuk_test::random_star_polygon(rng, cx, cy, 16, (inner - 2) * 0.3, inner - 2);
             bool even_odd = i % 2;
             if(!even_odd) hole = tuk_test::reversed(hole);
-            check_shape({ { outer, +1 }, { hole, -1 } },
+            check_shape({{outer, +1}, {hole, -1}},
                         even_odd ? tuk::fill_rule_even_odd : tuk::fill_rule_non_zero, report, "with hole");
             if(HasFatalFailure()) return;
         }
@@ -187,9 +189,9 @@ namespace
         for(int i = 0; i < 12; ++i)
         {
             double r = size(rng);
-            contour c = tuk_test::random_star_polygon(rng, centre(rng), centre(rng), vertices(rng),
-                                                      r * 0.3, r);
-            check_shape({ { c, +1 } }, tuk::fill_rule_non_zero, report, "dense star");
+            contour c =
+                tuk_test::random_star_polygon(rng, centre(rng), centre(rng), vertices(rng), r * 0.3, r);
+            check_shape({{c, +1}}, tuk::fill_rule_non_zero, report, "dense star");
             if(HasFatalFailure()) return;
         }
         print(report, "dense stars");

@@ -18,23 +18,24 @@
 
 namespace
 {
-    using rasterizer = tuk::rasterizer_scanline_aa<1, 8>;
-    using scanline = tuk::scanline_p<unsigned char, short>;
-    using pixfmt = tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>>;
-    using base = tuk::renderer_base<pixfmt>;
-    using solid = tuk::renderer_scanline_aa_solid<base>;
-    using recording_base = tuk::renderer_base<tuk_test::recording_pixfmt>;
+    using rasterizer      = tuk::rasterizer_scanline_aa<1, 8>;
+    using scanline        = tuk::scanline_p<unsigned char, short>;
+    using pixfmt          = tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>>;
+    using base            = tuk::renderer_base<pixfmt>;
+    using solid           = tuk::renderer_scanline_aa_solid<base>;
+    using recording_base  = tuk::renderer_base<tuk_test::recording_pixfmt>;
     using recording_solid = tuk::renderer_scanline_aa_solid<recording_base>;
 
     void add_polygon(rasterizer& ras, const tuk_test::contour& c)
     {
-        for(size_t i = 0; i < c.size(); ++i) ras.add_vertex(c[i].x, c[i].y, i ? tuk::cmd_line_to : tuk::cmd_move_to);
+        for(size_t i = 0; i < c.size(); ++i)
+            ras.add_vertex(c[i].x, c[i].y, i ? tuk::cmd_line_to : tuk::cmd_move_to);
         ras.add_vertex(0, 0, tuk::cmd_end_poly | tuk::flag_close);
     }
 
     tuk_test::contour rect(double x1, double y1, double x2, double y2)
     {
-        return { { x1, y1 }, { x2, y1 }, { x2, y2 }, { x1, y2 } };
+        return {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}};
     }
 
     // A scanline that counts what is done to it.
@@ -55,8 +56,8 @@ namespace
         tuk_test::recording_pixfmt pf(10, 10);
         recording_base rb(pf);
         recording_solid ren(rb);
-        tuk::render_scanlines(ras, sl, ren);              // nothing at all
-        add_polygon(ras, { { 1, 1 }, { 5, 1 }, { 9, 1 } });   // zero area, horizontal only
+        tuk::render_scanlines(ras, sl, ren);        // nothing at all
+        add_polygon(ras, {{1, 1}, {5, 1}, {9, 1}}); // zero area, horizontal only
         tuk::render_scanlines(ras, sl, ren);
         EXPECT_EQ(sl.resets, 0);
         EXPECT_TRUE(pf.calls().empty());
@@ -76,7 +77,7 @@ namespace
         add_polygon(ras, rect(-2.5, 1, 12.5, 3));
         tuk::render_scanlines(ras, sl, ren);
         ASSERT_EQ(pf.problem(), "");
-        ASSERT_EQ(pf.calls().size(), 2u);   // the runs; both edge cells lie outside
+        ASSERT_EQ(pf.calls().size(), 2u); // the runs; both edge cells lie outside
         for(const auto& c : pf.calls())
         {
             EXPECT_EQ(c.kind, tuk_test::recorded_call::blend_run);
@@ -89,7 +90,7 @@ namespace
         tuk_test::recording_pixfmt pf2(10, 4);
         recording_base rb2(pf2);
         recording_solid ren2(rb2);
-        add_polygon(ras, { { -3, 0 }, { 3, 1 }, { -3, 1 } });   // a sliver: one cover per pixel
+        add_polygon(ras, {{-3, 0}, {3, 1}, {-3, 1}}); // a sliver: one cover per pixel
         tuk::render_scanlines(ras, sl, ren2);
         ASSERT_EQ(pf2.problem(), "");
         ASSERT_FALSE(pf2.calls().empty());
@@ -101,7 +102,8 @@ namespace
         // pixel x is the triangle's area in it.
         for(unsigned x = 0; x < 3; ++x)
         {
-            double exact = 256 * tuk_test::area_in_box({ { -3, 0 }, { 3, 1 }, { -3, 1 } }, tuk_test::pixel_box(int(x), 0));
+            double exact =
+                256 * tuk_test::area_in_box({{-3, 0}, {3, 1}, {-3, 1}}, tuk_test::pixel_box(int(x), 0));
             EXPECT_NEAR(first.covers[x], exact, 3.5) << x;
         }
     }
@@ -110,7 +112,7 @@ namespace
     // partial pixels follows the cover, and outside nothing changes.
     TEST(RenderScanlines, PictureHasKnownColoursAtKnownPlaces)
     {
-        for(bool bottom_up : { false, true })
+        for(bool bottom_up : {false, true})
         {
             tuk_test::guarded_buffer buf(80, 60, 255, bottom_up);
             pixfmt pf(buf.rbuf);
@@ -136,7 +138,7 @@ namespace
             for(int i = 0; i < 64; ++i)
             {
                 double a = i * 6.283185307179586 / 64;
-                circle.push_back({ 20 + 12 * std::cos(a), 45 + 12 * std::sin(a) });
+                circle.push_back({20 + 12 * std::cos(a), 45 + 12 * std::sin(a)});
             }
             add_polygon(ras, circle);
             tuk::render_scanlines(ras, sl, ren);
@@ -144,20 +146,23 @@ namespace
             buf.write_png(bottom_up ? "render_known_colours_bottom_up.png" : "render_known_colours.png");
             EXPECT_TRUE(buf.untouched_outside());
 
-            auto bgr = [&](unsigned x, unsigned y) {
+            auto bgr = [&](unsigned x, unsigned y)
+            {
                 const unsigned char* p = buf.pixel(x, y);
-                return std::vector<int>{ p[0], p[1], p[2] };
+                return std::vector<int>{p[0], p[1], p[2]};
             };
-            EXPECT_EQ(bgr(5, 5), (std::vector<int>{ 255, 255, 255 }));
-            EXPECT_EQ(bgr(20, 15), (std::vector<int>{ 180, 60, 20 }));
+            EXPECT_EQ(bgr(5, 5), (std::vector<int>{255, 255, 255}));
+            EXPECT_EQ(bgr(20, 15), (std::vector<int>{180, 60, 20}));
             // Left edge at 10.5: cover 128, alpha (255 * 129) >> 8 = 128.
             auto blend = [](int s, int v, int alpha) { return s + (((v - s) * alpha) >> 8); };
-            EXPECT_EQ(bgr(10, 15), (std::vector<int>{ blend(255, 180, 128), blend(255, 60, 128), blend(255, 20, 128) }));
+            EXPECT_EQ(bgr(10, 15),
+                      (std::vector<int>{blend(255, 180, 128), blend(255, 60, 128), blend(255, 20, 128)}));
             // Red at a = 128 over blue, and over white.
-            EXPECT_EQ(bgr(35, 25), (std::vector<int>{ blend(180, 0, 128), blend(60, 0, 128), blend(20, 255, 128) }));
-            EXPECT_EQ(bgr(60, 40), (std::vector<int>{ blend(255, 0, 128), blend(255, 0, 128), 255 }));
-            EXPECT_EQ(bgr(20, 45), (std::vector<int>{ 0, 120, 0 }));
-            EXPECT_EQ(bgr(20, 58), (std::vector<int>{ 255, 255, 255 }));
+            EXPECT_EQ(bgr(35, 25),
+                      (std::vector<int>{blend(180, 0, 128), blend(60, 0, 128), blend(20, 255, 128)}));
+            EXPECT_EQ(bgr(60, 40), (std::vector<int>{blend(255, 0, 128), blend(255, 0, 128), 255}));
+            EXPECT_EQ(bgr(20, 45), (std::vector<int>{0, 120, 0}));
+            EXPECT_EQ(bgr(20, 58), (std::vector<int>{255, 255, 255}));
         }
     }
 
@@ -176,7 +181,8 @@ namespace
         for(int k = 0; k < 30; ++k)
         {
             rb.clear(tuk::rgba8(255, 255, 255));
-            tuk_test::contour c = tuk_test::random_star_polygon(rng, 32.3, 24.6, 11, 5, 30);   // crosses the borders
+            tuk_test::contour c =
+                tuk_test::random_star_polygon(rng, 32.3, 24.6, 11, 5, 30); // crosses the borders
             add_polygon(ras, c);
             tuk::render_scanlines(ras, sl, ren);
             ASSERT_TRUE(buf.untouched_outside());
@@ -184,11 +190,13 @@ namespace
                 for(unsigned x = 0; x < 64; ++x)
                 {
                     double area = tuk_test::area_in_box(c, tuk_test::pixel_box(int(x), int(y)));
-                    double length = tuk_test::boundary_length_in_box(c, tuk_test::pixel_box(int(x), int(y), 4.0 / 256));
+                    double length =
+                        tuk_test::boundary_length_in_box(c, tuk_test::pixel_box(int(x), int(y), 4.0 / 256));
                     double slack = 1.0 + (2.0 + std::sqrt(2.0)) * length;
                     // value = 255 - (255 * alpha >> 8), alpha = (255 * (cover + 1)) >> 8:
                     // monotonic in cover, so bound it by the covers at both ends.
-                    auto value = [](double cover_d) {
+                    auto value = [](double cover_d)
+                    {
                         int cover = int(std::max(0.0, std::min(255.0, std::floor(cover_d))));
                         int alpha = (255 * (cover + 1)) >> 8;
                         return alpha == 255 ? 0 : 255 + ((-255 * alpha) >> 8);

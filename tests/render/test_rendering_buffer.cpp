@@ -15,7 +15,7 @@
 namespace
 {
     using pixfmt = tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>>;
-    using base = tuk::renderer_base<pixfmt>;
+    using base   = tuk::renderer_base<pixfmt>;
 
     using tuk_test::guarded_buffer;
 
@@ -57,7 +57,7 @@ namespace
         EXPECT_NE(rb.row(0), row0_big);
         EXPECT_EQ(rb.row(0), small.data() + 36);
         EXPECT_EQ(rb.row(9), small.data());
-        rb.attach(big.data(), 1, 100, 4);   // larger again: a new table
+        rb.attach(big.data(), 1, 100, 4); // larger again: a new table
         EXPECT_EQ(rb.row(99), big.data() + 396);
     }
 
@@ -88,16 +88,23 @@ namespace
 
     TEST(Rgba, ConversionFromDoubleRoundsHalfUp)
     {
-        struct { double v; int expected; } cases[] = {
-            { 1.0, 255 }, { 0.5, 128 }, { 0.8, 204 }, { 0.4, 102 }, { 0.0, 0 },
-            { 1.0 / 255.0, 1 }, { 0.5 / 255.0, 1 }, { 0.49 / 255.0, 0 }, { 254.5 / 255.0, 255 },
+        struct
+        {
+            double v;
+            int expected;
+        } cases[] = {
+            {1.0, 255},       {0.5, 128},       {0.8, 204},        {0.4, 102},           {0.0, 0},
+            {1.0 / 255.0, 1}, {0.5 / 255.0, 1}, {0.49 / 255.0, 0}, {254.5 / 255.0, 255},
         };
         for(const auto& k : cases)
         {
             EXPECT_EQ(tuk::rgba8(tuk::rgba_d(k.v, k.v, k.v, k.v)).r, k.expected) << k.v;
         }
         tuk::rgba8 c = tuk::rgba_d(0.8, 0, 0, 0.4);
-        EXPECT_EQ(c.r, 204); EXPECT_EQ(c.g, 0); EXPECT_EQ(c.b, 0); EXPECT_EQ(c.a, 102);
+        EXPECT_EQ(c.r, 204);
+        EXPECT_EQ(c.g, 0);
+        EXPECT_EQ(c.b, 0);
+        EXPECT_EQ(c.a, 102);
     }
 
     // Literally, 1.01 * 255 + 0.5 truncates to 258 and wraps to 2, and NaN or
@@ -106,9 +113,13 @@ namespace
     {
         const double inf = std::numeric_limits<double>::infinity();
         const double nan = std::numeric_limits<double>::quiet_NaN();
-        struct { double v; int expected; } cases[] = {
-            { nan, 0 }, { -nan, 0 }, { inf, 255 }, { -inf, 0 }, { 1e300, 255 }, { -1e300, 0 },
-            { 1.01, 255 }, { 2.0, 255 }, { -0.01, 0 }, { -1.0, 0 }, { 4294967296.0, 255 },
+        struct
+        {
+            double v;
+            int expected;
+        } cases[] = {
+            {nan, 0},    {-nan, 0},  {inf, 255}, {-inf, 0}, {1e300, 255},        {-1e300, 0},
+            {1.01, 255}, {2.0, 255}, {-0.01, 0}, {-1.0, 0}, {4294967296.0, 255},
         };
         for(const auto& k : cases)
         {
@@ -127,9 +138,9 @@ namespace
             for(int v = 0; v < 256; v += 5)
                 for(unsigned alpha = 0; alpha < 256; alpha += 7)
                 {
-                    unsigned char p[3] = { (unsigned char)s, (unsigned char)s, (unsigned char)s };
-                    tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>::blend_pixel(
-                        p, tuk::rgba8(v, v, v, 255), alpha);
+                    unsigned char p[3] = {(unsigned char)s, (unsigned char)s, (unsigned char)s};
+                    tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>::blend_pixel(p, tuk::rgba8(v, v, v, 255),
+                                                                              alpha);
                     int expected = s + int(std::floor((v - s) * double(alpha) / 256.0));
                     ASSERT_EQ(p[0], expected) << s << " " << v << " " << alpha;
                     ASSERT_EQ(p[1], expected);
@@ -137,7 +148,7 @@ namespace
                     ASSERT_GE(p[0], std::min(s, v));
                     ASSERT_LE(p[0], std::max(s, v));
                 }
-        unsigned char down[3] = { 201, 201, 201 }, up[3] = { 100, 100, 100 };
+        unsigned char down[3] = {201, 201, 201}, up[3] = {100, 100, 100};
         tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>::blend_pixel(down, tuk::rgba8(100, 100, 100), 128);
         tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>::blend_pixel(up, tuk::rgba8(201, 201, 201), 128);
         EXPECT_EQ(down[0], 150);
@@ -150,7 +161,7 @@ namespace
         pixfmt pf(buf.rbuf);
         EXPECT_EQ(pf.width(), 4u);
         EXPECT_EQ(pf.height(), 2u);
-        pf.copy_run(1, 1, 2, tuk::rgba8(10, 20, 30, 0));   // a plays no part in a copy
+        pf.copy_run(1, 1, 2, tuk::rgba8(10, 20, 30, 0)); // a plays no part in a copy
         for(unsigned x = 1; x <= 2; ++x)
         {
             EXPECT_EQ(buf.pixel(x, 1)[0], 30);
@@ -165,13 +176,17 @@ namespace
     TEST(PixelFormatsRgb, CoverAndColourAlphaGiveTheBlendAlpha)
     {
         // alpha = (c.a * (cover + 1)) >> 8; the opaque case copies.
-        struct { unsigned a, cover; int expected_red; } cases[] = {
-            { 255, 255, 200 },             // copy
-            { 255, 254, 100 + (100 * 254 >> 8) },
-            { 255, 0, 100 },               // alpha 0: unchanged
-            { 0, 255, 100 },               // c.a 0: unchanged whatever the cover
-            { 128, 255, 100 + (100 * 128 >> 8) },
-            { 200, 100, 100 + (100 * ((200 * 101) >> 8) >> 8) },
+        struct
+        {
+            unsigned a, cover;
+            int expected_red;
+        } cases[] = {
+            {255, 255, 200}, // copy
+            {255, 254, 100 + (100 * 254 >> 8)},
+            {255, 0, 100}, // alpha 0: unchanged
+            {0, 255, 100}, // c.a 0: unchanged whatever the cover
+            {128, 255, 100 + (100 * 128 >> 8)},
+            {200, 100, 100 + (100 * ((200 * 101) >> 8) >> 8)},
         };
         for(const auto& k : cases)
         {
@@ -179,7 +194,8 @@ namespace
             pixfmt pr(run.rbuf), ps(span.rbuf);
             tuk::rgba8 c(200, 200, 200, k.a);
             pr.blend_run(0, 0, 3, c, (unsigned char)k.cover);
-            unsigned char covers[3] = { (unsigned char)k.cover, (unsigned char)k.cover, (unsigned char)k.cover };
+            unsigned char covers[3] = {(unsigned char)k.cover, (unsigned char)k.cover,
+                                       (unsigned char)k.cover};
             ps.blend_span(0, 0, 3, c, covers);
             for(unsigned x = 0; x < 3; ++x)
             {
@@ -193,11 +209,11 @@ namespace
     {
         guarded_buffer buf(4, 1, 0);
         pixfmt pf(buf.rbuf);
-        const unsigned char covers[3] = { 255, 127, 0 };
+        const unsigned char covers[3] = {255, 127, 0};
         pf.blend_span(1, 0, 3, tuk::rgba8(0, 0, 255), covers);
         EXPECT_EQ(buf.pixel(0, 0)[0], 0);
         EXPECT_EQ(buf.pixel(1, 0)[0], 255);
-        EXPECT_EQ(buf.pixel(2, 0)[0], 126);   // alpha (255 * 128) >> 8 = 127, then 255 * 127 >> 8
+        EXPECT_EQ(buf.pixel(2, 0)[0], 126); // alpha (255 * 128) >> 8 = 127, then 255 * 127 >> 8
         EXPECT_EQ(buf.pixel(3, 0)[0], 0);
     }
 
@@ -226,7 +242,7 @@ namespace
         EXPECT_EQ(rb.clip_x2(), -1);
         rb.clear(tuk::rgba8(0, 0, 0));
         rb.blend_run(-5, 1, 5, tuk::rgba8(0, 0, 0), 255);
-        const unsigned char covers[4] = { 255, 255, 255, 255 };
+        const unsigned char covers[4] = {255, 255, 255, 255};
         rb.blend_span(-1, 1, 4, tuk::rgba8(0, 0, 0), covers);
         EXPECT_TRUE(buf.untouched_outside());
     }
@@ -236,9 +252,12 @@ namespace
     TEST(RendererBase, RunsAndSpansAreClippedToTheBufferWithTheirCovers)
     {
         const unsigned w = 6, h = 4;
-        struct { int x1, y, x2; } runs[] = {
-            { 1, 1, 3 }, { 3, 1, 1 }, { -4, 2, 2 }, { 4, 0, 9 }, { -3, 3, 10 },
-            { -5, 0, -1 }, { 6, 0, 8 }, { 0, -1, 5 }, { 0, 4, 5 }, { 5, 2, 5 },
+        struct
+        {
+            int x1, y, x2;
+        } runs[] = {
+            {1, 1, 3},   {3, 1, 1}, {-4, 2, 2}, {4, 0, 9}, {-3, 3, 10},
+            {-5, 0, -1}, {6, 0, 8}, {0, -1, 5}, {0, 4, 5}, {5, 2, 5},
         };
         for(const auto& k : runs)
         {
@@ -258,9 +277,12 @@ namespace
 
         unsigned char covers[20];
         for(int i = 0; i < 20; ++i) covers[i] = (unsigned char)(255 - 9 * i);
-        struct { int x, y, len; } spans[] = {
-            { 0, 0, 6 }, { -3, 1, 5 }, { -3, 1, 3 }, { -3, 1, 2 }, { 4, 2, 7 }, { 6, 2, 3 },
-            { -10, 3, 20 }, { 2, -1, 3 }, { 2, 4, 3 }, { 5, 0, 1 },
+        struct
+        {
+            int x, y, len;
+        } spans[] = {
+            {0, 0, 6}, {-3, 1, 5},   {-3, 1, 3}, {-3, 1, 2}, {4, 2, 7},
+            {6, 2, 3}, {-10, 3, 20}, {2, -1, 3}, {2, 4, 3},  {5, 0, 1},
         };
         for(const auto& k : spans)
         {
@@ -271,10 +293,11 @@ namespace
             for(unsigned y = 0; y < h; ++y)
                 for(unsigned x = 0; x < w; ++x)
                 {
-                    int i = int(x) - k.x;
-                    bool in = int(y) == k.y && i >= 0 && i < k.len;
+                    int i        = int(x) - k.x;
+                    bool in      = int(y) == k.y && i >= 0 && i < k.len;
                     int expected = 0;
-                    if(in) expected = covers[i] == 255 ? 255 : (255 * int((255u * (covers[i] + 1u)) >> 8)) >> 8;
+                    if(in)
+                        expected = covers[i] == 255 ? 255 : (255 * int((255u * (covers[i] + 1u)) >> 8)) >> 8;
                     EXPECT_EQ(buf.pixel(x, y)[2], expected) << k.x << " " << k.len << " " << x;
                 }
             EXPECT_TRUE(buf.untouched_outside());

@@ -21,7 +21,7 @@ namespace
         std::vector<expected_span> out;
         for(auto s = sl.begin(); s != sl.end(); ++s)
         {
-            expected_span e{ s->x, s->len, {} };
+            expected_span e{s->x, s->len, {}};
             int n = s->len > 0 ? s->len : 1;
             for(int i = 0; i < n; ++i) e.covers.push_back(s->covers[i]);
             out.push_back(e);
@@ -59,20 +59,19 @@ namespace
     TEST(ScanlineP, CellsAndRunsMergeOnlyWithTheirOwnKind)
     {
         const scanline_case cases[] = {
-            { "adjacent cells", { { true, 5, 0, 10 }, { true, 6, 0, 20 }, { true, 7, 0, 30 } },
-              { { 5, 3, { 10, 20, 30 } } } },
-            { "gap between cells", { { true, 5, 0, 10 }, { true, 7, 0, 30 } },
-              { { 5, 1, { 10 } }, { 7, 1, { 30 } } } },
-            { "adjacent runs, same cover", { { false, 5, 10, 255 }, { false, 15, 4, 255 } },
-              { { 5, -14, { 255 } } } },
-            { "adjacent runs, other cover", { { false, 5, 10, 255 }, { false, 15, 4, 254 } },
-              { { 5, -10, { 255 } }, { 15, -4, { 254 } } } },
-            { "cell then run", { { true, 4, 0, 9 }, { false, 5, 3, 9 } },
-              { { 4, 1, { 9 } }, { 5, -3, { 9 } } } },
-            { "run then cell", { { false, 5, 3, 9 }, { true, 8, 0, 9 } },
-              { { 5, -3, { 9 } }, { 8, 1, { 9 } } } },
-            { "negative columns", { { true, -3, 0, 1 }, { true, -2, 0, 2 }, { false, -1, 2, 3 } },
-              { { -3, 2, { 1, 2 } }, { -1, -2, { 3 } } } },
+            {"adjacent cells",
+             {{true, 5, 0, 10}, {true, 6, 0, 20}, {true, 7, 0, 30}},
+             {{5, 3, {10, 20, 30}}}},
+            {"gap between cells", {{true, 5, 0, 10}, {true, 7, 0, 30}}, {{5, 1, {10}}, {7, 1, {30}}}},
+            {"adjacent runs, same cover", {{false, 5, 10, 255}, {false, 15, 4, 255}}, {{5, -14, {255}}}},
+            {"adjacent runs, other cover",
+             {{false, 5, 10, 255}, {false, 15, 4, 254}},
+             {{5, -10, {255}}, {15, -4, {254}}}},
+            {"cell then run", {{true, 4, 0, 9}, {false, 5, 3, 9}}, {{4, 1, {9}}, {5, -3, {9}}}},
+            {"run then cell", {{false, 5, 3, 9}, {true, 8, 0, 9}}, {{5, -3, {9}}, {8, 1, {9}}}},
+            {"negative columns",
+             {{true, -3, 0, 1}, {true, -2, 0, 2}, {false, -1, 2, 3}},
+             {{-3, 2, {1, 2}}, {-1, -2, {3}}}},
         };
         scanline sl;
         sl.reset(-10, 100);
@@ -81,8 +80,10 @@ namespace
             sl.reset_spans();
             for(const auto& o : k.ops)
             {
-                if(o.cell) sl.add_cell(o.x, o.cover);
-                else sl.add_span(o.x, o.len, o.cover);
+                if(o.cell)
+                    sl.add_cell(o.x, o.cover);
+                else
+                    sl.add_span(o.x, o.len, o.cover);
             }
             EXPECT_EQ(spans_of(sl), k.expected) << k.name;
         }
@@ -95,10 +96,10 @@ namespace
         sl.add_cell(3, 7);
         sl.reset_spans();
         EXPECT_EQ(sl.span_count(), 0u);
-        sl.add_cell(4, 7);   // adjacent to the last row's cell, but a new row
+        sl.add_cell(4, 7); // adjacent to the last row's cell, but a new row
         sl.reset_spans();
         sl.add_span(5, 2, 7);
-        EXPECT_EQ(spans_of(sl), (std::vector<expected_span>{ { 5, -2, { 7 } } }));
+        EXPECT_EQ(spans_of(sl), (std::vector<expected_span>{{5, -2, {7}}}));
         sl.set_y(42);
         EXPECT_EQ(sl.y(), 42);
     }
@@ -109,7 +110,7 @@ namespace
         sl.reset(0, 10);
         sl.add_cell(1, 256 + 5);
         sl.add_span(2, 3, 512 + 6);
-        EXPECT_EQ(spans_of(sl), (std::vector<expected_span>{ { 1, 1, { 5 } }, { 2, -3, { 6 } } }));
+        EXPECT_EQ(spans_of(sl), (std::vector<expected_span>{{1, 1, {5}}, {2, -3, {6}}}));
     }
 
     // Literally, a column beyond 32767 wrapped around into the buffer and a
@@ -120,23 +121,25 @@ namespace
     {
         scanline sl;
         sl.reset(-100000, 100000);
-        sl.add_cell(-40000, 1);           // not representable: left out
-        sl.add_span(-39999, 39999, 2);    // the part from -32768 on is kept, as two spans
+        sl.add_cell(-40000, 1);        // not representable: left out
+        sl.add_span(-39999, 39999, 2); // the part from -32768 on is kept, as two spans
         sl.add_cell(0, 3);
-        sl.add_span(1, 70000, 4);         // up to 32767: split at 32767 pixels
-        sl.add_cell(70001, 5);            // left out
+        sl.add_span(1, 70000, 4); // up to 32767: split at 32767 pixels
+        sl.add_cell(70001, 5);    // left out
         std::vector<expected_span> expected = {
-            { -32768, -32767, { 2 } }, { -1, -1, { 2 } }, { 0, 1, { 3 } },
-            { 1, -32767, { 4 } },
+            {-32768, -32767, {2}},
+            {-1, -1, {2}},
+            {0, 1, {3}},
+            {1, -32767, {4}},
         };
         EXPECT_EQ(spans_of(sl), expected);
 
         // A merge that would pass 32767 pixels starts a new span instead.
         sl.reset_spans();
         sl.add_span(0, 30000, 9);
-        sl.add_span(30000, 2767, 9);   // exactly 32767 in all
+        sl.add_span(30000, 2767, 9); // exactly 32767 in all
         sl.add_span(32767, 1, 9);
-        std::vector<expected_span> merged = { { 0, -32767, { 9 } }, { 32767, -1, { 9 } } };
+        std::vector<expected_span> merged = {{0, -32767, {9}}, {32767, -1, {9}}};
         EXPECT_EQ(spans_of(sl), merged);
 
         // A per-pixel span stops growing at 32767 covers.
@@ -167,7 +170,7 @@ namespace
             if(x + 1 <= 5) sl.add_span(x + 1, 1, 2);
         }
         EXPECT_EQ(sl.span_count(), 11u);
-        sl.reset(0, 3);   // narrower: arrays kept
+        sl.reset(0, 3); // narrower: arrays kept
         sl.add_span(0, 4, 1);
         EXPECT_EQ(sl.span_count(), 1u);
     }

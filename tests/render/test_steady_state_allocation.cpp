@@ -20,7 +20,7 @@
 
 namespace
 {
-    std::atomic<unsigned long> allocations{ 0 };
+    std::atomic<unsigned long> allocations{0};
 }
 
 // GCC sees new[] and delete[] inlined into malloc and free and takes them for
@@ -44,8 +44,8 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace
 {
     using pixfmt = tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>>;
-    using base = tuk::renderer_base<pixfmt>;
-    using solid = tuk::renderer_scanline_aa_solid<base>;
+    using base   = tuk::renderer_base<pixfmt>;
+    using solid  = tuk::renderer_scanline_aa_solid<base>;
 
     // One frame: a 1,000-point star, a 256-chord circle and a row of small
     // triangles, each drawn as a shape of its own from one path storage.
@@ -57,16 +57,20 @@ namespace
         for(int i = 0; i < 1000; ++i)
         {
             double a = i * 6.283185307179586 / 1000, r = (i % 2 ? 190 : 60) * scale;
-            if(i) path.line_to(400 + r * std::cos(a), 200 + r * std::sin(a));
-            else path.move_to(400 + r * std::cos(a), 200 + r * std::sin(a));
+            if(i)
+                path.line_to(400 + r * std::cos(a), 200 + r * std::sin(a));
+            else
+                path.move_to(400 + r * std::cos(a), 200 + r * std::sin(a));
         }
         path.end_poly(tuk::flag_close);
         unsigned circle = path.start_new_path();
         for(int i = 0; i < 256; ++i)
         {
             double a = i * 6.283185307179586 / 256;
-            if(i) path.line_to(150 + 100 * scale * std::cos(a), 150 + 100 * scale * std::sin(a));
-            else path.move_to(150 + 100 * scale * std::cos(a), 150 + 100 * scale * std::sin(a));
+            if(i)
+                path.line_to(150 + 100 * scale * std::cos(a), 150 + 100 * scale * std::sin(a));
+            else
+                path.move_to(150 + 100 * scale * std::cos(a), 150 + 100 * scale * std::sin(a));
         }
         path.end_poly(tuk::flag_close);
         unsigned triangles = path.start_new_path();
@@ -78,7 +82,7 @@ namespace
             path.end_poly(tuk::flag_close);
         }
 
-        for(unsigned id : { star, circle, triangles })
+        for(unsigned id : {star, circle, triangles})
         {
             ras.reset();
             path.rewind(id);
@@ -102,9 +106,9 @@ namespace
 
         unsigned long before = allocations;
         draw_frame(path, ras, sl, ren, 1.0);
-        EXPECT_GT(allocations - before, 0u);   // the counter sees the first frame
+        EXPECT_GT(allocations - before, 0u); // the counter sees the first frame
 
-        for(double scale : { 1.0, 0.5, 1.0, 0.25 })
+        for(double scale : {1.0, 0.5, 1.0, 0.25})
         {
             before = allocations;
             rb.clear(tuk::rgba8(255, 255, 255));
@@ -136,6 +140,6 @@ namespace
         sl.reset(-100, 100);
         EXPECT_EQ(allocations - before, 0u);
         sl.reset(-100, 101);
-        EXPECT_EQ(allocations - before, 2u);   // covers and spans
+        EXPECT_EQ(allocations - before, 2u); // covers and spans
     }
 }

@@ -21,12 +21,12 @@ namespace tuk_test
 
     struct box
     {
-        double x1, y1, x2, y2;   // x1 <= x2, y1 <= y2
+        double x1, y1, x2, y2; // x1 <= x2, y1 <= y2
     };
 
     inline box pixel_box(int x, int y, double grow = 0.0)
     {
-        return { x - grow, y - grow, x + 1 + grow, y + 1 + grow };
+        return {x - grow, y - grow, x + 1 + grow, y + 1 + grow};
     }
 
     // Shoelace area, positive when the vertices run counter-clockwise with
@@ -46,7 +46,7 @@ namespace tuk_test
     namespace detail
     {
         // Keeps the part of c on the side side(p) >= 0 of one box edge.
-        template<class Inside, class Cross>
+        template <class Inside, class Cross>
         contour clip_half_plane(const contour& c, Inside inside, Cross cross)
         {
             contour out;
@@ -70,21 +70,25 @@ namespace tuk_test
         auto at_x = [](const point& p, const point& q, double x)
         {
             double t = (x - p.x) / (q.x - p.x);
-            return point{ x, p.y + t * (q.y - p.y) };
+            return point{x, p.y + t * (q.y - p.y)};
         };
         auto at_y = [](const point& p, const point& q, double y)
         {
             double t = (y - p.y) / (q.y - p.y);
-            return point{ p.x + t * (q.x - p.x), y };
+            return point{p.x + t * (q.x - p.x), y};
         };
-        contour r = detail::clip_half_plane(c, [&](const point& p) { return p.x >= b.x1; },
-                                            [&](const point& p, const point& q) { return at_x(p, q, b.x1); });
-        r = detail::clip_half_plane(r, [&](const point& p) { return p.x <= b.x2; },
-                                    [&](const point& p, const point& q) { return at_x(p, q, b.x2); });
-        r = detail::clip_half_plane(r, [&](const point& p) { return p.y >= b.y1; },
-                                    [&](const point& p, const point& q) { return at_y(p, q, b.y1); });
-        r = detail::clip_half_plane(r, [&](const point& p) { return p.y <= b.y2; },
-                                    [&](const point& p, const point& q) { return at_y(p, q, b.y2); });
+        contour r = detail::clip_half_plane(
+            c, [&](const point& p) { return p.x >= b.x1; },
+            [&](const point& p, const point& q) { return at_x(p, q, b.x1); });
+        r = detail::clip_half_plane(
+            r, [&](const point& p) { return p.x <= b.x2; },
+            [&](const point& p, const point& q) { return at_x(p, q, b.x2); });
+        r = detail::clip_half_plane(
+            r, [&](const point& p) { return p.y >= b.y1; },
+            [&](const point& p, const point& q) { return at_y(p, q, b.y1); });
+        r = detail::clip_half_plane(
+            r, [&](const point& p) { return p.y <= b.y2; },
+            [&](const point& p, const point& q) { return at_y(p, q, b.y2); });
         return r;
     }
 
@@ -105,7 +109,7 @@ namespace tuk_test
             double t0 = 0.0, t1 = 1.0;
             double dx = q.x - p.x, dy = q.y - p.y;
             bool visible = true;
-            auto limit = [&](double denom, double num)   // keeps t with denom * t <= num
+            auto limit   = [&](double denom, double num) // keeps t with denom * t <= num
             {
                 if(denom == 0.0)
                 {
@@ -113,8 +117,10 @@ namespace tuk_test
                     return;
                 }
                 double t = num / denom;
-                if(denom > 0.0) t1 = std::min(t1, t);
-                else t0 = std::max(t0, t);
+                if(denom > 0.0)
+                    t1 = std::min(t1, t);
+                else
+                    t0 = std::max(t0, t);
             };
             limit(-dx, p.x - b.x1);
             limit(dx, b.x2 - p.x);
@@ -150,8 +156,8 @@ namespace tuk_test
     // A random star-shaped (hence simple) polygon around (cx, cy): n vertices
     // at sorted random angles, radii in r_min .. r_max. Also reports the
     // radius of the largest disk around the centre inside the polygon.
-    inline contour random_star_polygon(std::mt19937& rng, double cx, double cy, unsigned n,
-                                       double r_min, double r_max, double* inner_radius = nullptr)
+    inline contour random_star_polygon(std::mt19937& rng, double cx, double cy, unsigned n, double r_min,
+                                       double r_max, double* inner_radius = nullptr)
     {
         const double two_pi = 6.283185307179586;
         std::uniform_real_distribution<double> angle(0.0, two_pi), radius(r_min, r_max);
@@ -162,7 +168,7 @@ namespace tuk_test
         for(double a : angles)
         {
             double r = radius(rng);
-            c.push_back({ cx + r * std::cos(a), cy + r * std::sin(a) });
+            c.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
         }
         if(inner_radius)
         {
@@ -174,8 +180,8 @@ namespace tuk_test
                 const point& q = c[(i + 1) % n];
                 double dx = q.x - p.x, dy = q.y - p.y;
                 double t = ((cx - p.x) * dx + (cy - p.y) * dy) / (dx * dx + dy * dy);
-                t = std::max(0.0, std::min(1.0, t));
-                nearest = std::min(nearest, std::hypot(p.x + t * dx - cx, p.y + t * dy - cy));
+                t        = std::max(0.0, std::min(1.0, t));
+                nearest  = std::min(nearest, std::hypot(p.x + t * dx - cx, p.y + t * dy - cy));
             }
             *inner_radius = nearest;
         }

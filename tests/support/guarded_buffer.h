@@ -17,18 +17,18 @@ namespace tuk_test
     struct guarded_buffer
     {
         static constexpr unsigned char marker = 0xA5;
-        static constexpr unsigned guard = 64;
-        static constexpr unsigned spare = 5;   // bytes after each row's pixels
+        static constexpr unsigned guard       = 64;
+        static constexpr unsigned spare       = 5; // bytes after each row's pixels
 
         unsigned width, height;
-        int stride;   // magnitude; the buffer's stride is -stride when bottom-up
+        int stride; // magnitude; the buffer's stride is -stride when bottom-up
         bool bottom_up;
         std::vector<unsigned char> bytes;
         tuk::row_ptr_cache<unsigned char> rbuf;
 
-        guarded_buffer(unsigned w, unsigned h, unsigned char fill = 255, bool bottom_up_rows = false)
-            : width(w), height(h), stride(int(w * 3 + spare)), bottom_up(bottom_up_rows),
-              bytes(guard * 2 + size_t(h) * (w * 3 + spare), marker)
+        guarded_buffer(unsigned w, unsigned h, unsigned char fill = 255, bool bottom_up_rows = false) :
+                width(w), height(h), stride(int(w * 3 + spare)), bottom_up(bottom_up_rows),
+                bytes(guard * 2 + size_t(h) * (w * 3 + spare), marker)
         {
             for(unsigned y = 0; y < h; ++y) std::fill_n(start() + size_t(y) * stride, w * 3, fill);
             rbuf.attach(start(), w, h, bottom_up ? -stride : stride);
@@ -47,7 +47,7 @@ namespace tuk_test
                 if(i >= guard && i < bytes.size() - guard)
                 {
                     size_t k = (i - guard) % size_t(stride);
-                    inside = k < width * 3;
+                    inside   = k < width * 3;
                 }
                 if(!inside && bytes[i] != marker) return false;
             }
@@ -59,8 +59,8 @@ namespace tuk_test
         bool write_png(const std::string& name) const
         {
             const unsigned char* first = bytes.data() + guard;
-            return write_bgr24_png(std::string(TUK_TEST_OUTPUT_DIR) + "/" + name, first,
-                                   width, height, stride, false);
+            return write_bgr24_png(std::string(TUK_TEST_OUTPUT_DIR) + "/" + name, first, width, height,
+                                   stride, false);
         }
     };
 }

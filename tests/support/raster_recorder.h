@@ -16,8 +16,8 @@ namespace tuk_test
     struct span_record
     {
         int x;
-        int len;                       // as stored: < 0 for a shared cover
-        std::vector<unsigned> covers;  // one entry for a shared cover
+        int len;                      // as stored: < 0 for a shared cover
+        std::vector<unsigned> covers; // one entry for a shared cover
     };
 
     struct row_record
@@ -28,26 +28,26 @@ namespace tuk_test
 
     struct coverage_map
     {
-        std::map<std::pair<int, int>, unsigned> alpha;   // (x, y) -> alpha; absent: 0
+        std::map<std::pair<int, int>, unsigned> alpha; // (x, y) -> alpha; absent: 0
         std::vector<row_record> rows;
-        std::string problem;                             // empty when all rows were well formed
+        std::string problem; // empty when all rows were well formed
 
         unsigned at(int x, int y) const
         {
-            auto it = alpha.find({ x, y });
+            auto it = alpha.find({x, y});
             return it == alpha.end() ? 0u : it->second;
         }
     };
 
-    template<class Scanline> void record_row(const Scanline& sl, coverage_map& out)
+    template <class Scanline> void record_row(const Scanline& sl, coverage_map& out)
     {
-        row_record row{ sl.y(), {} };
+        row_record row{sl.y(), {}};
         int previous_end = -0x7FFFFFFF;
         if(!out.rows.empty() && out.rows.back().y >= sl.y()) out.problem += "rows out of order; ";
         if(sl.span_count() == 0) out.problem += "empty row emitted; ";
         for(auto s = sl.begin(); s != sl.end(); ++s)
         {
-            span_record r{ s->x, s->len, {} };
+            span_record r{s->x, s->len, {}};
             int n = s->len > 0 ? s->len : -s->len;
             if(s->len == 0) out.problem += "zero-length span; ";
             if(s->x < previous_end) out.problem += "spans overlap or run backwards; ";
@@ -57,7 +57,7 @@ namespace tuk_test
                 unsigned a = s->len > 0 ? s->covers[i] : s->covers[0];
                 if(s->len > 0 || i == 0) r.covers.push_back(a);
                 if(a == 0) out.problem += "zero alpha stored; ";
-                out.alpha[{ s->x + i, sl.y() }] = a;
+                out.alpha[{s->x + i, sl.y()}] = a;
             }
             row.spans.push_back(r);
         }
@@ -65,7 +65,7 @@ namespace tuk_test
     }
 
     // Sweeps the rasterizer (which closes and sorts its shape) into a map.
-    template<class Rasterizer> coverage_map sweep_to_map(Rasterizer& ras)
+    template <class Rasterizer> coverage_map sweep_to_map(Rasterizer& ras)
     {
         coverage_map out;
         tuk::scanline_p<unsigned char, short> sl;

@@ -28,7 +28,7 @@ namespace tuk_test
     {
     public:
         static constexpr unsigned width = 64, height = 48;
-        static constexpr unsigned guard = 32;
+        static constexpr unsigned guard       = 32;
         static constexpr unsigned char marker = 0x5A;
         // A coordinate millions of pixels away makes a walk through millions
         // of cells (a second or so under the sanitizers): at most one per
@@ -42,7 +42,8 @@ namespace tuk_test
             pos = data;
             end = data + size;
             std::vector<unsigned char> memory(guard * 2 + stride * height, marker);
-            for(unsigned y = 0; y < height; ++y) std::memset(memory.data() + guard + y * stride, 255, width * 3);
+            for(unsigned y = 0; y < height; ++y)
+                std::memset(memory.data() + guard + y * stride, 255, width * 3);
             tuk::row_ptr_cache<unsigned char> rbuf(memory.data() + guard, width, height,
                                                    take() & 1 ? -int(stride) : int(stride));
             pixfmt pf(rbuf);
@@ -52,7 +53,7 @@ namespace tuk_test
             scanline sl;
 
             unsigned options = take();
-            far_left = (options & 0x18) == 0x18 ? max_far_coordinates : 0;
+            far_left         = (options & 0x18) == 0x18 ? max_far_coordinates : 0;
             ras.filling_rule(options & 1 ? tuk::fill_rule_even_odd : tuk::fill_rule_non_zero);
             if(options & 2) ras.gamma([](double v) { return v * v; });
             if(options & 4)
@@ -65,8 +66,8 @@ namespace tuk_test
 
             while(pos < end)
             {
-                unsigned code = take();
-                unsigned kind = code & 15;
+                unsigned code    = take();
+                unsigned kind    = code & 15;
                 unsigned special = code >> 4;
                 if(kind == 12)
                 {
@@ -98,10 +99,10 @@ namespace tuk_test
 
     private:
         using rasterizer = tuk::rasterizer_scanline_aa<1, 8>;
-        using scanline = tuk::scanline_p<unsigned char, short>;
-        using pixfmt = tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>>;
-        using base = tuk::renderer_base<pixfmt>;
-        using solid = tuk::renderer_scanline_aa_solid<base>;
+        using scanline   = tuk::scanline_p<unsigned char, short>;
+        using pixfmt     = tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>>;
+        using base       = tuk::renderer_base<pixfmt>;
+        using solid      = tuk::renderer_scanline_aa_solid<base>;
 
         static constexpr std::size_t stride = width * 3 + 7;
 
@@ -119,8 +120,8 @@ namespace tuk_test
         {
             const double nan = std::numeric_limits<double>::quiet_NaN();
             const double inf = std::numeric_limits<double>::infinity();
-            int v = take16();
-            double plain = v / 128.0;
+            int v            = take16();
+            double plain     = v / 128.0;
             bool far = (special == 12 || special == 14 || special == 15) && ((special + unsigned(axis)) & 1);
             if(far)
             {
@@ -129,13 +130,13 @@ namespace tuk_test
             }
             switch(special)
             {
-            case 10: return axis ? plain : nan;
-            case 11: return axis ? (v < 0 ? -inf : inf) : plain;
-            case 12: return v < 0 ? -1e300 : 1e300;
-            case 13: return v * 2.0 + (v & 255) / 256.0;                   // beyond the 16-bit span columns
-            case 14: return (v < 0 ? -1.0 : 1.0) * 8388607.99609375 - v / 256.0;   // at the 32-bit edge
-            case 15: return v * 4096.0;                                    // +-134 million: clamped
-            default: return plain;
+                case 10: return axis ? plain : nan;
+                case 11: return axis ? (v < 0 ? -inf : inf) : plain;
+                case 12: return v < 0 ? -1e300 : 1e300;
+                case 13: return v * 2.0 + (v & 255) / 256.0; // beyond the 16-bit span columns
+                case 14: return (v < 0 ? -1.0 : 1.0) * 8388607.99609375 - v / 256.0; // at the 32-bit edge
+                case 15: return v * 4096.0;                                          // +-134 million: clamped
+                default: return plain;
             }
         }
 
@@ -143,14 +144,18 @@ namespace tuk_test
         {
             switch(kind)
             {
-            case 0: case 1: return tuk::cmd_move_to;
-            case 2: case 3: case 4: case 5: return tuk::cmd_line_to;
-            case 6: return tuk::cmd_curve3;
-            case 7: return tuk::cmd_curve4;
-            case 8: return tuk::cmd_end_poly | tuk::flag_close | (code & 0x30);
-            case 9: return tuk::cmd_end_poly;
-            case 10: return tuk::cmd_stop;
-            default: return code * 0x01010101u;   // anything, mostly not a command
+                case 0:
+                case 1: return tuk::cmd_move_to;
+                case 2:
+                case 3:
+                case 4:
+                case 5: return tuk::cmd_line_to;
+                case 6: return tuk::cmd_curve3;
+                case 7: return tuk::cmd_curve4;
+                case 8: return tuk::cmd_end_poly | tuk::flag_close | (code & 0x30);
+                case 9: return tuk::cmd_end_poly;
+                case 10: return tuk::cmd_stop;
+                default: return code * 0x01010101u; // anything, mostly not a command
             }
         }
 
@@ -162,7 +167,7 @@ namespace tuk_test
             while(ras.sweep_row(sl))
             {
                 if(sl.y() <= last_y) problem += "rows out of order; ";
-                last_y = sl.y();
+                last_y       = sl.y();
                 int last_end = std::numeric_limits<int>::min();
                 for(auto s = sl.begin(); s != sl.end(); ++s)
                 {
@@ -176,7 +181,7 @@ namespace tuk_test
 
         const std::uint8_t* pos = nullptr;
         const std::uint8_t* end = nullptr;
-        unsigned far_left = 0;
+        unsigned far_left       = 0;
         std::string problem;
     };
 }

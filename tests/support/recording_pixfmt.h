@@ -14,10 +14,15 @@ namespace tuk_test
 {
     struct recorded_call
     {
-        enum kind_e { copy_run, blend_run, blend_span } kind;
+        enum kind_e
+        {
+            copy_run,
+            blend_run,
+            blend_span
+        } kind;
         int x, y;
         unsigned len;
-        std::vector<unsigned> covers;   // one entry for a run
+        std::vector<unsigned> covers; // one entry for a run
     };
 
     class recording_pixfmt
@@ -25,9 +30,9 @@ namespace tuk_test
     public:
         using color_type = tuk::rgba8;
 
-        recording_pixfmt(unsigned width, unsigned height, bool keep_calls = true)
-            : width_(width), height_(height), keep_calls_(keep_calls),
-              cover_(size_t(width) * height, 0), writes_(size_t(width) * height, 0)
+        recording_pixfmt(unsigned width, unsigned height, bool keep_calls = true) :
+                width_(width), height_(height), keep_calls_(keep_calls), cover_(size_t(width) * height, 0),
+                writes_(size_t(width) * height, 0)
         {
         }
 
@@ -52,11 +57,11 @@ namespace tuk_test
         unsigned writes(unsigned x, unsigned y) const { return writes_[size_t(y) * width_ + x]; }
 
         const std::vector<recorded_call>& calls() const { return calls_; }
-        const std::string& problem() const { return problem_; }   // empty: every write was in range
+        const std::string& problem() const { return problem_; } // empty: every write was in range
 
     private:
-        void record(recorded_call::kind_e kind, int x, int y, unsigned len,
-                    const unsigned char* covers, unsigned cover)
+        void record(recorded_call::kind_e kind, int x, int y, unsigned len, const unsigned char* covers,
+                    unsigned cover)
         {
             if(len == 0) problem_ += "empty write; ";
             if(y < 0 || unsigned(y) >= height_ || x < 0 || (long long)x + len > width_)
@@ -64,11 +69,11 @@ namespace tuk_test
                 problem_ += "write outside the buffer; ";
                 return;
             }
-            recorded_call call{ kind, x, y, len, {} };
+            recorded_call call{kind, x, y, len, {}};
             for(unsigned i = 0; i < len; ++i)
             {
                 unsigned c = covers ? covers[i] : cover;
-                size_t at = size_t(y) * width_ + unsigned(x) + i;
+                size_t at  = size_t(y) * width_ + unsigned(x) + i;
                 cover_[at] = c;
                 ++writes_[at];
                 if(keep_calls_ && (covers || i == 0)) call.covers.push_back(c);

@@ -13,12 +13,12 @@ namespace tuk_test
     struct out_vertex
     {
         unsigned cmd;
-        double   x, y;
+        double x, y;
     };
 
     // Rewinds to path_id and reads until stop; at most `limit` vertices, so
     // that a source which never stops fails its test instead of hanging it.
-    template<class Source>
+    template <class Source>
     std::vector<out_vertex> drain(Source& source, unsigned path_id = 0, size_t limit = 1000000)
     {
         std::vector<out_vertex> out;

@@ -6,17 +6,25 @@
 
 int main(int argc, char** argv)
 {
-    if(argc != 2) { fprintf(stderr, "usage: wm_delete WINDOW-ID\n"); return 2; }
+    if(argc != 2)
+    {
+        fprintf(stderr, "usage: wm_delete WINDOW-ID\n");
+        return 2;
+    }
     Display* display = XOpenDisplay(NULL);
-    if(!display) { fprintf(stderr, "wm_delete: cannot open display\n"); return 1; }
+    if(!display)
+    {
+        fprintf(stderr, "wm_delete: cannot open display\n");
+        return 1;
+    }
 
-    XEvent event = {0};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = (Window)strtoul(argv[1], NULL, 0);
+    XEvent event               = {0};
+    event.xclient.type         = ClientMessage;
+    event.xclient.window       = (Window)strtoul(argv[1], NULL, 0);
     event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
-    event.xclient.data.l[1] = CurrentTime;
+    event.xclient.format       = 32;
+    event.xclient.data.l[0]    = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1]    = CurrentTime;
     XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
     XSync(display, False);
     XCloseDisplay(display);
