@@ -7,6 +7,19 @@ cd "$TUK_ROOT"
 
 tuk_install_packages
 
+# The sources follow .clang-format; the layout is checked with the
+# clang-format this machine kind ships (14), whose output it was made with.
+if command -v clang-format >/dev/null 2>&1 &&
+   clang-format --version | grep -q 'version 14\.'; then
+    tuk_log "source layout"
+    unformatted=$(git ls-files '*.h' '*.cpp' '*.c' | while read -r f; do
+        clang-format --style=file "$f" | cmp -s - "$f" || echo "$f"; done)
+    if [ -n "$unformatted" ]; then
+        printf 'Not laid out as .clang-format says (run clang-format -i on them):\n%s\n' "$unformatted" >&2
+        exit 1
+    fi
+fi
+
 tuk_log "build"
 tuk_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 tuk_log "tests"
