@@ -21,13 +21,13 @@ if command -v clang-format >/dev/null 2>&1 &&
 fi
 
 tuk_log "build"
-tuk_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+tuk_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 tuk_log "tests"
-ctest --test-dir build/release --output-on-failure -j "$TUK_JOBS"
+ctest --test-dir build --output-on-failure -j "$TUK_JOBS"
 
 tuk_log "installed package"
 rm -rf build/stage build/consumer
-cmake --install build/release --prefix "$TUK_ROOT/build/stage" >/dev/null
+cmake --install build --prefix "$TUK_ROOT/build/stage" >/dev/null
 cmake -S tests/consumer -B build/consumer -DCMAKE_PREFIX_PATH="$TUK_ROOT/build/stage" >/dev/null
 cmake --build build/consumer -j "$TUK_JOBS"
 build/consumer/consumer_cmake
@@ -41,10 +41,10 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
     ctest --test-dir build/sanitize --output-on-failure -j "$TUK_JOBS"
 
 tuk_log "benchmarks, one short run each"
-for bench in build/release/bin/bench_*; do
+for bench in build/bin/bench_*; do
     [ -x "$bench" ] || continue
-    if ! "$bench" --benchmark_min_time=0.001 >build/release/bench.log 2>&1; then
-        cat build/release/bench.log
+    if ! "$bench" --benchmark_min_time=0.001 >build/bench.log 2>&1; then
+        cat build/bench.log
         echo "$(basename "$bench") failed" >&2
         exit 1
     fi

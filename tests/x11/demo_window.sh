@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Runs the demo in a real X server (Xvfb), draws with the mouse through
 # xdotool, checks the picture on the screen and closes the window the way a
-# window manager does. Expects the demo built at build/release/bin.
+# window manager does. Expects the demo built at build/bin.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-demo=${TUK_DEMO:-$root/build/release/bin/smooth_freehand}
+demo=${TUK_DEMO:-$root/build/bin/smooth_freehand}
 work=$root/build/x11-test
 title="TUK Example. BSpline Interpolator"
 mkdir -p "$work"
