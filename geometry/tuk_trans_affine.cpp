@@ -43,12 +43,7 @@ namespace tuk
         const double nd = c * m.b + d * m.d;
         const double ne = e * m.a + f * m.c + m.e;
         const double nf = e * m.b + f * m.d + m.f;
-        a               = na;
-        b               = nb;
-        c               = nc;
-        d               = nd;
-        e               = ne;
-        f               = nf;
+        *this           = trans_affine(na, nb, nc, nd, ne, nf);
         return *this;
     }
 
@@ -61,12 +56,7 @@ namespace tuk
         const double nc = -c * k;
         const double ne = -e * na - f * nc;
         const double nf = -e * nb - f * nd;
-        a               = na;
-        b               = nb;
-        c               = nc;
-        d               = nd;
-        e               = ne;
-        f               = nf;
+        *this           = trans_affine(na, nb, nc, nd, ne, nf);
         return *this;
     }
 
