@@ -29,14 +29,6 @@ namespace tuk
         typedef renderer_scanline_aa_solid<base_renderer_type> solid_renderer_type;
         typedef rasterizer_scanline_aa<1, 8> rasterizer_type;
         typedef scanline_p<unsigned char, short> scanline_type;
-
-        template <class VertexSource> void add_path(rasterizer_type& ras, VertexSource& source)
-        {
-            source.rewind(0);
-            double x, y;
-            unsigned cmd;
-            while(!is_stop_cmd(cmd = source.vertex(&x, &y))) ras.add_vertex(x, y, cmd);
-        }
     }
 
     void average_polyline(path_storage& src, path_storage& dst, unsigned passes)
@@ -138,7 +130,7 @@ namespace tuk
 
         conv_adaptor_vcgen<path_storage, vcgen_stroke, null_markers> thin_line(drawn_path);
         thin_line.vertex_generator().width(thin_line_width);
-        add_path(ras, thin_line);
+        ras.add_path(thin_line);
         ren.color(rgba8(thin_line_color));
         render_scanlines(ras, sl, ren);
 
@@ -152,7 +144,7 @@ namespace tuk
         curve_stroke.vertex_generator().line_join(join_round);
         curve_stroke.vertex_generator().line_cap(cap_round);
         ren.color(rgba8(curve_color));
-        add_path(ras, curve_stroke);
+        ras.add_path(curve_stroke);
         render_scanlines(ras, sl, ren);
 
         render_ctrl(ras, sl, ren, degree_slider);

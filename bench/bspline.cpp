@@ -123,10 +123,7 @@ namespace
         for(auto _ : state)
         {
             ras.reset();
-            scene.stroke.rewind(0);
-            double x, y;
-            unsigned cmd;
-            while(!tuk::is_stop_cmd(cmd = scene.stroke.vertex(&x, &y))) ras.add_vertex(x, y, cmd);
+            ras.add_path(scene.stroke);
             tuk::render_scanlines(ras, sl, solid);
             benchmark::ClobberMemory();
         }

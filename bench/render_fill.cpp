@@ -108,10 +108,7 @@ namespace
             for(unsigned id : path_ids_)
             {
                 ras_.reset();
-                path_.rewind(id);
-                double x, y;
-                unsigned cmd;
-                while(!tuk::is_stop_cmd(cmd = path_.vertex(&x, &y))) ras_.add_vertex(x, y, cmd);
+                ras_.add_path(path_, id);
                 tuk::render_scanlines(ras_, sl_, solid_);
             }
         }

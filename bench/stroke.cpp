@@ -148,10 +148,7 @@ namespace
         TUK_BENCH_NOINLINE void draw()
         {
             ras_.reset();
-            stroke_.rewind(0);
-            double x, y;
-            unsigned cmd;
-            while(!tuk::is_stop_cmd(cmd = stroke_.vertex(&x, &y))) ras_.add_vertex(x, y, cmd);
+            ras_.add_path(stroke_);
             tuk::render_scanlines(ras_, sl_, solid_);
         }
 

@@ -116,10 +116,7 @@ namespace
         {
             scene.start();
             ras.reset();
-            scene.stroke.rewind(0);
-            double x, y;
-            unsigned cmd;
-            while(!tuk::is_stop_cmd(cmd = scene.stroke.vertex(&x, &y))) ras.add_vertex(x, y, cmd);
+            ras.add_path(scene.stroke);
             tuk::render_scanlines(ras, sl, solid);
             benchmark::ClobberMemory();
         }
@@ -127,10 +124,7 @@ namespace
         buffer.clear_white();
         scene.start();
         ras.reset();
-        scene.stroke.rewind(0);
-        double x, y;
-        unsigned cmd;
-        while(!tuk::is_stop_cmd(cmd = scene.stroke.vertex(&x, &y))) ras.add_vertex(x, y, cmd);
+        ras.add_path(scene.stroke);
         tuk::render_scanlines(ras, sl, solid);
         state.counters["touched_pixels"] = double(buffer.touched_pixels());
     }

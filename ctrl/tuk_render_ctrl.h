@@ -14,10 +14,7 @@ namespace tuk
         for(unsigned i = 0; i < c.num_paths(); ++i)
         {
             ras.reset();
-            c.rewind(i);
-            double x, y;
-            unsigned cmd;
-            while(!is_stop_cmd(cmd = c.vertex(&x, &y))) ras.add_vertex(x, y, cmd);
+            ras.add_path(c, i);
             ren.color(c.color(i));
             render_scanlines(ras, sl, ren);
         }

@@ -44,10 +44,7 @@ int main(int argc, char** argv)
     stroke.vertex_generator().line_join(tuk::join_round);
     stroke.vertex_generator().line_cap(tuk::cap_round);
 
-    stroke.rewind(0);
-    double x, y;
-    unsigned cmd;
-    while(!tuk::is_stop_cmd(cmd = stroke.vertex(&x, &y))) rasterizer.add_vertex(x, y, cmd);
+    rasterizer.add_path(stroke);
     renderer.color(tuk::rgba8(tuk::rgba_d(0.1, 0.3, 0.8, 0.8)));
     tuk::render_scanlines(rasterizer, scanline, renderer);
 

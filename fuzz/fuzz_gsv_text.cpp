@@ -82,10 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Once with the loaded (or, when refused, the built-in) font, and once
     // with the centre lines only.
-    stroke.rewind(0);
-    double x, y;
-    unsigned cmd;
-    while(!tuk::is_stop_cmd(cmd = stroke.vertex(&x, &y))) ras.add_vertex(x, y, cmd);
+    ras.add_path(stroke);
     tuk::render_scanlines(ras, sl, solid);
 
     gsv.start_point(1.0, buffer_height - 11.0);

@@ -150,10 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rasterizer_scanline_aa<1, 8> ras;
     ras.clip_box(0, 0, buffer_width, buffer_height);
     scanline_p<unsigned char, short> sl;
-    stroke.rewind(0);
-    double x, y;
-    unsigned cmd;
-    while(!is_stop_cmd(cmd = stroke.vertex(&x, &y))) ras.add_vertex(x, y, cmd);
+    ras.add_path(stroke);
     render_scanlines(ras, sl, solid);
 
     // A second pass over the same converter, as a redraw makes it.

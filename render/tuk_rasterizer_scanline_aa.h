@@ -197,6 +197,16 @@ namespace tuk
             clipping = false;
         }
 
+        // Rewinds the vertex source to path_id and adds every vertex it
+        // hands out, until it returns stop.
+        template <class VertexSource> void add_path(VertexSource& source, unsigned path_id = 0)
+        {
+            source.rewind(path_id);
+            double x, y;
+            unsigned cmd;
+            while(!is_stop_cmd(cmd = source.vertex(&x, &y))) add_vertex(x, y, cmd);
+        }
+
         void add_vertex(double x, double y, unsigned cmd)
         {
             if(is_close_cmd(cmd))

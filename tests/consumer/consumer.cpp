@@ -26,10 +26,7 @@ int main()
     path.line_to(6.5, 3);
     path.line_to(1.5, 3);
     path.end_poly(tuk::flag_close);
-    path.rewind(0);
-    double x, y;
-    unsigned cmd;
-    while(!tuk::is_stop_cmd(cmd = path.vertex(&x, &y))) rasterizer.add_vertex(x, y, cmd);
+    rasterizer.add_path(path);
     renderer.color(tuk::rgba8(0, 0, 0));
     tuk::render_scanlines(rasterizer, scanline, renderer);
 

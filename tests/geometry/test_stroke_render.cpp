@@ -47,14 +47,6 @@ namespace
 
     const double pi = 3.141592653589793;
 
-    template <class Source> void add_source(rasterizer& ras, Source& src)
-    {
-        src.rewind(0);
-        double x, y;
-        unsigned cmd;
-        while(!is_stop_cmd(cmd = src.vertex(&x, &y))) ras.add_vertex(x, y, cmd);
-    }
-
     struct stroke_style
     {
         double width;
@@ -69,7 +61,7 @@ namespace
         stroke.vertex_generator().line_cap(st.cap);
         stroke.vertex_generator().line_join(st.join);
         rasterizer ras;
-        add_source(ras, stroke);
+        ras.add_path(stroke);
         return tuk_test::sweep_to_map(ras);
     }
 
@@ -388,14 +380,14 @@ TEST(StrokeRender, PicturesOfJoinsAndCaps)
             stroke.vertex_generator().line_join(joins[row]);
             stroke.vertex_generator().line_cap(caps[col]);
             ras.reset();
-            add_source(ras, stroke);
+            ras.add_path(stroke);
             solid.color(rgba8(30, 60, 160));
             render_scanlines(ras, sl, solid);
 
             conv_stroke centre(ps);
             centre.vertex_generator().width(1);
             ras.reset();
-            add_source(ras, centre);
+            ras.add_path(centre);
             solid.color(rgba8(230, 30, 30));
             render_scanlines(ras, sl, solid);
         }
@@ -445,7 +437,7 @@ TEST(StrokeRender, PictureOfArcsAndASpiral)
     spiral_stroke.vertex_generator().width(5);
     spiral_stroke.vertex_generator().line_join(join_round);
     spiral_stroke.vertex_generator().line_cap(cap_round);
-    add_source(ras, spiral_stroke);
+    ras.add_path(spiral_stroke);
     solid.color(rgba8(200, 30, 30, 160));
     render_scanlines(ras, sl, solid);
 
@@ -459,7 +451,7 @@ TEST(StrokeRender, PictureOfArcsAndASpiral)
         conv_stroke arc_stroke(arc);
         arc_stroke.vertex_generator().width(2.5);
         ras.reset();
-        add_source(ras, arc_stroke);
+        ras.add_path(arc_stroke);
         solid.color(colours[k]);
         render_scanlines(ras, sl, solid);
     }

@@ -85,10 +85,7 @@ namespace
         for(unsigned id : {star, circle, triangles})
         {
             ras.reset();
-            path.rewind(id);
-            double x, y;
-            unsigned cmd;
-            while(!tuk::is_stop_cmd(cmd = path.vertex(&x, &y))) ras.add_vertex(x, y, cmd);
+            ras.add_path(path, id);
             tuk::render_scanlines(ras, sl, ren);
         }
     }
