@@ -88,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gsv.start_point(1.0, buffer_height - 11.0);
     gsv.rewind(0);
     unsigned long count = 0;
+    double x, y;
     while(!tuk::is_stop_cmd(gsv.vertex(&x, &y))) ++count;
     (void)count;
     return 0;

@@ -155,6 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A second pass over the same converter, as a redraw makes it.
     stroke.rewind(0);
+    double x, y;
     while(!is_stop_cmd(stroke.vertex(&x, &y))) {}
     return 0;
 }
