@@ -46,7 +46,8 @@ namespace tuk
             // Both tables in one allocation: the coordinate-block pointers
             // first, the command-block pointers after them.
             const unsigned new_size  = block_table_size + block_pool;
-            void* raw                = ::operator new(new_size*(sizeof(double*) + sizeof(unsigned char*)));
+            const std::size_t bytes  = std::size_t(new_size) * (sizeof(double*) + sizeof(unsigned char*));
+            void* raw                = ::operator new(bytes);
             double** new_coordinates = static_cast<double**>(raw);
             unsigned char** new_commands =
                 reinterpret_cast<unsigned char**>(static_cast<char*>(raw) + new_size * sizeof(double*));
@@ -60,10 +61,10 @@ namespace tuk
             command_blocks    = new_commands;
             block_table_size  = new_size;
         }
-        double* block = new double[block_bytes / sizeof(double)];
+        double* block          = new double[block_bytes / sizeof(double)];
+        unsigned char* command = reinterpret_cast<unsigned char*>(block + block_coordinate_doubles);
         new(coordinate_blocks + nb) double*(block);
-        new(command_blocks +
-            nb) unsigned char*(reinterpret_cast<unsigned char*>(block + block_coordinate_doubles));
+        new(command_blocks + nb) unsigned char*(command);
         ++block_count;
     }
 
