@@ -8,6 +8,7 @@
 #include "tuk_color_rgba.h"
 #include "tuk_rendering_buffer.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace tuk
@@ -112,27 +113,31 @@ namespace tuk
             p[order_type::B] = c.b;
         }
 
-        // The opaque fill of a run, the most frequent write: long runs go
-        // sixteen pixels at a time as one 48-byte pattern.
+        // The opaque fill of a run, the most frequent write. Eight pixels
+        // are 24 bytes: on a little-endian machine they go out as three
+        // 64-bit words built in registers (a pattern assembled in memory with
+        // byte stores and read back as wide words would stall every run).
         static void fill_pixels(unsigned char* p, unsigned len, const color_type& c)
         {
-            enum
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            if(len >= 8)
             {
-                pattern_pixels = 16
-            };
-            if(len < pattern_pixels)
-            {
-                const color_type colour = c;
-                for(; len; --len, p += pixel_bytes) copy_pixel(p, colour);
-                return;
+                const std::uint64_t px = std::uint64_t(c.r) << (8 * order_type::R) |
+                                         std::uint64_t(c.g) << (8 * order_type::G) |
+                                         std::uint64_t(c.b) << (8 * order_type::B);
+                const std::uint64_t w0 = px | px << 24 | px << 48;
+                const std::uint64_t w1 = px >> 16 | px << 8 | px << 32 | px << 56;
+                const std::uint64_t w2 = px >> 8 | px << 16 | px << 40;
+                for(; len >= 8; len -= 8, p += 8 * pixel_bytes)
+                {
+                    std::memcpy(p, &w0, 8);
+                    std::memcpy(p + 8, &w1, 8);
+                    std::memcpy(p + 16, &w2, 8);
+                }
             }
-            unsigned char pattern[pattern_pixels * pixel_bytes];
-            for(unsigned i = 0; i < pattern_pixels; ++i) copy_pixel(pattern + i * pixel_bytes, c);
-            for(; len >= pattern_pixels; len -= pattern_pixels, p += sizeof pattern)
-            {
-                std::memcpy(p, pattern, sizeof pattern);
-            }
-            std::memcpy(p, pattern, len * pixel_bytes);
+#endif
+            const color_type colour = c;
+            for(; len; --len, p += pixel_bytes) copy_pixel(p, colour);
         }
 
         row_ptr_cache<unsigned char>* rbuf; // not owned

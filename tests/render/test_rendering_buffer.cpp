@@ -303,4 +303,32 @@ namespace
             EXPECT_TRUE(buf.untouched_outside());
         }
     }
+
+    // Opaque runs are written several pixels at a time: every length and
+    // start must give exactly the colour inside the run and nothing beside it.
+    TEST(PixelFormatsRgb, OpaqueRunsOfEveryLengthWriteExactlyTheirPixels)
+    {
+        const tuk::rgba8 colour(0x11, 0x22, 0x33);
+        for(unsigned start = 0; start < 4; ++start)
+        {
+            for(unsigned len = 1; len <= 40; ++len)
+            {
+                guarded_buffer buf(48, 1, 0xEE);
+                pixfmt pf(buf.rbuf);
+                pf.blend_run(int(start), 0, len, colour, 255);
+                for(unsigned x = 0; x < 48; ++x)
+                {
+                    const unsigned char* p = buf.pixel(x, 0);
+                    const bool inside      = x >= start && x < start + len;
+                    ASSERT_EQ(p[0], inside ? 0x33 : 0xEE)
+                        << "start " << start << " len " << len << " x " << x;
+                    ASSERT_EQ(p[1], inside ? 0x22 : 0xEE)
+                        << "start " << start << " len " << len << " x " << x;
+                    ASSERT_EQ(p[2], inside ? 0x11 : 0xEE)
+                        << "start " << start << " len " << len << " x " << x;
+                }
+                ASSERT_TRUE(buf.untouched_outside());
+            }
+        }
+    }
 }
