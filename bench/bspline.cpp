@@ -69,22 +69,13 @@ namespace
         }
     };
 
-    template <class Source> unsigned long drain(Source& source)
-    {
-        double x, y;
-        unsigned long n = 0;
-        source.rewind(0);
-        while(!tuk::is_stop_cmd(source.vertex(&x, &y))) ++n;
-        return n;
-    }
-
     void bspline_curve(benchmark::State& state)
     {
         curve_scene scene;
         unsigned long vertices = 0;
         for(auto _ : state)
         {
-            vertices = drain(scene.spline);
+            vertices = count_vertices(scene.spline);
             benchmark::DoNotOptimize(vertices);
         }
         state.counters["vertices"] = double(vertices);
@@ -98,7 +89,7 @@ namespace
         unsigned long vertices = 0;
         for(auto _ : state)
         {
-            vertices = drain(scene.stroke);
+            vertices = count_vertices(scene.stroke);
             benchmark::DoNotOptimize(vertices);
         }
         state.counters["vertices"] = double(vertices);

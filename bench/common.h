@@ -23,6 +23,11 @@
 #include <vector>
 
 #include "../tests/support/png_writer.h"
+#include "tuk_basics.h"
+
+#if TUK_BENCH_PEERS
+#include <cairo.h>
+#endif
 
 // Keeps each renderer's draw() a function of its own, so that a profiler
 // or an instruction counter can attribute the work of one drawing to it.
@@ -320,6 +325,29 @@ namespace tuk_bench
                      what.c_str(), max_diff, differing, far_off);
     }
 
+    // Reads a vertex source to its end; the number of vertices it gave.
+    template <class Source> unsigned long count_vertices(Source& source)
+    {
+        double x, y;
+        unsigned long n = 0;
+        source.rewind(0);
+        while(!tuk::is_stop_cmd(source.vertex(&x, &y))) ++n;
+        return n;
+    }
+
+    // One drawing of a case onto a white buffer, by any of the renderers'
+    // drawers (set_case, draw, picture), and the picture it made.
+    template <class Drawer, class Case> bgr_buffer draw_once(const Case& c)
+    {
+        bgr_buffer target;
+        Drawer drawer(target);
+        drawer.set_case(c);
+        drawer.draw();
+        bgr_buffer picture;
+        drawer.picture(picture);
+        return picture;
+    }
+
     // Cairo's RGB24 layout (one 32-bit x, R, G, B word per pixel) turned into
     // a B, G, R buffer for pictures and pixel counts.
     inline void xrgb32_to_bgr(const unsigned char* data, int stride, bgr_buffer& out)
@@ -337,6 +365,15 @@ namespace tuk_bench
             }
         }
     }
+
+#if TUK_BENCH_PEERS
+    // What a Cairo image surface shows, as a B, G, R buffer.
+    inline void cairo_picture(cairo_surface_t* surface, bgr_buffer& out)
+    {
+        cairo_surface_flush(surface);
+        xrgb32_to_bgr(cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface), out);
+    }
+#endif
 }
 
 #endif

@@ -85,7 +85,7 @@ namespace
             solid_.color(tuk::rgba8(fill_colour.r, fill_colour.g, fill_colour.b, fill_colour.a));
         }
 
-        void set_shape(const fill_case& c)
+        void set_case(const fill_case& c)
         {
             per_contour_ = c.fill_per_contour;
             path_.remove_all();
@@ -145,7 +145,7 @@ namespace
 
         // Outlines in 26.6 fixed point, built once; FreeType renders from
         // this form directly.
-        void set_shape(const fill_case& c)
+        void set_case(const fill_case& c)
         {
             points_.clear();
             tags_.clear();
@@ -245,7 +245,7 @@ namespace
         cairo_filler(const cairo_filler&)            = delete;
         cairo_filler& operator=(const cairo_filler&) = delete;
 
-        void set_shape(const fill_case& c) { case_ = &c; }
+        void set_case(const fill_case& c) { case_ = &c; }
 
         // The path is given to Cairo anew for every fill, as a Cairo user
         // does: Cairo keeps no path between fills.
@@ -266,12 +266,7 @@ namespace
             if(!case_->fill_per_contour) cairo_fill(cr_);
         }
 
-        void picture(bgr_buffer& out)
-        {
-            cairo_surface_flush(surface_);
-            xrgb32_to_bgr(cairo_image_surface_get_data(surface_), cairo_image_surface_get_stride(surface_),
-                          out);
-        }
+        void picture(bgr_buffer& out) { cairo_picture(surface_, out); }
 
     private:
         cairo_surface_t* surface_ = nullptr;
@@ -279,18 +274,6 @@ namespace
         const fill_case* case_    = nullptr;
     };
 #endif
-
-    // One drawing of the case onto a white buffer.
-    template <class Filler> bgr_buffer draw_once(const fill_case& c)
-    {
-        bgr_buffer target;
-        Filler f(target);
-        f.set_shape(c);
-        f.draw();
-        bgr_buffer pic;
-        f.picture(pic);
-        return pic;
-    }
 
     // With TUK_BENCH_PICTURES set: the picture of one drawing, and how far it
     // lies from the library's own.
@@ -312,7 +295,7 @@ namespace
         }
         bgr_buffer buf;
         Filler filler(buf);
-        filler.set_shape(c);
+        filler.set_case(c);
         for(auto _ : state)
         {
             filler.draw();

@@ -218,12 +218,7 @@ namespace
             cairo_stroke(cr_);
         }
 
-        void picture(bgr_buffer& out)
-        {
-            cairo_surface_flush(surface_);
-            xrgb32_to_bgr(cairo_image_surface_get_data(surface_), cairo_image_surface_get_stride(surface_),
-                          out);
-        }
+        void picture(bgr_buffer& out) { cairo_picture(surface_, out); }
 
     private:
         cairo_surface_t* surface_ = nullptr;
@@ -231,18 +226,6 @@ namespace
         const stroke_case* case_  = nullptr;
     };
 #endif
-
-    // One drawing of the case onto a white buffer.
-    template <class Stroker> bgr_buffer draw_once(const stroke_case& c)
-    {
-        bgr_buffer target;
-        Stroker s(target);
-        s.set_case(c);
-        s.draw();
-        bgr_buffer pic;
-        s.picture(pic);
-        return pic;
-    }
 
     // Pixels a case touches, measured once with the library's own stroker
     // and shared by all renderers, so that the rates compare like times.

@@ -59,15 +59,6 @@ namespace
         void start() { text.start_point(5.0, buffer_height - 5.0 - text_height); }
     };
 
-    template <class Source> unsigned long drain(Source& source)
-    {
-        double x, y;
-        unsigned long n = 0;
-        source.rewind(0);
-        while(!tuk::is_stop_cmd(source.vertex(&x, &y))) ++n;
-        return n;
-    }
-
     void text_centre_lines(benchmark::State& state)
     {
         text_scene scene;
@@ -75,7 +66,7 @@ namespace
         for(auto _ : state)
         {
             scene.start();
-            vertices = drain(scene.text);
+            vertices = count_vertices(scene.text);
             benchmark::DoNotOptimize(vertices);
         }
         state.counters["vertices"] = double(vertices);
@@ -90,7 +81,7 @@ namespace
         for(auto _ : state)
         {
             scene.start();
-            vertices = drain(scene.stroke);
+            vertices = count_vertices(scene.stroke);
             benchmark::DoNotOptimize(vertices);
         }
         state.counters["vertices"] = double(vertices);
