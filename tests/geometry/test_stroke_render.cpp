@@ -76,6 +76,21 @@ namespace
         return c;
     }
 
+    // The same regular n-gon as a closed path, starting at angle 0.
+    path_storage closed_regular_polygon(double cx, double cy, double r, unsigned n)
+    {
+        path_storage ps;
+        for(const auto& p : circle_polygon(cx, cy, r, n))
+        {
+            if(ps.size() == 0)
+                ps.move_to(p.x, p.y);
+            else
+                ps.line_to(p.x, p.y);
+        }
+        ps.end_poly(flag_close);
+        return ps;
+    }
+
     struct comparison
     {
         unsigned pixels_over = 0; // pixels outside the bound
@@ -286,23 +301,15 @@ TEST(StrokeRender, ClosedRegularPolygonWithMitersCoversTheRingBetweenTwoPolygons
     // between the n-gons whose apothems are a +- w / 2 (both miters stay
     // within their limits here).
     const double cx = 50.3, cy = 49.6, r = 38.0, w = 5.5;
-    const unsigned n = 64;
-    path_storage ps;
-    for(unsigned i = 0; i < n; ++i)
-    {
-        const double a = 2 * pi * i / n;
-        if(i == 0)
-            ps.move_to(cx + r * std::cos(a), cy + r * std::sin(a));
-        else
-            ps.line_to(cx + r * std::cos(a), cy + r * std::sin(a));
-    }
-    ps.end_poly(flag_close);
+    const unsigned n                 = 64;
+    path_storage ps                  = closed_regular_polygon(cx, cy, r, n);
     const tuk_test::coverage_map map = render_stroke(ps, {w, cap_butt, join_miter});
     ASSERT_EQ(map.problem, "");
 
-    const double apothem                             = r * std::cos(pi / n);
-    const double r_out                               = (apothem + w / 2) / std::cos(pi / n);
-    const double r_in                                = (apothem - w / 2) / std::cos(pi / n);
+    const double apothem = r * std::cos(pi / n);
+    const double r_out   = (apothem + w / 2) / std::cos(pi / n);
+    const double r_in    = (apothem - w / 2) / std::cos(pi / n);
+
     const std::vector<tuk_test::signed_contour> ring = {{circle_polygon(cx, cy, r_out, n), 1},
                                                         {circle_polygon(cx, cy, r_in, n), -1}};
     const comparison all                             = compare(map, ring, 0, 0, 100, 100, 0, everywhere);
@@ -316,17 +323,8 @@ TEST(StrokeRender, RoundJoinedCircleCoversAnAnnulus)
     // A circle of 2000 segments, stroked with round joins: the reference
     // is the exact annulus, as polygons of 4000 points.
     const double cx = 50.4, cy = 50.7, r = 30.0, w = 12.0;
-    const unsigned n = 2000;
-    path_storage ps;
-    for(unsigned i = 0; i < n; ++i)
-    {
-        const double a = 2 * pi * i / n;
-        if(i == 0)
-            ps.move_to(cx + r * std::cos(a), cy + r * std::sin(a));
-        else
-            ps.line_to(cx + r * std::cos(a), cy + r * std::sin(a));
-    }
-    ps.end_poly(flag_close);
+    const unsigned n                 = 2000;
+    path_storage ps                  = closed_regular_polygon(cx, cy, r, n);
     const tuk_test::coverage_map map = render_stroke(ps, {w, cap_butt, join_round});
     ASSERT_EQ(map.problem, "");
 
