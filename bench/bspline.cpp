@@ -99,23 +99,13 @@ namespace
 
     void bspline_rendered(benchmark::State& state)
     {
-        using pixfmt_type = tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>>;
         bgr_buffer buffer;
-        tuk::row_ptr_cache<unsigned char> rbuf;
-        rbuf.attach(buffer.bytes.data(), buffer_width, buffer_height, buffer_stride);
-        pixfmt_type pixfmt(rbuf);
-        tuk::renderer_base<pixfmt_type> base(pixfmt);
-        tuk::renderer_scanline_aa_solid<tuk::renderer_base<pixfmt_type>> solid(base);
-        solid.color(tuk::rgba8(tuk::rgba_d(0.7, 0.0, 0.0, 0.6))); // the demo's curve colour
-        tuk::rasterizer_scanline_aa<1, 8> ras;
-        tuk::scanline_p<unsigned char, short> sl;
+        tuk_target target(buffer, tuk::rgba8(tuk::rgba_d(0.7, 0.0, 0.0, 0.6))); // the demo's curve colour
         curve_scene scene;
 
         for(auto _ : state)
         {
-            ras.reset();
-            ras.add_path(scene.stroke);
-            tuk::render_scanlines(ras, sl, solid);
+            target.draw(scene.stroke);
             benchmark::ClobberMemory();
         }
         state.SetItemsProcessed(int64_t(state.iterations()) * polyline_vertices);

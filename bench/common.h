@@ -24,6 +24,12 @@
 
 #include "../tests/support/png_writer.h"
 #include "tuk_basics.h"
+#include "tuk_pixel_formats_rgb.h"
+#include "tuk_rasterizer_scanline_aa.h"
+#include "tuk_renderer_base.h"
+#include "tuk_renderer_scanline.h"
+#include "tuk_rendering_buffer.h"
+#include "tuk_scanline_packed.h"
 
 #if TUK_BENCH_PEERS
 #include <cairo.h>
@@ -324,6 +330,50 @@ namespace tuk_bench
         std::fprintf(stderr, "%s: max channel difference %d, %lu pixels differ, %lu by more than 16\n",
                      what.c_str(), max_diff, differing, far_off);
     }
+
+    // tuk's pipeline over a bgr_buffer, drawing in one colour: the buffer's
+    // rows (top-down, or bottom-up as the demo's frame buffer), the pixel
+    // format, the renderers, and the rasterizer and scanline kept from one
+    // drawing to the next.
+    class tuk_target
+    {
+    public:
+        using pixfmt_type = tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>>;
+        using base_type   = tuk::renderer_base<pixfmt_type>;
+
+        tuk_target(bgr_buffer& buffer, const tuk::rgba8& colour, bool bottom_up = false) :
+                pixfmt_(attached(rbuf_, buffer, bottom_up)), base_(pixfmt_), solid_(base_)
+        {
+            solid_.color(colour);
+        }
+
+        template <class VertexSource> void draw(VertexSource& source, unsigned path_id = 0)
+        {
+            ras_.reset();
+            ras_.add_path(source, path_id);
+            tuk::render_scanlines(ras_, sl_, solid_);
+        }
+
+    private:
+        // The rows are attached before the pixel format and renderer_base
+        // are built: renderer_base takes its clip box from the size then.
+        static tuk::row_ptr_cache<unsigned char>& attached(tuk::row_ptr_cache<unsigned char>& rbuf,
+                                                           bgr_buffer& buffer, bool bottom_up)
+        {
+            rbuf.attach(buffer.bytes.data(), buffer_width, buffer_height,
+                        bottom_up ? -buffer_stride : buffer_stride);
+            return rbuf;
+        }
+
+        tuk::row_ptr_cache<unsigned char> rbuf_;
+        pixfmt_type pixfmt_;
+        base_type base_;
+        tuk::renderer_scanline_aa_solid<base_type> solid_;
+        tuk::rasterizer_scanline_aa<1, 8> ras_;
+        tuk::scanline_p<unsigned char, short> sl_;
+    };
+
+    inline tuk::rgba8 to_rgba8(const colour& c) { return tuk::rgba8(c.r, c.g, c.b, c.a); }
 
     // Reads a vertex source to its end; the number of vertices it gave.
     template <class Source> unsigned long count_vertices(Source& source)

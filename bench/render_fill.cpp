@@ -75,15 +75,7 @@ namespace
     class tuk_filler
     {
     public:
-        using pixfmt_type = tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>>;
-        using base_type   = tuk::renderer_base<pixfmt_type>;
-        using solid_type  = tuk::renderer_scanline_aa_solid<base_type>;
-
-        explicit tuk_filler(bgr_buffer& buf) :
-                buffer_(buf), pixfmt_((attach(), rbuf_)), base_(pixfmt_), solid_(base_)
-        {
-            solid_.color(tuk::rgba8(fill_colour.r, fill_colour.g, fill_colour.b, fill_colour.a));
-        }
+        explicit tuk_filler(bgr_buffer& buf) : buffer_(buf), target_(buf, to_rgba8(fill_colour)) {}
 
         void set_case(const fill_case& c)
         {
@@ -105,28 +97,14 @@ namespace
 
         TUK_BENCH_NOINLINE void draw()
         {
-            for(unsigned id : path_ids_)
-            {
-                ras_.reset();
-                ras_.add_path(path_, id);
-                tuk::render_scanlines(ras_, sl_, solid_);
-            }
+            for(unsigned id : path_ids_) target_.draw(path_, id);
         }
 
         void picture(bgr_buffer& out) const { out = buffer_; }
 
     private:
-        // Called while the members are built: renderer_base takes its clip
-        // box from the buffer's size when it is constructed.
-        void attach() { rbuf_.attach(buffer_.bytes.data(), buffer_width, buffer_height, buffer_stride); }
-
         bgr_buffer& buffer_;
-        tuk::row_ptr_cache<unsigned char> rbuf_;
-        pixfmt_type pixfmt_;
-        base_type base_;
-        solid_type solid_;
-        tuk::rasterizer_scanline_aa<1, 8> ras_;
-        tuk::scanline_p<unsigned char, short> sl_;
+        tuk_target target_;
         tuk::path_storage path_;
         std::vector<unsigned> path_ids_;
         bool per_contour_ = false;

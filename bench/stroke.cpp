@@ -114,15 +114,11 @@ namespace
     class tuk_stroker
     {
     public:
-        using pixfmt_type = tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>>;
-        using base_type   = tuk::renderer_base<pixfmt_type>;
-        using solid_type  = tuk::renderer_scanline_aa_solid<base_type>;
         using stroke_type = tuk::conv_adaptor_vcgen<tuk::path_storage, tuk::vcgen_stroke, tuk::null_markers>;
 
         explicit tuk_stroker(bgr_buffer& buf) :
-                buffer_(buf), pixfmt_((attach(), rbuf_)), base_(pixfmt_), solid_(base_), stroke_(path_)
+                buffer_(buf), target_(buf, to_rgba8(fill_colour)), stroke_(path_)
         {
-            solid_.color(tuk::rgba8(fill_colour.r, fill_colour.g, fill_colour.b, fill_colour.a));
         }
 
         void set_case(const stroke_case& c)
@@ -145,27 +141,13 @@ namespace
             }
         }
 
-        TUK_BENCH_NOINLINE void draw()
-        {
-            ras_.reset();
-            ras_.add_path(stroke_);
-            tuk::render_scanlines(ras_, sl_, solid_);
-        }
+        TUK_BENCH_NOINLINE void draw() { target_.draw(stroke_); }
 
         void picture(bgr_buffer& out) const { out = buffer_; }
 
     private:
-        // Called while the members are built: renderer_base takes its clip
-        // box from the buffer's size when it is constructed.
-        void attach() { rbuf_.attach(buffer_.bytes.data(), buffer_width, buffer_height, buffer_stride); }
-
         bgr_buffer& buffer_;
-        tuk::row_ptr_cache<unsigned char> rbuf_;
-        pixfmt_type pixfmt_;
-        base_type base_;
-        solid_type solid_;
-        tuk::rasterizer_scanline_aa<1, 8> ras_;
-        tuk::scanline_p<unsigned char, short> sl_;
+        tuk_target target_;
         tuk::path_storage path_;
         stroke_type stroke_;
     };

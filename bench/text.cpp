@@ -91,32 +91,20 @@ namespace
 
     void text_rendered(benchmark::State& state)
     {
-        using pixfmt_type = tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>>;
         bgr_buffer buffer;
-        tuk::row_ptr_cache<unsigned char> rbuf;
-        rbuf.attach(buffer.bytes.data(), buffer_width, buffer_height, -buffer_stride);
-        pixfmt_type pixfmt(rbuf);
-        tuk::renderer_base<pixfmt_type> base(pixfmt);
-        tuk::renderer_scanline_aa_solid<tuk::renderer_base<pixfmt_type>> solid(base);
-        solid.color(tuk::rgba8(0, 0, 0, 255));
-        tuk::rasterizer_scanline_aa<1, 8> ras;
-        tuk::scanline_p<unsigned char, short> sl;
+        tuk_target target(buffer, tuk::rgba8(0, 0, 0, 255), true);
         text_scene scene;
 
         for(auto _ : state)
         {
             scene.start();
-            ras.reset();
-            ras.add_path(scene.stroke);
-            tuk::render_scanlines(ras, sl, solid);
+            target.draw(scene.stroke);
             benchmark::ClobberMemory();
         }
         state.SetItemsProcessed(int64_t(state.iterations()) * text_length);
         buffer.clear_white();
         scene.start();
-        ras.reset();
-        ras.add_path(scene.stroke);
-        tuk::render_scanlines(ras, sl, solid);
+        target.draw(scene.stroke);
         state.counters["touched_pixels"] = double(buffer.touched_pixels());
     }
     BENCHMARK(text_rendered)->Name("text/1000/rendered");
