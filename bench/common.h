@@ -200,11 +200,11 @@ namespace tuk_bench
     class random_source
     {
     public:
-        explicit random_source(std::uint32_t seed) : engine_(seed) {}
-        double uniform(double lo, double hi) { return lo + (hi - lo) * (double(engine_()) / 4294967296.0); }
+        explicit random_source(std::uint32_t seed) : m_engine(seed) {}
+        double uniform(double lo, double hi) { return lo + (hi - lo) * (double(m_engine()) / 4294967296.0); }
 
     private:
-        std::mt19937 engine_;
+        std::mt19937 m_engine;
     };
 
     // `count` triangles, each inside a 16 x 16 pixel square placed at random
@@ -342,16 +342,16 @@ namespace tuk_bench
         using base_type   = tuk::renderer_base<pixfmt_type>;
 
         tuk_target(bgr_buffer& buffer, const tuk::rgba8& colour, bool bottom_up = false) :
-                pixfmt_(attached(rbuf_, buffer, bottom_up)), base_(pixfmt_), solid_(base_)
+                m_pixfmt(attached(m_rbuf, buffer, bottom_up)), m_base(m_pixfmt), m_solid(m_base)
         {
-            solid_.color(colour);
+            m_solid.color(colour);
         }
 
         template <class VertexSource> void draw(VertexSource& source, unsigned path_id = 0)
         {
-            ras_.reset();
-            ras_.add_path(source, path_id);
-            tuk::render_scanlines(ras_, sl_, solid_);
+            m_ras.reset();
+            m_ras.add_path(source, path_id);
+            tuk::render_scanlines(m_ras, m_sl, m_solid);
         }
 
     private:
@@ -365,12 +365,12 @@ namespace tuk_bench
             return rbuf;
         }
 
-        tuk::row_ptr_cache<unsigned char> rbuf_;
-        pixfmt_type pixfmt_;
-        base_type base_;
-        tuk::renderer_scanline_aa_solid<base_type> solid_;
-        tuk::rasterizer_scanline_aa<1, 8> ras_;
-        tuk::scanline_p<unsigned char, short> sl_;
+        tuk::row_ptr_cache<unsigned char> m_rbuf;
+        pixfmt_type m_pixfmt;
+        base_type m_base;
+        tuk::renderer_scanline_aa_solid<base_type> m_solid;
+        tuk::rasterizer_scanline_aa<1, 8> m_ras;
+        tuk::scanline_p<unsigned char, short> m_sl;
     };
 
     inline tuk::rgba8 to_rgba8(const colour& c) { return tuk::rgba8(c.r, c.g, c.b, c.a); }

@@ -75,39 +75,39 @@ namespace
     class tuk_filler
     {
     public:
-        explicit tuk_filler(bgr_buffer& buf) : buffer_(buf), target_(buf, to_rgba8(fill_colour)) {}
+        explicit tuk_filler(bgr_buffer& buf) : m_buffer(buf), m_target(buf, to_rgba8(fill_colour)) {}
 
         void set_case(const fill_case& c)
         {
-            per_contour_ = c.fill_per_contour;
-            path_.remove_all();
-            path_ids_.clear();
+            m_per_contour = c.fill_per_contour;
+            m_path.remove_all();
+            m_path_ids.clear();
             for(size_t k = 0; k < c.shape.ends.size(); ++k)
             {
-                if(per_contour_ || k == 0) path_ids_.push_back(path_.start_new_path());
+                if(m_per_contour || k == 0) m_path_ids.push_back(m_path.start_new_path());
                 unsigned start = c.shape.contour_start(k);
-                path_.move_to(c.shape.points[start].x, c.shape.points[start].y);
+                m_path.move_to(c.shape.points[start].x, c.shape.points[start].y);
                 for(unsigned i = start + 1; i < c.shape.ends[k]; ++i)
                 {
-                    path_.line_to(c.shape.points[i].x, c.shape.points[i].y);
+                    m_path.line_to(c.shape.points[i].x, c.shape.points[i].y);
                 }
-                path_.end_poly(tuk::flag_close);
+                m_path.end_poly(tuk::flag_close);
             }
         }
 
         TUK_BENCH_NOINLINE void draw()
         {
-            for(unsigned id : path_ids_) target_.draw(path_, id);
+            for(unsigned id : m_path_ids) m_target.draw(m_path, id);
         }
 
-        void picture(bgr_buffer& out) const { out = buffer_; }
+        void picture(bgr_buffer& out) const { out = m_buffer; }
 
     private:
-        bgr_buffer& buffer_;
-        tuk_target target_;
-        tuk::path_storage path_;
-        std::vector<unsigned> path_ids_;
-        bool per_contour_ = false;
+        bgr_buffer& m_buffer;
+        tuk_target m_target;
+        tuk::path_storage m_path;
+        std::vector<unsigned> m_path_ids;
+        bool m_per_contour = false;
     };
 
 #if TUK_BENCH_PEERS
@@ -116,8 +116,8 @@ namespace
     class freetype_filler
     {
     public:
-        explicit freetype_filler(bgr_buffer& buf) : buffer_(buf) { FT_Init_FreeType(&library_); }
-        ~freetype_filler() { FT_Done_FreeType(library_); }
+        explicit freetype_filler(bgr_buffer& buf) : m_buffer(buf) { FT_Init_FreeType(&m_library); }
+        ~freetype_filler() { FT_Done_FreeType(m_library); }
         freetype_filler(const freetype_filler&)            = delete;
         freetype_filler& operator=(const freetype_filler&) = delete;
 
@@ -125,17 +125,17 @@ namespace
         // this form directly.
         void set_case(const fill_case& c)
         {
-            points_.clear();
-            tags_.clear();
-            contour_ends_.clear();
-            local_ends_.clear();
-            outlines_.clear();
+            m_points.clear();
+            m_tags.clear();
+            m_contour_ends.clear();
+            m_local_ends.clear();
+            m_outlines.clear();
             for(const point& p : c.shape.points)
             {
-                points_.push_back({FT_Pos(std::lround(p.x * 64.0)), FT_Pos(std::lround(p.y * 64.0))});
-                tags_.push_back(FT_CURVE_TAG_ON);
+                m_points.push_back({FT_Pos(std::lround(p.x * 64.0)), FT_Pos(std::lround(p.y * 64.0))});
+                m_tags.push_back(FT_CURVE_TAG_ON);
             }
-            for(unsigned e : c.shape.ends) contour_ends_.push_back(short(e - 1));
+            for(unsigned e : c.shape.ends) m_contour_ends.push_back(short(e - 1));
             if(c.fill_per_contour)
             {
                 for(size_t k = 0; k < c.shape.ends.size(); ++k)
@@ -144,25 +144,25 @@ namespace
                     FT_Outline o   = {};
                     o.n_contours   = 1;
                     o.n_points     = short(c.shape.ends[k] - start);
-                    o.points       = points_.data() + start;
-                    o.tags         = tags_.data() + start;
-                    local_ends_.push_back(short(o.n_points - 1));
+                    o.points       = m_points.data() + start;
+                    o.tags         = m_tags.data() + start;
+                    m_local_ends.push_back(short(o.n_points - 1));
                     o.flags = FT_OUTLINE_NONE;
-                    outlines_.push_back(o);
+                    m_outlines.push_back(o);
                 }
                 // Every one-contour outline ends at its own last point.
-                for(size_t k = 0; k < outlines_.size(); ++k) outlines_[k].contours = &local_ends_[k];
+                for(size_t k = 0; k < m_outlines.size(); ++k) m_outlines[k].contours = &m_local_ends[k];
             }
             else
             {
                 FT_Outline o = {};
-                o.n_contours = short(contour_ends_.size());
-                o.n_points   = short(points_.size());
-                o.points     = points_.data();
-                o.tags       = tags_.data();
-                o.contours   = contour_ends_.data();
+                o.n_contours = short(m_contour_ends.size());
+                o.n_points   = short(m_points.size());
+                o.points     = m_points.data();
+                o.tags       = m_tags.data();
+                o.contours   = m_contour_ends.data();
                 o.flags      = FT_OUTLINE_NONE;
-                outlines_.push_back(o);
+                m_outlines.push_back(o);
             }
         }
 
@@ -176,29 +176,29 @@ namespace
             params.clip_box.yMin    = 0;
             params.clip_box.xMax    = buffer_width;
             params.clip_box.yMax    = buffer_height;
-            for(FT_Outline& o : outlines_) FT_Outline_Render(library_, &o, &params);
+            for(FT_Outline& o : m_outlines) FT_Outline_Render(m_library, &o, &params);
         }
 
-        void picture(bgr_buffer& out) const { out = buffer_; }
+        void picture(bgr_buffer& out) const { out = m_buffer; }
 
     private:
         static void spans(int y, int count, const FT_Span* spans, void* user)
         {
             freetype_filler* self = static_cast<freetype_filler*>(user);
-            unsigned char* row    = self->buffer_.row(y);
+            unsigned char* row    = self->m_buffer.row(y);
             for(int i = 0; i < count; ++i)
             {
                 blend_bgr_run(row + spans[i].x * 3, spans[i].len, fill_colour, spans[i].coverage);
             }
         }
 
-        bgr_buffer& buffer_;
-        FT_Library library_ = nullptr;
-        std::vector<FT_Vector> points_;
-        std::vector<char> tags_;
-        std::vector<short> contour_ends_;
-        std::vector<short> local_ends_;
-        std::vector<FT_Outline> outlines_;
+        bgr_buffer& m_buffer;
+        FT_Library m_library = nullptr;
+        std::vector<FT_Vector> m_points;
+        std::vector<char> m_tags;
+        std::vector<short> m_contour_ends;
+        std::vector<short> m_local_ends;
+        std::vector<FT_Outline> m_outlines;
     };
 
     // ---- Cairo ----------------------------------------------------------------
@@ -208,48 +208,48 @@ namespace
     public:
         explicit cairo_filler(bgr_buffer&)
         {
-            surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, buffer_width, buffer_height);
-            cr_      = cairo_create(surface_);
-            cairo_set_source_rgb(cr_, 1, 1, 1);
-            cairo_paint(cr_);
-            cairo_set_source_rgb(cr_, fill_colour.r / 255.0, fill_colour.g / 255.0, fill_colour.b / 255.0);
-            cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+            m_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, buffer_width, buffer_height);
+            m_cr      = cairo_create(m_surface);
+            cairo_set_source_rgb(m_cr, 1, 1, 1);
+            cairo_paint(m_cr);
+            cairo_set_source_rgb(m_cr, fill_colour.r / 255.0, fill_colour.g / 255.0, fill_colour.b / 255.0);
+            cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
         }
         ~cairo_filler()
         {
-            cairo_destroy(cr_);
-            cairo_surface_destroy(surface_);
+            cairo_destroy(m_cr);
+            cairo_surface_destroy(m_surface);
         }
         cairo_filler(const cairo_filler&)            = delete;
         cairo_filler& operator=(const cairo_filler&) = delete;
 
-        void set_case(const fill_case& c) { case_ = &c; }
+        void set_case(const fill_case& c) { m_case = &c; }
 
         // The path is given to Cairo anew for every fill, as a Cairo user
         // does: Cairo keeps no path between fills.
         TUK_BENCH_NOINLINE void draw()
         {
-            const polygon_set& s = case_->shape;
+            const polygon_set& s = m_case->shape;
             for(size_t k = 0; k < s.ends.size(); ++k)
             {
                 unsigned start = s.contour_start(k);
-                cairo_move_to(cr_, s.points[start].x, s.points[start].y);
+                cairo_move_to(m_cr, s.points[start].x, s.points[start].y);
                 for(unsigned i = start + 1; i < s.ends[k]; ++i)
                 {
-                    cairo_line_to(cr_, s.points[i].x, s.points[i].y);
+                    cairo_line_to(m_cr, s.points[i].x, s.points[i].y);
                 }
-                cairo_close_path(cr_);
-                if(case_->fill_per_contour) cairo_fill(cr_);
+                cairo_close_path(m_cr);
+                if(m_case->fill_per_contour) cairo_fill(m_cr);
             }
-            if(!case_->fill_per_contour) cairo_fill(cr_);
+            if(!m_case->fill_per_contour) cairo_fill(m_cr);
         }
 
-        void picture(bgr_buffer& out) { cairo_picture(surface_, out); }
+        void picture(bgr_buffer& out) { cairo_picture(m_surface, out); }
 
     private:
-        cairo_surface_t* surface_ = nullptr;
-        cairo_t* cr_              = nullptr;
-        const fill_case* case_    = nullptr;
+        cairo_surface_t* m_surface = nullptr;
+        cairo_t* m_cr              = nullptr;
+        const fill_case* m_case    = nullptr;
     };
 #endif
 

@@ -117,18 +117,18 @@ namespace
         using stroke_type = tuk::conv_adaptor_vcgen<tuk::path_storage, tuk::vcgen_stroke, tuk::null_markers>;
 
         explicit tuk_stroker(bgr_buffer& buf) :
-                buffer_(buf), target_(buf, to_rgba8(fill_colour)), stroke_(path_)
+                m_buffer(buf), m_target(buf, to_rgba8(fill_colour)), m_stroke(m_path)
         {
         }
 
         void set_case(const stroke_case& c)
         {
-            path_.remove_all();
+            m_path.remove_all();
             const std::vector<point>& line = *c.line;
-            path_.move_to(line[0].x, line[0].y);
-            for(size_t i = 1; i < line.size(); ++i) path_.line_to(line[i].x, line[i].y);
+            m_path.move_to(line[0].x, line[0].y);
+            for(size_t i = 1; i < line.size(); ++i) m_path.line_to(line[i].x, line[i].y);
 
-            tuk::vcgen_stroke& gen = stroke_.vertex_generator();
+            tuk::vcgen_stroke& gen = m_stroke.vertex_generator();
             gen.width(c.width);
             gen.miter_limit(miter_limit);
             gen.line_cap(c.cap == cap_kind::round ? tuk::cap_round : tuk::cap_butt);
@@ -141,15 +141,15 @@ namespace
             }
         }
 
-        TUK_BENCH_NOINLINE void draw() { target_.draw(stroke_); }
+        TUK_BENCH_NOINLINE void draw() { m_target.draw(m_stroke); }
 
-        void picture(bgr_buffer& out) const { out = buffer_; }
+        void picture(bgr_buffer& out) const { out = m_buffer; }
 
     private:
-        bgr_buffer& buffer_;
-        tuk_target target_;
-        tuk::path_storage path_;
-        stroke_type stroke_;
+        bgr_buffer& m_buffer;
+        tuk_target m_target;
+        tuk::path_storage m_path;
+        stroke_type m_stroke;
     };
 
 #if TUK_BENCH_PEERS
@@ -160,16 +160,16 @@ namespace
     public:
         explicit cairo_stroker(bgr_buffer&)
         {
-            surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, buffer_width, buffer_height);
-            cr_      = cairo_create(surface_);
-            cairo_set_source_rgb(cr_, 1, 1, 1);
-            cairo_paint(cr_);
-            cairo_set_source_rgb(cr_, fill_colour.r / 255.0, fill_colour.g / 255.0, fill_colour.b / 255.0);
+            m_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, buffer_width, buffer_height);
+            m_cr      = cairo_create(m_surface);
+            cairo_set_source_rgb(m_cr, 1, 1, 1);
+            cairo_paint(m_cr);
+            cairo_set_source_rgb(m_cr, fill_colour.r / 255.0, fill_colour.g / 255.0, fill_colour.b / 255.0);
         }
         ~cairo_stroker()
         {
-            cairo_destroy(cr_);
-            cairo_surface_destroy(surface_);
+            cairo_destroy(m_cr);
+            cairo_surface_destroy(m_surface);
         }
         cairo_stroker(const cairo_stroker&)            = delete;
         cairo_stroker& operator=(const cairo_stroker&) = delete;
@@ -178,34 +178,34 @@ namespace
         // picture as tuk's miter_bevel join.
         void set_case(const stroke_case& c)
         {
-            case_ = &c;
-            cairo_set_line_width(cr_, c.width);
-            cairo_set_miter_limit(cr_, miter_limit);
-            cairo_set_line_cap(cr_, c.cap == cap_kind::round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+            m_case = &c;
+            cairo_set_line_width(m_cr, c.width);
+            cairo_set_miter_limit(m_cr, miter_limit);
+            cairo_set_line_cap(m_cr, c.cap == cap_kind::round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
             switch(c.join)
             {
                 case join_kind::miter:
-                case join_kind::miter_bevel: cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER); break;
-                case join_kind::round: cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND); break;
-                case join_kind::bevel: cairo_set_line_join(cr_, CAIRO_LINE_JOIN_BEVEL); break;
+                case join_kind::miter_bevel: cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_MITER); break;
+                case join_kind::round: cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_ROUND); break;
+                case join_kind::bevel: cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_BEVEL); break;
             }
         }
 
         // The path is given anew for every stroke, as a Cairo user does.
         TUK_BENCH_NOINLINE void draw()
         {
-            const std::vector<point>& line = *case_->line;
-            cairo_move_to(cr_, line[0].x, line[0].y);
-            for(size_t i = 1; i < line.size(); ++i) cairo_line_to(cr_, line[i].x, line[i].y);
-            cairo_stroke(cr_);
+            const std::vector<point>& line = *m_case->line;
+            cairo_move_to(m_cr, line[0].x, line[0].y);
+            for(size_t i = 1; i < line.size(); ++i) cairo_line_to(m_cr, line[i].x, line[i].y);
+            cairo_stroke(m_cr);
         }
 
-        void picture(bgr_buffer& out) { cairo_picture(surface_, out); }
+        void picture(bgr_buffer& out) { cairo_picture(m_surface, out); }
 
     private:
-        cairo_surface_t* surface_ = nullptr;
-        cairo_t* cr_              = nullptr;
-        const stroke_case* case_  = nullptr;
+        cairo_surface_t* m_surface = nullptr;
+        cairo_t* m_cr              = nullptr;
+        const stroke_case* m_case  = nullptr;
     };
 #endif
 

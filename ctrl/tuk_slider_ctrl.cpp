@@ -24,8 +24,8 @@ namespace tuk
         }
     }
 
-    slider_ctrl_impl::slider_ctrl_impl(double x1_, double y1_, double x2_, double y2_, bool flip_y_) :
-            ctrl(x1_, y1_, x2_, y2_, flip_y_), m_border_width(1.0), border_extra((y2_ - y1_) / 2),
+    slider_ctrl_impl::slider_ctrl_impl(double m_x1, double m_y1, double m_x2, double m_y2, bool m_flip_y) :
+            ctrl(m_x1, m_y1, m_x2, m_y2, m_flip_y), m_border_width(1.0), border_extra((m_y2 - m_y1) / 2),
             m_text_thickness(1.0), norm_value(0.5), preview_value(0.5), range_min(0.0), range_max(1.0),
             m_num_steps(0), m_descending(false), label_format{}, box_x1(0), box_y1(0), box_x2(0), box_y2(0),
             drag_dx(0), drag_active(false), vertices_x{}, vertices_y{}, pointer_x(0), pointer_y(0),

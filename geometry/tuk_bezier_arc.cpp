@@ -91,9 +91,9 @@ namespace tuk
     void bezier_arc_svg::init(double x0, double y0, double rx, double ry, double angle, bool large_arc,
                               bool sweep, double x2, double y2)
     {
-        radii_valid_ = true;
-        rx           = std::fabs(rx);
-        ry           = std::fabs(ry);
+        m_radii_valid = true;
+        rx            = std::fabs(rx);
+        ry            = std::fabs(ry);
 
         // The half-chord in the ellipse's own axes.
         const double dx2 = (x0 - x2) / 2.0;
@@ -116,7 +116,7 @@ namespace tuk
             ry  = std::sqrt(check) * ry;
             prx = rx * rx;
             pry = ry * ry;
-            if(check > radii_limit) radii_valid_ = false;
+            if(check > radii_limit) m_radii_valid = false;
         }
 
         // The centre in the ellipse's axes, then in the plane.

@@ -68,10 +68,10 @@ namespace tuk
     class bezier_arc_svg
     {
     public:
-        bezier_arc_svg() : radii_valid_(false) {}
+        bezier_arc_svg() : m_radii_valid(false) {}
         bezier_arc_svg(double x0, double y0, double rx, double ry, double angle, bool large_arc, bool sweep,
                        double x2, double y2) :
-                radii_valid_(false)
+                m_radii_valid(false)
         {
             init(x0, y0, rx, ry, angle, large_arc, sweep, x2, y2);
         }
@@ -84,7 +84,7 @@ namespace tuk
         void init(double x0, double y0, double rx, double ry, double angle, bool large_arc, bool sweep,
                   double x2, double y2);
 
-        bool radii_valid() const { return radii_valid_; }
+        bool radii_valid() const { return m_radii_valid; }
 
         void rewind(unsigned) { arc.rewind(0); }
         unsigned vertex(double* x, double* y) { return arc.vertex(x, y); }
@@ -94,7 +94,7 @@ namespace tuk
 
     private:
         bezier_arc arc;
-        bool radii_valid_; // false when the radii had to grow more than sqrt(10) times
+        bool m_radii_valid; // false when the radii had to grow more than sqrt(10) times
     };
 }
 

@@ -25,14 +25,14 @@ namespace tuk
     template <class Source, class Generator, class Markers = null_markers> class conv_adaptor_vcgen
     {
     public:
-        explicit conv_adaptor_vcgen(Source& source_) :
-                source(&source_), status(initial), last_cmd(cmd_stop), start_x(0.0), start_y(0.0)
+        explicit conv_adaptor_vcgen(Source& m_source) :
+                source(&m_source), status(initial), last_cmd(cmd_stop), start_x(0.0), start_y(0.0)
         {
         }
 
-        Generator& vertex_generator() { return vertex_generator_; }
-        const Generator& vertex_generator() const { return vertex_generator_; }
-        Markers& markers() { return markers_; }
+        Generator& vertex_generator() { return m_vertex_generator; }
+        const Generator& vertex_generator() const { return m_vertex_generator; }
+        Markers& markers() { return m_markers; }
 
         // Rewinds the whole chain below; the generator is refilled on the
         // first vertex() call.
@@ -56,13 +56,13 @@ namespace tuk
                     case collecting:
                         if(is_stop_cmd(last_cmd)) return cmd_stop;
                         collect_sub_path(x, y);
-                        vertex_generator_.rewind(0);
+                        m_vertex_generator.rewind(0);
                         status = emitting;
                         break;
 
                     case emitting:
                     {
-                        const unsigned cmd = vertex_generator_.vertex(x, y);
+                        const unsigned cmd = m_vertex_generator.vertex(x, y);
                         if(!is_stop_cmd(cmd)) return cmd;
                         status = collecting; // on to the next sub-path
                         break;
@@ -83,8 +83,8 @@ namespace tuk
         // caller's x, y serve as scratch.
         void collect_sub_path(double* x, double* y)
         {
-            vertex_generator_.remove_all();
-            vertex_generator_.add_vertex(start_x, start_y, cmd_move_to);
+            m_vertex_generator.remove_all();
+            m_vertex_generator.add_vertex(start_x, start_y, cmd_move_to);
             for(;;)
             {
                 const unsigned cmd = source->vertex(x, y);
@@ -98,7 +98,7 @@ namespace tuk
                         start_y = *y;
                         return;
                     }
-                    vertex_generator_.add_vertex(*x, *y, cmd);
+                    m_vertex_generator.add_vertex(*x, *y, cmd);
                 }
                 else if(is_stop_cmd(cmd))
                 {
@@ -110,16 +110,16 @@ namespace tuk
                     // The generator takes the close flag from it; last_cmd keeps
                     // the last vertex command, so collection resumes from the
                     // same start point.
-                    vertex_generator_.add_vertex(*x, *y, cmd);
+                    m_vertex_generator.add_vertex(*x, *y, cmd);
                     return;
                 }
                 // Any other value is skipped.
             }
         }
 
-        Source* source;              // the input; not owned, must outlive the converter
-        Generator vertex_generator_; // owned generator
-        Markers markers_;            // owned markers; receives nothing (null_markers has no behaviour)
+        Source* source;               // the input; not owned, must outlive the converter
+        Generator m_vertex_generator; // owned generator
+        Markers m_markers;            // owned markers; receives nothing (null_markers has no behaviour)
         status_e status;
         unsigned last_cmd; // last vertex command read, or cmd_stop once exhausted
         double start_x;    // move_to point that opens the next sub-path

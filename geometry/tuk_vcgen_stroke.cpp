@@ -5,8 +5,8 @@
 namespace tuk
 {
     vcgen_stroke::vcgen_stroke() :
-            half_width(0.5), miter_limit_(4.0), inner_miter_limit_(1.015625), approximation_scale_(1.0),
-            shorten_by(0.0), line_cap_(cap_butt), line_join_(join_miter), inner_join_(join_miter_bevel),
+            half_width(0.5), m_miter_limit(4.0), m_inner_miter_limit(1.015625), m_approximation_scale(1.0),
+            shorten_by(0.0), m_line_cap(cap_butt), m_line_join(join_miter), m_inner_join(join_miter_bevel),
             close_flag(0), status(initial), return_status(initial), source_index(0), point_index(0)
     {
     }
@@ -66,14 +66,15 @@ namespace tuk
 
                 case start_cap:
                     stroke_calc_cap(pending_points, input_vertices[0], input_vertices[1],
-                                    input_vertices[0].dist, line_cap_, half_width, approximation_scale_);
+                                    input_vertices[0].dist, m_line_cap, half_width, m_approximation_scale);
                     source_index = 1;
                     emit(forward_side);
                     break;
 
                 case end_cap:
                     stroke_calc_cap(pending_points, input_vertices[n - 1], input_vertices[n - 2],
-                                    input_vertices[n - 2].dist, line_cap_, half_width, approximation_scale_);
+                                    input_vertices[n - 2].dist, m_line_cap, half_width,
+                                    m_approximation_scale);
                     emit(backward_side);
                     break;
 
@@ -97,8 +98,8 @@ namespace tuk
                     const unsigned p = (i + n - 1) % n;
                     const unsigned q = (i + 1) % n;
                     stroke_calc_join(pending_points, input_vertices[p], input_vertices[i], input_vertices[q],
-                                     input_vertices[p].dist, input_vertices[i].dist, half_width, line_join_,
-                                     inner_join_, miter_limit_, inner_miter_limit_, approximation_scale_);
+                                     input_vertices[p].dist, input_vertices[i].dist, half_width, m_line_join,
+                                     m_inner_join, m_miter_limit, m_inner_miter_limit, m_approximation_scale);
                     ++source_index;
                     emit(forward_side);
                     break;
@@ -121,8 +122,8 @@ namespace tuk
                     const unsigned q = (i + 1) % n;
                     const unsigned p = (i + n - 1) % n;
                     stroke_calc_join(pending_points, input_vertices[q], input_vertices[i], input_vertices[p],
-                                     input_vertices[i].dist, input_vertices[p].dist, half_width, line_join_,
-                                     inner_join_, miter_limit_, inner_miter_limit_, approximation_scale_);
+                                     input_vertices[i].dist, input_vertices[p].dist, half_width, m_line_join,
+                                     m_inner_join, m_miter_limit, m_inner_miter_limit, m_approximation_scale);
                     emit(backward_side);
                     break;
                 }

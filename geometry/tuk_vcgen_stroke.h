@@ -262,23 +262,23 @@ namespace tuk
 
         // --- settings; each takes effect at the next rewind / vertex
         void width(double w) { half_width = w * 0.5; }
-        void line_cap(line_cap_e lc) { line_cap_ = lc; }
-        void line_join(line_join_e lj) { line_join_ = lj; }
-        void inner_join(line_join_e ij) { inner_join_ = ij; }
-        void miter_limit(double ml) { miter_limit_ = ml; }
-        void inner_miter_limit(double ml) { inner_miter_limit_ = ml; }
+        void line_cap(line_cap_e lc) { m_line_cap = lc; }
+        void line_join(line_join_e lj) { m_line_join = lj; }
+        void inner_join(line_join_e ij) { m_inner_join = ij; }
+        void miter_limit(double ml) { m_miter_limit = ml; }
+        void inner_miter_limit(double ml) { m_inner_miter_limit = ml; }
         // The limit that cuts miters at joins sharper than the angle t (radians).
-        void miter_limit_theta(double t) { miter_limit_ = 1.0 / std::sin(t * 0.5); }
-        void approximation_scale(double as) { approximation_scale_ = as; }
+        void miter_limit_theta(double t) { m_miter_limit = 1.0 / std::sin(t * 0.5); }
+        void approximation_scale(double as) { m_approximation_scale = as; }
         void shorten(double s) { shorten_by = s; }
 
         double width() const { return half_width * 2.0; }
-        line_cap_e line_cap() const { return line_cap_; }
-        line_join_e line_join() const { return line_join_; }
-        line_join_e inner_join() const { return inner_join_; }
-        double miter_limit() const { return miter_limit_; }
-        double inner_miter_limit() const { return inner_miter_limit_; }
-        double approximation_scale() const { return approximation_scale_; }
+        line_cap_e line_cap() const { return m_line_cap; }
+        line_join_e line_join() const { return m_line_join; }
+        line_join_e inner_join() const { return m_inner_join; }
+        double miter_limit() const { return m_miter_limit; }
+        double inner_miter_limit() const { return m_inner_miter_limit; }
+        double approximation_scale() const { return m_approximation_scale; }
         double shorten() const { return shorten_by; }
 
         // --- vertex generator protocol
@@ -313,14 +313,14 @@ namespace tuk
         vertex_storage input_vertices; // the sub-path, coincident points removed
         coord_storage pending_points;  // points of the last cap or join, waiting to be handed out
         double half_width;             // distance of each side from the centre line
-        double miter_limit_;           // longest outer miter, in units of half_width
-        double inner_miter_limit_;     // the same for the inner side
-        double approximation_scale_;   // density of round caps and joins, bevel threshold
+        double m_miter_limit;          // longest outer miter, in units of half_width
+        double m_inner_miter_limit;    // the same for the inner side
+        double m_approximation_scale;  // density of round caps and joins, bevel threshold
         double shorten_by;             // length cut off the end of every sub-path
-        line_cap_e line_cap_;
-        line_join_e line_join_;
-        line_join_e inner_join_; // only join_miter_bevel is distinguished
-        unsigned close_flag;     // flag_close if the sub-path is closed, else 0
+        line_cap_e m_line_cap;
+        line_join_e m_line_join;
+        line_join_e m_inner_join; // only join_miter_bevel is distinguished
+        unsigned close_flag;      // flag_close if the sub-path is closed, else 0
         status_e status;
         status_e return_status;
         unsigned source_index; // next vertex to join

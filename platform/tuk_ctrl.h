@@ -16,8 +16,8 @@ namespace tuk
     class ctrl
     {
     public:
-        ctrl(double x1_, double y1_, double x2_, double y2_, bool flip_y_) :
-                x1(x1_), y1(y1_), x2(x2_), y2(y2_), flip_y(flip_y_), matrix(nullptr)
+        ctrl(double m_x1, double m_y1, double m_x2, double m_y2, bool m_flip_y) :
+                x1(m_x1), y1(m_y1), x2(m_x2), y2(m_y2), flip_y(m_flip_y), matrix(nullptr)
         {
         }
         virtual ~ctrl() {}

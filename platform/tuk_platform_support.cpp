@@ -13,8 +13,8 @@
 namespace tuk
 {
     platform_support::platform_support(pix_format_e format, bool flip_y) :
-            backend(new platform_backend(this, format, flip_y)), format_(format), bpp_(32), window_flags_(0),
-            wait_mode_(true), flip_y_(flip_y), initial_width_(10), initial_height_(10)
+            backend(new platform_backend(this, format, flip_y)), m_format(format), m_bpp(32),
+            m_window_flags(0), m_wait_mode(true), m_flip_y(flip_y), m_initial_width(10), m_initial_height(10)
     {
         std::strcpy(caption_text, "Tuk Application");
     }
@@ -68,10 +68,10 @@ namespace tuk
     bool platform_support::init(unsigned width, unsigned height, unsigned flags)
     {
         bool created =
-            backend->app && backend->app->Init(this, int(width), int(height), format_, flip_y_, flags);
-        window_flags_   = flags;
-        initial_width_  = int(width);
-        initial_height_ = int(height);
+            backend->app && backend->app->Init(this, int(width), int(height), m_format, m_flip_y, flags);
+        m_window_flags   = flags;
+        m_initial_width  = int(width);
+        m_initial_height = int(height);
         on_init();
         return created;
     }
@@ -112,8 +112,8 @@ namespace tuk
 
     void platform_support::trans_affine_resizing(int width, int height)
     {
-        resize_matrix = resize_transform(width, height, initial_width_, initial_height_,
-                                         (window_flags_ & window_flag_keep_aspect) != 0);
+        resize_matrix = resize_transform(width, height, m_initial_width, m_initial_height,
+                                         (m_window_flags & window_flag_keep_aspect) != 0);
     }
 
     // -----------------------------------------------------------------------
@@ -152,7 +152,7 @@ namespace tuk
         }
         delete backend->image_bitmaps[idx];
         backend->image_bitmaps[idx] = bitmap;
-        attach_buffer(image_buffers[idx], *bitmap, flip_y_);
+        attach_buffer(image_buffers[idx], *bitmap, m_flip_y);
         return true;
     }
 
@@ -212,7 +212,7 @@ namespace tuk
         }
         // Only the two 32-bit layouts B, G, R, filler or alpha are read; and a
         // format without a converter leaves the slot alone.
-        color_space space = slot_color_space(format_);
+        color_space space = slot_color_space(m_format);
         if((decoded->ColorSpace() != B_RGB32 && decoded->ColorSpace() != B_RGBA32) ||
            space == B_NO_COLOR_SPACE)
         {
@@ -231,9 +231,9 @@ namespace tuk
         backend->image_bitmaps[idx] = bitmap;
 
         row_ptr_cache<unsigned char> decoded_buffer;
-        attach_buffer(decoded_buffer, *decoded, flip_y_);
-        attach_buffer(image_buffers[idx], *bitmap, flip_y_);
-        convert_from_display(image_buffers[idx], decoded_buffer, format_);
+        attach_buffer(decoded_buffer, *decoded, m_flip_y);
+        attach_buffer(image_buffers[idx], *bitmap, m_flip_y);
+        convert_from_display(image_buffers[idx], decoded_buffer, m_format);
         delete decoded;
         return true;
     }

@@ -82,13 +82,13 @@ namespace tuk
         void caption(const char* text);
         const char* caption() const { return caption_text; }
 
-        pix_format_e format() const { return format_; }
-        bool flip_y() const { return flip_y_; }
-        unsigned bpp() const { return bpp_; }
+        pix_format_e format() const { return m_format; }
+        bool flip_y() const { return m_flip_y; }
+        unsigned bpp() const { return m_bpp; }
 
         // False: on_idle() is called about every 40 ms. Read at each tick.
-        bool wait_mode() const { return wait_mode_.load(std::memory_order_relaxed); }
-        void wait_mode(bool wait) { wait_mode_.store(wait, std::memory_order_relaxed); }
+        bool wait_mode() const { return m_wait_mode.load(std::memory_order_relaxed); }
+        void wait_mode(bool wait) { m_wait_mode.store(wait, std::memory_order_relaxed); }
 
         void start_timer();
         double elapsed_time() const; // milliseconds since start_timer()
@@ -121,9 +121,9 @@ namespace tuk
 
         double width() const { return window_buffer.width(); }
         double height() const { return window_buffer.height(); }
-        double initial_width() const { return initial_width_; }
-        double initial_height() const { return initial_height_; }
-        unsigned window_flags() const { return window_flags_; }
+        double initial_width() const { return m_initial_width; }
+        double initial_height() const { return m_initial_height; }
+        unsigned window_flags() const { return m_window_flags; }
 
         row_ptr_cache<unsigned char>& rbuf_window() { return window_buffer; }
         // idx below image_slot_count; not checked.
@@ -158,16 +158,16 @@ namespace tuk
 
         platform_backend* backend;
         ctrl_array controls;
-        pix_format_e format_;
-        unsigned bpp_; // always 32: 4 bytes per pixel stored
+        pix_format_e m_format;
+        unsigned m_bpp; // always 32: 4 bytes per pixel stored
         row_ptr_cache<unsigned char> window_buffer;
         row_ptr_cache<unsigned char> image_buffers[image_slot_count];
-        unsigned window_flags_;
-        std::atomic<bool> wait_mode_; // set from any thread, read at each tick
-        bool flip_y_;
+        unsigned m_window_flags;
+        std::atomic<bool> m_wait_mode; // set from any thread, read at each tick
+        bool m_flip_y;
         char caption_text[256];
-        int initial_width_;
-        int initial_height_;
+        int m_initial_width;
+        int m_initial_height;
         trans_affine resize_matrix;
     };
 }

@@ -12,7 +12,7 @@ namespace tuk
         pod_array()                            = default;
         pod_array(const pod_array&)            = delete;
         pod_array& operator=(const pod_array&) = delete;
-        ~pod_array() { delete[] data_; }
+        ~pod_array() { delete[] m_data; }
 
         // Makes room for cap elements (plus extra_tail spare ones when it has
         // to allocate) and empties the array.
@@ -20,10 +20,10 @@ namespace tuk
         {
             element_count = 0;
             if(cap <= element_capacity) return;
-            delete[] data_;
-            data_            = nullptr;
+            delete[] m_data;
+            m_data           = nullptr;
             element_capacity = cap + extra_tail;
-            if(element_capacity) data_ = new T[element_capacity];
+            if(element_capacity) m_data = new T[element_capacity];
         }
 
         void allocate(unsigned size, unsigned extra_tail)
@@ -34,15 +34,15 @@ namespace tuk
 
         unsigned size() const { return element_count; }
         unsigned capacity() const { return element_capacity; }
-        T* data() { return data_; }
-        const T* data() const { return data_; }
-        T& operator[](unsigned i) { return data_[i]; }
-        const T& operator[](unsigned i) const { return data_[i]; }
+        T* data() { return m_data; }
+        const T* data() const { return m_data; }
+        T& operator[](unsigned i) { return m_data[i]; }
+        const T& operator[](unsigned i) const { return m_data[i]; }
 
     private:
         unsigned element_count    = 0; // elements in use
         unsigned element_capacity = 0; // elements allocated
-        T* data_                  = nullptr;
+        T* m_data                 = nullptr;
     };
 }
 

@@ -57,33 +57,33 @@ namespace tuk
     }
 
     outline_aa::outline_aa() :
-            block_count_(0), block_capacity(0), next_block(0), cell_count_(0), blocks(nullptr),
-            cell_write_ptr(nullptr), current_cell(empty_cell), pen_x(0), pen_y(0), min_x_(empty_min),
-            min_y_(empty_min), max_x_(empty_max), max_y_(empty_max), sorted_(false)
+            m_block_count(0), block_capacity(0), next_block(0), m_cell_count(0), blocks(nullptr),
+            cell_write_ptr(nullptr), current_cell(empty_cell), pen_x(0), pen_y(0), m_min_x(empty_min),
+            m_min_y(empty_min), m_max_x(empty_max), m_max_y(empty_max), m_sorted(false)
     {
     }
 
     outline_aa::~outline_aa()
     {
-        for(unsigned i = block_count_; i > 0; --i) delete[] blocks[i - 1];
+        for(unsigned i = m_block_count; i > 0; --i) delete[] blocks[i - 1];
         delete[] blocks;
     }
 
     void outline_aa::reset()
     {
-        cell_count_  = 0;
+        m_cell_count = 0;
         next_block   = 0;
         current_cell = empty_cell;
-        sorted_      = false;
-        min_x_ = min_y_ = empty_min;
-        max_x_ = max_y_ = empty_max;
+        m_sorted     = false;
+        m_min_x = m_min_y = empty_min;
+        m_max_x = m_max_y = empty_max;
     }
 
     void outline_aa::allocate_block()
     {
-        if(next_block >= block_count_)
+        if(next_block >= m_block_count)
         {
-            if(block_count_ >= block_capacity)
+            if(m_block_count >= block_capacity)
             {
                 cell_aa** table = new cell_aa*[block_capacity + block_table_step];
                 if(blocks)
@@ -94,7 +94,7 @@ namespace tuk
                 blocks = table;
                 block_capacity += block_table_step;
             }
-            blocks[block_count_++] = new cell_aa[cells_per_block];
+            blocks[m_block_count++] = new cell_aa[cells_per_block];
         }
         cell_write_ptr = blocks[next_block++];
     }
@@ -112,7 +112,7 @@ namespace tuk
 
     void outline_aa::move_to(int x, int y)
     {
-        if(sorted_) reset();
+        if(m_sorted) reset();
         set_current_cell(x >> subpixel_shift, y >> subpixel_shift);
         pen_x = x;
         pen_y = y;
@@ -121,9 +121,9 @@ namespace tuk
     void outline_aa::line_to(int x, int y)
     {
         render_line(pen_x, pen_y, x, y);
-        pen_x   = x;
-        pen_y   = y;
-        sorted_ = false;
+        pen_x    = x;
+        pen_y    = y;
+        m_sorted = false;
     }
 
     // The part of a segment inside pixel row ey: x1, x2 are subpixel x
@@ -311,7 +311,7 @@ namespace tuk
 
     void outline_aa::sort_cells()
     {
-        if(sorted_) return;
+        if(m_sorted) return;
 
         add_current_cell();
         // The flushed contribution is stored now; the cell stays current (the
@@ -320,14 +320,14 @@ namespace tuk
         current_cell.cover = 0;
         current_cell.area  = 0;
 
-        if(cell_count_ == 0) return;
+        if(m_cell_count == 0) return;
 
-        sorted_cells.allocate(cell_count_, 16);
-        unsigned rows = unsigned((long long)max_y_ - min_y_ + 1);
+        sorted_cells.allocate(m_cell_count, 16);
+        unsigned rows = unsigned((long long)m_max_y - m_min_y + 1);
         sorted_rows.allocate(rows, 16);
         std::memset(sorted_rows.data(), 0, rows * sizeof(sorted_y));
 
-        const unsigned used_blocks = (cell_count_ + cell_block_mask) >> cell_block_shift;
+        const unsigned used_blocks = (m_cell_count + cell_block_mask) >> cell_block_shift;
 
         // Histogram of the rows.
         for(unsigned b = 0; b < used_blocks; ++b)
@@ -335,7 +335,7 @@ namespace tuk
             const cell_aa* cell = blocks[b];
             for(unsigned i = 0, n = cells_in_block(b); i < n; ++i)
             {
-                ++sorted_rows[unsigned(cell[i].y - min_y_)].start;
+                ++sorted_rows[unsigned(cell[i].y - m_min_y)].start;
             }
         }
 
@@ -351,11 +351,11 @@ namespace tuk
         // A dense outline (many cells in every row, few columns for its
         // cells, as a long stroke gives) is ordered by column first; its rows
         // then come out sorted by x without a comparison.
-        const unsigned columns = unsigned((long long)max_x_ - min_x_ + 1);
-        if(columns <= cell_count_ * 2u && cell_count_ >= rows * dense_cells_per_row)
+        const unsigned columns = unsigned((long long)m_max_x - m_min_x + 1);
+        if(columns <= m_cell_count * 2u && m_cell_count >= rows * dense_cells_per_row)
         {
             distribute_by_column();
-            sorted_ = true;
+            m_sorted = true;
             return;
         }
 
@@ -365,7 +365,7 @@ namespace tuk
             cell_aa* cell = blocks[b];
             for(unsigned i = 0, n = cells_in_block(b); i < n; ++i)
             {
-                sorted_y& r                     = sorted_rows[unsigned(cell[i].y - min_y_)];
+                sorted_y& r                     = sorted_rows[unsigned(cell[i].y - m_min_y)];
                 sorted_cells[r.start + r.count] = cell + i;
                 ++r.count;
             }
@@ -382,13 +382,13 @@ namespace tuk
             else if(row.count > 1)
                 insertion_sort_cells(first, first + row.count);
         }
-        sorted_ = true;
+        m_sorted = true;
     }
 
     unsigned outline_aa::cells_in_block(unsigned block) const
     {
         unsigned stored_before = block << cell_block_shift;
-        unsigned n             = cell_count_ - stored_before;
+        unsigned n             = m_cell_count - stored_before;
         return n < cells_per_block ? n : unsigned(cells_per_block);
     }
 
@@ -400,8 +400,8 @@ namespace tuk
     // quicksort gives, which the sweep cannot see: it sums them.
     void outline_aa::distribute_by_column()
     {
-        const unsigned columns     = unsigned((long long)max_x_ - min_x_ + 1);
-        const unsigned used_blocks = (cell_count_ + cell_block_mask) >> cell_block_shift;
+        const unsigned columns     = unsigned((long long)m_max_x - m_min_x + 1);
+        const unsigned used_blocks = (m_cell_count + cell_block_mask) >> cell_block_shift;
 
         column_starts.allocate(columns, 16);
         std::memset(column_starts.data(), 0, columns * sizeof(unsigned));
@@ -410,7 +410,7 @@ namespace tuk
             const cell_aa* cell = blocks[b];
             for(unsigned i = 0, n = cells_in_block(b); i < n; ++i)
             {
-                ++column_starts[unsigned(cell[i].x - min_x_)];
+                ++column_starts[unsigned(cell[i].x - m_min_x)];
             }
         }
 
@@ -422,19 +422,19 @@ namespace tuk
             running += v;
         }
 
-        by_column.allocate(cell_count_, 16);
+        by_column.allocate(m_cell_count, 16);
         for(unsigned b = 0; b < used_blocks; ++b)
         {
             cell_aa* cell = blocks[b];
             for(unsigned i = 0, n = cells_in_block(b); i < n; ++i)
             {
-                by_column[column_starts[unsigned(cell[i].x - min_x_)]++] = {cell[i].y, cell + i};
+                by_column[column_starts[unsigned(cell[i].x - m_min_x)]++] = {cell[i].y, cell + i};
             }
         }
 
-        for(unsigned k = 0; k < cell_count_; ++k)
+        for(unsigned k = 0; k < m_cell_count; ++k)
         {
-            sorted_y& r                     = sorted_rows[unsigned(by_column[k].y - min_y_)];
+            sorted_y& r                     = sorted_rows[unsigned(by_column[k].y - m_min_y)];
             sorted_cells[r.start + r.count] = by_column[k].cell;
             ++r.count;
         }

@@ -62,19 +62,19 @@ namespace tuk
         void line_to(int x, int y);
         void sort_cells();
 
-        unsigned cell_count() const { return cell_count_; }
-        int min_x() const { return min_x_; }
-        int min_y() const { return min_y_; }
-        int max_x() const { return max_x_; }
-        int max_y() const { return max_y_; }
-        bool sorted() const { return sorted_; }
+        unsigned cell_count() const { return m_cell_count; }
+        int min_x() const { return m_min_x; }
+        int min_y() const { return m_min_y; }
+        int max_x() const { return m_max_x; }
+        int max_y() const { return m_max_y; }
+        bool sorted() const { return m_sorted; }
 
         // For min_y() <= y <= max_y() after sorting.
-        const sorted_y& row(int y) const { return sorted_rows[unsigned(y - min_y_)]; }
+        const sorted_y& row(int y) const { return sorted_rows[unsigned(y - m_min_y)]; }
         cell_aa* const* cells() const { return sorted_cells.data(); }
 
         // Blocks allocated so far; they survive reset() and are reused.
-        unsigned block_count() const { return block_count_; }
+        unsigned block_count() const { return m_block_count; }
 
     private:
         void allocate_block();
@@ -86,13 +86,13 @@ namespace tuk
         void add_current_cell()
         {
             if((current_cell.area | current_cell.cover) == 0) return;
-            if((cell_count_ & cell_block_mask) == 0 && !make_room_for_cell()) return;
+            if((m_cell_count & cell_block_mask) == 0 && !make_room_for_cell()) return;
             *cell_write_ptr++ = current_cell;
-            ++cell_count_;
-            if(current_cell.x < min_x_) min_x_ = current_cell.x;
-            if(current_cell.x > max_x_) max_x_ = current_cell.x;
-            if(current_cell.y < min_y_) min_y_ = current_cell.y;
-            if(current_cell.y > max_y_) max_y_ = current_cell.y;
+            ++m_cell_count;
+            if(current_cell.x < m_min_x) m_min_x = current_cell.x;
+            if(current_cell.x > m_max_x) m_max_x = current_cell.x;
+            if(current_cell.y < m_min_y) m_min_y = current_cell.y;
+            if(current_cell.y > m_max_y) m_max_y = current_cell.y;
         }
         void set_current_cell(int ex, int ey)
         {
@@ -108,10 +108,10 @@ namespace tuk
         void render_row_segment(int ey, int x1, int y1, int x2, int y2);
         void render_line(int x1, int y1, int x2, int y2);
 
-        unsigned block_count_;   // cell blocks allocated; they live until destruction
+        unsigned m_block_count;  // cell blocks allocated; they live until destruction
         unsigned block_capacity; // entries in the block-pointer table
         unsigned next_block;     // next block to fill in this pass
-        unsigned cell_count_;    // cells stored in this pass
+        unsigned m_cell_count;   // cells stored in this pass
         cell_aa** blocks;
         cell_aa* cell_write_ptr;
         pod_array<cell_aa*> sorted_cells;
@@ -124,10 +124,10 @@ namespace tuk
         };
         pod_array<unsigned> column_starts;
         pod_array<row_and_cell> by_column;
-        cell_aa current_cell;               // accumulating, not stored yet
-        int pen_x, pen_y;                   // current point, subpixel units
-        int min_x_, min_y_, max_x_, max_y_; // bounds of the stored cells, pixels
-        bool sorted_;
+        cell_aa current_cell;                   // accumulating, not stored yet
+        int pen_x, pen_y;                       // current point, subpixel units
+        int m_min_x, m_min_y, m_max_x, m_max_y; // bounds of the stored cells, pixels
+        bool m_sorted;
     };
 
     enum fill_rule_e
@@ -157,7 +157,7 @@ namespace tuk
 
         rasterizer_scanline_aa()
         {
-            for(int i = 0; i < aa_num; ++i) gamma_[i] = i;
+            for(int i = 0; i < aa_num; ++i) m_gamma[i] = i;
         }
 
         // Forgets the shape.
@@ -175,11 +175,11 @@ namespace tuk
         {
             for(int i = 0; i < aa_num; ++i)
             {
-                double v  = f(double(i) / aa_mask) * aa_mask + 0.5;
-                gamma_[i] = !(v > 0.0) ? 0 : v >= aa_mask ? int(aa_mask) : int(v);
+                double v   = f(double(i) / aa_mask) * aa_mask + 0.5;
+                m_gamma[i] = !(v > 0.0) ? 0 : v >= aa_mask ? int(aa_mask) : int(v);
             }
         }
-        int gamma_at(unsigned cover) const { return gamma_[cover & aa_mask]; }
+        int gamma_at(unsigned cover) const { return m_gamma[cover & aa_mask]; }
 
         // Clips every following segment to the inclusive box, given in pixels.
         void clip_box(double x1, double y1, double x2, double y2)
@@ -305,7 +305,7 @@ namespace tuk
                 if(c > aa_num) c = aa_2num - c;
             }
             if(c > aa_mask) c = aa_mask;
-            return unsigned(gamma_[c]);
+            return unsigned(m_gamma[c]);
         }
 
         // Produces the next non-empty row into sl; false when there is none.
@@ -390,7 +390,7 @@ namespace tuk
         void emit(double x, double y) { emit(truncate_clamped(x), truncate_clamped(y)); }
 
         outline_aa outline;
-        int gamma_[aa_num];
+        int m_gamma[aa_num];
         fill_rule_e fill_rule = fill_rule_non_zero;
         int start_x = 0, start_y = 0;           // first point of the open contour
         int clip_start_x = 0, clip_start_y = 0; // the same before clipping

@@ -14,8 +14,8 @@ namespace tuk
         using color_type  = typename PixFmt::color_type;
 
         explicit renderer_base(pixfmt_type& pf) :
-                pixel_format(&pf), clip_x1_(0), clip_y1_(0), clip_x2_(int(pf.width()) - 1),
-                clip_y2_(int(pf.height()) - 1)
+                pixel_format(&pf), m_clip_x1(0), m_clip_y1(0), m_clip_x2(int(pf.width()) - 1),
+                m_clip_y2(int(pf.height()) - 1)
         {
         }
 
@@ -23,10 +23,10 @@ namespace tuk
         unsigned width() const { return pixel_format->width(); }
         unsigned height() const { return pixel_format->height(); }
 
-        int clip_x1() const { return clip_x1_; }
-        int clip_y1() const { return clip_y1_; }
-        int clip_x2() const { return clip_x2_; }
-        int clip_y2() const { return clip_y2_; }
+        int clip_x1() const { return m_clip_x1; }
+        int clip_y1() const { return m_clip_y1; }
+        int clip_x2() const { return m_clip_x2; }
+        int clip_y2() const { return m_clip_y2; }
 
         // Writes color into every pixel; the clip box is not consulted.
         void clear(const color_type& color)
@@ -46,26 +46,26 @@ namespace tuk
                 x1    = x2;
                 x2    = t;
             }
-            if(y > clip_y2_ || y < clip_y1_) return;
-            if(x1 > clip_x2_ || x2 < clip_x1_) return;
-            if(x1 < clip_x1_) x1 = clip_x1_;
-            if(x2 > clip_x2_) x2 = clip_x2_;
+            if(y > m_clip_y2 || y < m_clip_y1) return;
+            if(x1 > m_clip_x2 || x2 < m_clip_x1) return;
+            if(x1 < m_clip_x1) x1 = m_clip_x1;
+            if(x2 > m_clip_x2) x2 = m_clip_x2;
             pixel_format->blend_run(x1, y, unsigned(x2 - x1 + 1), c, cover);
         }
 
         // The run x .. x + len - 1 of row y with one cover per pixel.
         void blend_span(int x, int y, int len, const color_type& c, const unsigned char* covers)
         {
-            if(y > clip_y2_ || y < clip_y1_) return;
-            if(x < clip_x1_)
+            if(y > m_clip_y2 || y < m_clip_y1) return;
+            if(x < m_clip_x1)
             {
-                int d = clip_x1_ - x;
+                int d = m_clip_x1 - x;
                 len -= d;
                 if(len <= 0) return;
                 covers += d;
-                x = clip_x1_;
+                x = m_clip_x1;
             }
-            int room = clip_x2_ - x + 1; // x >= clip_x1 here, so this cannot overflow
+            int room = m_clip_x2 - x + 1; // x >= clip_x1 here, so this cannot overflow
             if(len > room)
             {
                 len = room;
@@ -76,10 +76,10 @@ namespace tuk
 
     private:
         pixfmt_type* pixel_format; // not owned
-        int clip_x1_;              // inclusive clip box in pixels
-        int clip_y1_;
-        int clip_x2_;
-        int clip_y2_;
+        int m_clip_x1;             // inclusive clip box in pixels
+        int m_clip_y1;
+        int m_clip_x2;
+        int m_clip_y2;
     };
 }
 

@@ -13,10 +13,10 @@ namespace tuk
         using base_ren_type = BaseRenderer;
         using color_type    = typename BaseRenderer::color_type;
 
-        explicit renderer_scanline_aa_solid(base_ren_type& ren) : ren_(&ren) {}
+        explicit renderer_scanline_aa_solid(base_ren_type& ren) : m_ren(&ren) {}
 
-        void color(const color_type& c) { color_ = c; }
-        const color_type& color() const { return color_; }
+        void color(const color_type& c) { m_color = c; }
+        const color_type& color() const { return m_color; }
 
         template <class Scanline> void render(const Scanline& sl)
         {
@@ -27,15 +27,15 @@ namespace tuk
                 int x   = span->x;
                 int len = span->len;
                 if(len > 0)
-                    ren_->blend_span(x, y, len, color_, span->covers);
+                    m_ren->blend_span(x, y, len, m_color, span->covers);
                 else
-                    ren_->blend_run(x, y, x - len - 1, color_, *span->covers);
+                    m_ren->blend_run(x, y, x - len - 1, m_color, *span->covers);
             }
         }
 
     private:
-        base_ren_type* ren_; // not owned
-        color_type color_;
+        base_ren_type* m_ren; // not owned
+        color_type m_color;
     };
 
     template <class Rasterizer, class Scanline, class Renderer>

@@ -16,7 +16,7 @@ namespace tuk
         row_ptr_cache()                                = default;
         row_ptr_cache(const row_ptr_cache&)            = delete;
         row_ptr_cache& operator=(const row_ptr_cache&) = delete;
-        ~row_ptr_cache() { delete[] rows_; }
+        ~row_ptr_cache() { delete[] m_rows; }
 
         row_ptr_cache(T* buffer, unsigned width, unsigned height, int stride)
         {
@@ -26,15 +26,15 @@ namespace tuk
         // Binds to memory and rebuilds the row table. The table only grows.
         void attach(T* buffer, unsigned width, unsigned height, int stride)
         {
-            buffer_ = buffer;
-            width_  = width;
-            height_ = height;
-            stride_ = stride;
-            if(height > rows_capacity_)
+            m_buffer = buffer;
+            m_width  = width;
+            m_height = height;
+            m_stride = stride;
+            if(height > m_rows_capacity)
             {
-                delete[] rows_;
-                rows_          = new T*[height];
-                rows_capacity_ = height;
+                delete[] m_rows;
+                m_rows          = new T*[height];
+                m_rows_capacity = height;
             }
             if(height == 0) return;
 
@@ -42,38 +42,38 @@ namespace tuk
             if(stride < 0) p = buffer - std::ptrdiff_t(height - 1) * stride;
             for(unsigned y = 0; y < height; ++y)
             {
-                rows_[y] = p;
+                m_rows[y] = p;
                 p += stride;
             }
         }
 
         // No bounds check: callers keep 0 <= y < height().
-        T* row(unsigned y) const { return rows_[y]; }
+        T* row(unsigned y) const { return m_rows[y]; }
 
-        T* buffer() const { return buffer_; }
-        unsigned width() const { return width_; }
-        unsigned height() const { return height_; }
-        int stride() const { return stride_; }
+        T* buffer() const { return m_buffer; }
+        unsigned width() const { return m_width; }
+        unsigned height() const { return m_height; }
+        int stride() const { return m_stride; }
 
         // Copies the common part, min(height) rows of min(|stride|) elements,
         // from another buffer of the same pixel layout.
         void copy_from(const row_ptr_cache& src)
         {
-            unsigned h = height_ < src.height_ ? height_ : src.height_;
+            unsigned h = m_height < src.m_height ? m_height : src.m_height;
             std::size_t n =
-                magnitude(stride_) < magnitude(src.stride_) ? magnitude(stride_) : magnitude(src.stride_);
+                magnitude(m_stride) < magnitude(src.m_stride) ? magnitude(m_stride) : magnitude(src.m_stride);
             for(unsigned y = 0; y < h; ++y) { std::memcpy(row(y), src.row(y), n * sizeof(T)); }
         }
 
     private:
         static std::size_t magnitude(int v) { return v < 0 ? std::size_t(-(long long)v) : std::size_t(v); }
 
-        T* buffer_              = nullptr; // first element as passed to attach; not owned
-        T** rows_               = nullptr; // owned table, rows_[y] is the start of row y
-        unsigned width_         = 0;       // pixels per row, interpreted by pixel formats
-        unsigned height_        = 0;
-        int stride_             = 0; // distance from row y to row y + 1; < 0: bottom-up
-        unsigned rows_capacity_ = 0; // entries available in rows_
+        T* m_buffer              = nullptr; // first element as passed to attach; not owned
+        T** m_rows               = nullptr; // owned table, m_rows[y] is the start of row y
+        unsigned m_width         = 0;       // pixels per row, interpreted by pixel formats
+        unsigned m_height        = 0;
+        int m_stride             = 0; // distance from row y to row y + 1; < 0: bottom-up
+        unsigned m_rows_capacity = 0; // entries available in m_rows
     };
 }
 

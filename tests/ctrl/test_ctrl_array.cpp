@@ -57,7 +57,7 @@ namespace
         }
     };
 
-    struct three_controls : ::testing::Test
+    struct ThreeControls : ::testing::Test
     {
         std::string log;
         // a and b overlap on 5 .. 10; c answers true to everything.
@@ -75,7 +75,7 @@ namespace
     };
 }
 
-TEST_F(three_controls, presses_and_moves_stop_at_the_first_taker)
+TEST_F(ThreeControls, presses_and_moves_stop_at_the_first_taker)
 {
     EXPECT_TRUE(controls.on_mouse_button_down(1, 1));
     EXPECT_EQ(log, "adbd");
@@ -84,7 +84,7 @@ TEST_F(three_controls, presses_and_moves_stop_at_the_first_taker)
     EXPECT_EQ(log, "aMbM");
 }
 
-TEST_F(three_controls, releases_reach_every_control)
+TEST_F(ThreeControls, releases_reach_every_control)
 {
     EXPECT_TRUE(controls.on_mouse_button_up(1, 1));
     EXPECT_EQ(log, "aubucu");
@@ -100,7 +100,7 @@ TEST_F(three_controls, releases_reach_every_control)
     EXPECT_EQ(quiet, "xuyuxdydxmym");
 }
 
-TEST_F(three_controls, arrow_keys_go_to_the_current_control_only)
+TEST_F(ThreeControls, arrow_keys_go_to_the_current_control_only)
 {
     EXPECT_FALSE(controls.on_arrow_keys(false, true, false, false)); // none current
     EXPECT_EQ(log, "");
@@ -114,7 +114,7 @@ TEST_F(three_controls, arrow_keys_go_to_the_current_control_only)
     EXPECT_EQ(log, "a--D-");
 }
 
-TEST_F(three_controls, select_at_reports_changes_of_the_current_control)
+TEST_F(ThreeControls, select_at_reports_changes_of_the_current_control)
 {
     const struct
     {
@@ -138,7 +138,7 @@ TEST_F(three_controls, select_at_reports_changes_of_the_current_control)
     EXPECT_EQ(log, ""); // hit tests offer no events
 }
 
-TEST(ctrl_array, holds_at_most_ctrl_capacity_controls)
+TEST(CtrlArray, holds_at_most_ctrl_capacity_controls)
 {
     std::string log;
     std::vector<recording_ctrl> many;
@@ -154,7 +154,7 @@ TEST(ctrl_array, holds_at_most_ctrl_capacity_controls)
     EXPECT_EQ(log.find('X'), std::string::npos); // the 65th hears nothing
 }
 
-TEST(ctrl_mapping, mirror_comes_before_the_matrix)
+TEST(CtrlMapping, mirror_comes_before_the_matrix)
 {
     std::string log;
     recording_ctrl c(&log, 'c', 0, 0, 100, 10, false, true);
@@ -184,7 +184,7 @@ TEST(ctrl_mapping, mirror_comes_before_the_matrix)
     EXPECT_EQ(y, 28);
 }
 
-TEST(ctrl_mapping, from_window_undoes_to_window)
+TEST(CtrlMapping, from_window_undoes_to_window)
 {
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> coef(-3, 3), point(-500, 500);

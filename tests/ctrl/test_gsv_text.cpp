@@ -84,7 +84,7 @@ namespace
     const char* sample = "The quick brown fox, 0123456789 {[(|)]}";
 }
 
-TEST(gsv_default_font, header_and_index)
+TEST(GsvDefaultFont, header_and_index)
 {
     ASSERT_GT(tuk::gsv_default_font_size, area_at);
     EXPECT_EQ(u16(font + 0), index_at);
@@ -105,14 +105,14 @@ TEST(gsv_default_font, header_and_index)
     EXPECT_TRUE(tuk::gsv_text::font_is_valid(font, tuk::gsv_default_font_size));
 }
 
-TEST(gsv_default_font, example_glyphs_byte_for_byte)
+TEST(GsvDefaultFont, example_glyphs_byte_for_byte)
 {
     EXPECT_EQ(glyph_bytes(' '), (std::vector<unsigned char>{0x10, 0x80}));
     EXPECT_EQ(glyph_bytes('A'), (std::vector<unsigned char>{0x09, 0x95, 0xf8, 0x6b, 0x08, 0x95, 0x08, 0x6b,
                                                             0xf3, 0x87, 0x0a, 0x00, 0x04, 0xf9}));
 }
 
-TEST(gsv_default_font, glyphs_begin_with_a_move_and_end_on_the_baseline)
+TEST(GsvDefaultFont, glyphs_begin_with_a_move_and_end_on_the_baseline)
 {
     for(unsigned c = 0; c < 256; ++c)
     {
@@ -162,7 +162,7 @@ TEST(gsv_default_font, glyphs_begin_with_a_move_and_end_on_the_baseline)
     }
 }
 
-TEST(gsv_text, capital_a_at_one_unit_per_font_unit)
+TEST(GsvText, capital_a_at_one_unit_per_font_unit)
 {
     const std::vector<vertex_record> expected = {{tuk::cmd_move_to, 0, 0},  {tuk::cmd_move_to, 9, 21},
                                                  {tuk::cmd_line_to, 1, 0},  {tuk::cmd_move_to, 9, 21},
@@ -171,7 +171,7 @@ TEST(gsv_text, capital_a_at_one_unit_per_font_unit)
     EXPECT_TRUE(same_output(run_text("A", 21), expected));
 }
 
-TEST(gsv_text, advances_add_the_extra_space)
+TEST(GsvText, advances_add_the_extra_space)
 {
     for(double space : {0.0, 2.5})
     {
@@ -189,7 +189,7 @@ TEST(gsv_text, advances_add_the_extra_space)
     }
 }
 
-TEST(gsv_text, line_feed_returns_to_the_start)
+TEST(GsvText, line_feed_returns_to_the_start)
 {
     for(bool flip : {false, true})
     {
@@ -209,7 +209,7 @@ TEST(gsv_text, line_feed_returns_to_the_start)
     }
 }
 
-TEST(gsv_text, scales_follow_the_size)
+TEST(GsvText, scales_follow_the_size)
 {
     // The default size has zero height: everything on the start line.
     for(const auto& r : run_text(sample, 0, 10)) EXPECT_EQ(r.y, 0);
@@ -220,7 +220,7 @@ TEST(gsv_text, scales_follow_the_size)
     EXPECT_DOUBLE_EQ(v[7].x, 6.0);
 }
 
-TEST(gsv_text, bytes_without_glyph_only_advance)
+TEST(GsvText, bytes_without_glyph_only_advance)
 {
     const char text[] = {'\x05', '\xc8', '\xff', 0};
     tuk::gsv_text t;
@@ -237,7 +237,7 @@ TEST(gsv_text, bytes_without_glyph_only_advance)
     }
 }
 
-TEST(gsv_text, empty_and_missing_font_or_text)
+TEST(GsvText, empty_and_missing_font_or_text)
 {
     EXPECT_TRUE(run_text("", 21).empty());
     EXPECT_TRUE(run_text(nullptr, 21).empty());
@@ -251,7 +251,7 @@ TEST(gsv_text, empty_and_missing_font_or_text)
     EXPECT_EQ(t.vertex(&x, &y), tuk::cmd_stop);
 }
 
-TEST(gsv_text, changing_the_text_ends_the_pass)
+TEST(GsvText, changing_the_text_ends_the_pass)
 {
     tuk::gsv_text t;
     t.text("AB");
@@ -269,7 +269,7 @@ TEST(gsv_text, changing_the_text_ends_the_pass)
     EXPECT_TRUE(same_output(run(t), run_text("A", 21)));
 }
 
-TEST(gsv_text_load_font, a_copy_of_the_builtin_font_loads)
+TEST(GsvTextLoadFont, a_copy_of_the_builtin_font_loads)
 {
     const std::string path = temp_file("gsv_builtin_copy.bin", builtin_bytes());
     tuk::gsv_text t;
@@ -287,7 +287,7 @@ TEST(gsv_text_load_font, a_copy_of_the_builtin_font_loads)
     EXPECT_TRUE(same_output(run(t), loaded));
 }
 
-TEST(gsv_text_load_font, broken_files_are_refused)
+TEST(GsvTextLoadFont, broken_files_are_refused)
 {
     const std::vector<unsigned char> good = builtin_bytes();
     struct broken_case
@@ -336,7 +336,7 @@ TEST(gsv_text_load_font, broken_files_are_refused)
     }
 }
 
-TEST(gsv_text_load_font, directories_and_overlong_files)
+TEST(GsvTextLoadFont, directories_and_overlong_files)
 {
     tuk::gsv_text t;
     t.text("A");
@@ -355,7 +355,7 @@ TEST(gsv_text_load_font, directories_and_overlong_files)
     EXPECT_FALSE(run(t).empty());
 }
 
-TEST(gsv_text_load_font, random_files_are_refused_or_read_safely)
+TEST(GsvTextLoadFont, random_files_are_refused_or_read_safely)
 {
     std::mt19937 rng(2024);
     for(int i = 0; i < 200; ++i)
@@ -384,7 +384,7 @@ TEST(gsv_text_load_font, random_files_are_refused_or_read_safely)
     }
 }
 
-TEST(gsv_text_load_font, random_well_formed_fonts_draw_every_byte)
+TEST(GsvTextLoadFont, random_well_formed_fonts_draw_every_byte)
 {
     // Random glyph areas behind sorted random indices: accepted, and every
     // character code reads only inside the block (odd lengths included).
@@ -421,7 +421,7 @@ TEST(gsv_text_load_font, random_well_formed_fonts_draw_every_byte)
     }
 }
 
-TEST(gsv_text_load_font, failed_load_after_a_loaded_font_falls_back_to_the_builtin)
+TEST(GsvTextLoadFont, failed_load_after_a_loaded_font_falls_back_to_the_builtin)
 {
     // A font whose A is a single line: easy to tell from the built-in one.
     std::vector<unsigned char> small(64 + 514, 0);
@@ -455,7 +455,7 @@ TEST(gsv_text_load_font, failed_load_after_a_loaded_font_falls_back_to_the_built
     }
 }
 
-TEST(gsv_text_load_font, odd_glyph_length_stops_inside_the_block)
+TEST(GsvTextLoadFont, odd_glyph_length_stops_inside_the_block)
 {
     // The last glyph has 3 bytes and ends the file: the lone byte is skipped.
     std::vector<unsigned char> odd(64 + 514, 0);

@@ -80,7 +80,7 @@ namespace
     }
 }
 
-TEST(gsv_text_picture, every_glyph_inks_its_own_box)
+TEST(GsvTextPicture, every_glyph_inks_its_own_box)
 {
     // Scale 2 per font unit; stroke 1.5 wide. A glyph's ink lies within
     // x 0 .. advance and y -7 .. 25 font units of its pen position, widened
@@ -111,7 +111,7 @@ TEST(gsv_text_picture, every_glyph_inks_its_own_box)
         for(unsigned x = 0; x < 100; ++x) EXPECT_FALSE(blank.inked(x, y));
 }
 
-TEST(gsv_text_picture, sample_sheet)
+TEST(GsvTextPicture, sample_sheet)
 {
     canvas sheet(800, 400);
     const char* lines[] = {" !\"#$%&'()*+,-./0123456789:;<=>?", "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_",

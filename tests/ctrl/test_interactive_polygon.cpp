@@ -39,7 +39,7 @@ namespace
     }
 }
 
-TEST(interactive_polygon, grab_order_vertex_edge_inside)
+TEST(InteractivePolygon, grab_order_vertex_edge_inside)
 {
     const struct
     {
@@ -63,7 +63,7 @@ TEST(interactive_polygon, grab_order_vertex_edge_inside)
     }
 }
 
-TEST(interactive_polygon, drags_move_what_was_grabbed)
+TEST(InteractivePolygon, drags_move_what_was_grabbed)
 {
     tuk::interactive_polygon p(4, 2);
     make_square(p);
@@ -85,7 +85,7 @@ TEST(interactive_polygon, drags_move_what_was_grabbed)
     EXPECT_FALSE(p.on_mouse_move(1, 1));
 }
 
-TEST(interactive_polygon, outline_then_one_circle_per_vertex)
+TEST(InteractivePolygon, outline_then_one_circle_per_vertex)
 {
     tuk::interactive_polygon p(4, 2);
     make_square(p);
@@ -121,7 +121,7 @@ TEST(interactive_polygon, outline_then_one_circle_per_vertex)
     EXPECT_EQ(drain(p).size(), v.size());
 }
 
-TEST(interactive_polygon, point_in_polygon_even_odd)
+TEST(InteractivePolygon, point_in_polygon_even_odd)
 {
     // A concave "C": the notch on the right is outside.
     tuk::interactive_polygon c(8, 1);
@@ -147,7 +147,7 @@ TEST(interactive_polygon, point_in_polygon_even_odd)
     EXPECT_FALSE(segment.point_in_polygon(2, 8));
 }
 
-TEST(interactive_polygon, degenerate_edges_are_not_grabbed)
+TEST(InteractivePolygon, degenerate_edges_are_not_grabbed)
 {
     tuk::interactive_polygon p(3, 2);
     p.xn(0) = 0;
@@ -160,7 +160,7 @@ TEST(interactive_polygon, degenerate_edges_are_not_grabbed)
     EXPECT_TRUE(p.check_edge(0, 5, 1)); // from vertex 0 to vertex 2
 }
 
-TEST(simple_polygon_vertex_source, sequence_roundoff_and_close)
+TEST(SimplePolygonVertexSource, sequence_roundoff_and_close)
 {
     const double xy[] = {0.2, 0.7, 10.9, -0.2, 5.5, 8};
     for(bool roundoff : {false, true})

@@ -77,7 +77,7 @@ namespace
         return true;
     }
 
-    struct demo_slider : ::testing::Test
+    struct DemoSlider : ::testing::Test
     {
         tuk::slider_ctrl<tuk::rgba8> slider{5, 5, 340, 12, false};
 
@@ -92,7 +92,7 @@ namespace
     const double demo_pointer_x = 6 + 333.0 * 9 / 29; // about 109.34
 }
 
-TEST_F(demo_slider, geometry_of_the_paths)
+TEST_F(DemoSlider, geometry_of_the_paths)
 {
     EXPECT_DOUBLE_EQ(slider.value(), 10);
     EXPECT_EQ(slider.num_paths(), 6u);
@@ -136,7 +136,7 @@ TEST_F(demo_slider, geometry_of_the_paths)
     EXPECT_TRUE(drain(slider, 6).empty());
 }
 
-TEST_F(demo_slider, label_reads_degree_10)
+TEST_F(DemoSlider, label_reads_degree_10)
 {
     EXPECT_TRUE(same_path(drain(slider, 2), stroked_text("Degree = 10", 5, 5, 8.4, 7, 1.0)));
     slider.text_thickness(2.5);
@@ -145,7 +145,7 @@ TEST_F(demo_slider, label_reads_degree_10)
     EXPECT_TRUE(drain(slider, 2).empty());
 }
 
-TEST(slider_ctrl, long_labels_are_cut)
+TEST(SliderCtrl, long_labels_are_cut)
 {
     tuk::slider_ctrl_impl s(0, 0, 100, 10);
     const std::string seventy(70, 'x');
@@ -157,7 +157,7 @@ TEST(slider_ctrl, long_labels_are_cut)
     EXPECT_TRUE(same_path(drain(s, 2), stroked_text(std::string(255, '0').c_str(), 0, 0, 12, 10, 1)));
 }
 
-TEST(slider_ctrl, steps_snap_the_value)
+TEST(SliderCtrl, steps_snap_the_value)
 {
     const struct
     {
@@ -180,7 +180,7 @@ TEST(slider_ctrl, steps_snap_the_value)
     EXPECT_NEAR(s.value(), 33, 1e-12); // the fraction stays
 }
 
-TEST(slider_ctrl, step_marks_hang_below_the_bar)
+TEST(SliderCtrl, step_marks_hang_below_the_bar)
 {
     tuk::slider_ctrl_impl s(0, 10, 100, 20);
     s.num_steps(4);
@@ -198,7 +198,7 @@ TEST(slider_ctrl, step_marks_hang_below_the_bar)
     }
 }
 
-TEST(slider_ctrl, drag_with_steps_previews_then_snaps)
+TEST(SliderCtrl, drag_with_steps_previews_then_snaps)
 {
     tuk::slider_ctrl_impl s(0, 0, 102, 10); // bar 1 .. 101, pointer at 51
     s.range(0, 8);
@@ -220,7 +220,7 @@ TEST(slider_ctrl, drag_with_steps_previews_then_snaps)
     EXPECT_FALSE(s.on_mouse_move(10, 5, true)); // no drag any more
 }
 
-TEST_F(demo_slider, presses_only_grab_the_pointer)
+TEST_F(DemoSlider, presses_only_grab_the_pointer)
 {
     EXPECT_FALSE(slider.on_mouse_button_down(demo_pointer_x + 8, 8.5));
     EXPECT_FALSE(slider.on_mouse_move(demo_pointer_x + 20, 8.5, true)); // no drag started
@@ -230,7 +230,7 @@ TEST_F(demo_slider, presses_only_grab_the_pointer)
     EXPECT_TRUE(slider.on_mouse_button_up(0, 0));
 }
 
-TEST_F(demo_slider, arrow_keys_move_by_a_step)
+TEST_F(DemoSlider, arrow_keys_move_by_a_step)
 {
     tuk::slider_ctrl_impl s(0, 0, 100, 10);
     s.value(0.998);
@@ -254,7 +254,7 @@ TEST_F(demo_slider, arrow_keys_move_by_a_step)
     EXPECT_NEAR(slider.value(), 12, 1e-12);
 }
 
-TEST_F(demo_slider, hit_test_is_the_rectangle_inclusive)
+TEST_F(DemoSlider, hit_test_is_the_rectangle_inclusive)
 {
     const struct
     {
@@ -265,7 +265,7 @@ TEST_F(demo_slider, hit_test_is_the_rectangle_inclusive)
     for(const auto& c : cases) EXPECT_EQ(slider.in_rect(c.x, c.y), c.inside) << c.x << "," << c.y;
 }
 
-TEST_F(demo_slider, follows_the_resize_matrix)
+TEST_F(DemoSlider, follows_the_resize_matrix)
 {
     const tuk::trans_affine m = tuk::resize_transform(1000, 400, 800, 400, true); // +100 in x
     slider.set_matrix(m);
@@ -280,7 +280,7 @@ TEST_F(demo_slider, follows_the_resize_matrix)
     EXPECT_TRUE(same_path(drain(slider, 2), stroked_text("Degree = 10", 105, 5, 8.4, 7, 1.0), 1e-9));
 }
 
-TEST(slider_ctrl, flip_y_mirrors_inside_the_rectangle)
+TEST(SliderCtrl, flip_y_mirrors_inside_the_rectangle)
 {
     tuk::slider_ctrl_impl s(0, 10, 100, 20, true);
     const std::vector<out_vertex> triangle = drain(s, 1);
@@ -289,7 +289,7 @@ TEST(slider_ctrl, flip_y_mirrors_inside_the_rectangle)
     EXPECT_TRUE(s.on_mouse_button_down(50, 15));
 }
 
-TEST(slider_ctrl, an_empty_range_keeps_coordinates_finite)
+TEST(SliderCtrl, an_empty_range_keeps_coordinates_finite)
 {
     tuk::slider_ctrl_impl s(0, 0, 100, 10);
     s.range(5, 5);
@@ -304,7 +304,7 @@ TEST(slider_ctrl, an_empty_range_keeps_coordinates_finite)
     EXPECT_TRUE(std::isfinite(pointer_circle(thin, 3).x));
 }
 
-TEST(slider_ctrl, colours)
+TEST(SliderCtrl, colours)
 {
     tuk::slider_ctrl<tuk::rgba8> s(0, 0, 100, 10);
     const struct
@@ -330,7 +330,7 @@ TEST(slider_ctrl, colours)
     EXPECT_EQ(s.color(4).b, 3);
 }
 
-TEST(slider_picture, demo_slider_on_white)
+TEST(SliderPicture, demo_slider_on_white)
 {
     const unsigned width = 800, height = 400;
     const int stride = int(width * 3);

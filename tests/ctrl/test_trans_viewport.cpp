@@ -19,7 +19,7 @@ namespace
     }
 }
 
-TEST(resize_transform, follows_the_window_from_800_by_400)
+TEST(ResizeTransform, follows_the_window_from_800_by_400)
 {
     const struct
     {
@@ -43,7 +43,7 @@ TEST(resize_transform, follows_the_window_from_800_by_400)
     EXPECT_TRUE(tuk::resize_transform(800, 400, 800, 400, true).is_identity());
 }
 
-TEST(resize_transform, maps_the_initial_window_into_the_new_one)
+TEST(ResizeTransform, maps_the_initial_window_into_the_new_one)
 {
     // With keep_aspect the corners of the initial window land inside the new
     // one and touch two of its opposite sides.
@@ -61,7 +61,7 @@ TEST(resize_transform, maps_the_initial_window_into_the_new_one)
     }
 }
 
-TEST(resize_transform, without_an_initial_size_is_the_identity)
+TEST(ResizeTransform, without_an_initial_size_is_the_identity)
 {
     EXPECT_TRUE(tuk::resize_transform(1000, 500, 0, 400, false).is_identity());
     EXPECT_TRUE(tuk::resize_transform(1000, 500, 800, 0, true).is_identity());
@@ -70,7 +70,7 @@ TEST(resize_transform, without_an_initial_size_is_the_identity)
     for(double v : {m.a, m.b, m.c, m.d, m.e, m.f}) EXPECT_TRUE(std::isfinite(v));
 }
 
-TEST(trans_viewport, meet_widens_and_slice_narrows)
+TEST(TransViewport, meet_widens_and_slice_narrows)
 {
     tuk::trans_viewport meet;
     meet.set_aspect(0.5, 0.5, tuk::aspect_meet);
@@ -104,7 +104,7 @@ TEST(trans_viewport, meet_widens_and_slice_narrows)
     expect_matrix(stretch.to_matrix(), 1.25, 1.0, 10, 20, "stretch");
 }
 
-TEST(trans_viewport, alignment_places_the_widened_world)
+TEST(TransViewport, alignment_places_the_widened_world)
 {
     const struct
     {
@@ -120,7 +120,7 @@ TEST(trans_viewport, alignment_places_the_widened_world)
     }
 }
 
-TEST(trans_viewport, empty_rectangles_give_finite_matrices)
+TEST(TransViewport, empty_rectangles_give_finite_matrices)
 {
     const double rects[][8] = {
         {0, 0, 0, 400, 0, 0, 800, 400}, // world of zero width

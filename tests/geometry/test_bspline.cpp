@@ -99,7 +99,7 @@ namespace
     }
 }
 
-TEST(bspline, matches_independent_natural_spline_inside_and_outside)
+TEST(Bspline, matches_independent_natural_spline_inside_and_outside)
 {
     for(unsigned seed : {1u, 2u, 3u, 4u, 5u})
     {
@@ -122,7 +122,7 @@ TEST(bspline, matches_independent_natural_spline_inside_and_outside)
     }
 }
 
-TEST(bspline, natural_ends_and_continuous_first_derivative)
+TEST(Bspline, natural_ends_and_continuous_first_derivative)
 {
     const point_set p = random_points(77, 12);
     tuk::bspline s(12, p.x.data(), p.y.data());
@@ -138,7 +138,7 @@ TEST(bspline, natural_ends_and_continuous_first_derivative)
     }
 }
 
-TEST(bspline, three_point_arch)
+TEST(Bspline, three_point_arch)
 {
     const double x[] = {0, 1, 2}, y[] = {0, 1, 0};
     tuk::bspline s(3, x, y);
@@ -159,7 +159,7 @@ TEST(bspline, three_point_arch)
     EXPECT_EQ(s.get(2.0), 0.0);
 }
 
-TEST(bspline, straight_line_is_reproduced_everywhere)
+TEST(Bspline, straight_line_is_reproduced_everywhere)
 {
     const double x[] = {-3, -1, 0.5, 4, 9}, y[] = {-8, -4, -1, 6, 16}; // y = 2x - 2
     tuk::bspline s(5, x, y);
@@ -167,7 +167,7 @@ TEST(bspline, straight_line_is_reproduced_everywhere)
     for(double t = -20; t <= 20; t += 0.37) EXPECT_NEAR(s.get(t), 2 * t - 2, 1e-11) << t;
 }
 
-TEST(bspline, fewer_than_three_points_evaluate_to_zero)
+TEST(Bspline, fewer_than_three_points_evaluate_to_zero)
 {
     tuk::bspline s(5);
     for(int count = 0; count < 3; ++count)
@@ -188,7 +188,7 @@ TEST(bspline, fewer_than_three_points_evaluate_to_zero)
     EXPECT_EQ(empty.get(0.5), 0.0);
 }
 
-TEST(bspline, storage_only_grows)
+TEST(Bspline, storage_only_grows)
 {
     tuk::bspline s;
     s.init(2);
@@ -212,7 +212,7 @@ TEST(bspline, storage_only_grows)
     for(double t = p.x[0] - 2; t < p.x[5] + 2; t += 0.05) EXPECT_EQ(s.get(t), fresh.get(t));
 }
 
-TEST(bspline, stateful_evaluation_follows_any_order)
+TEST(Bspline, stateful_evaluation_follows_any_order)
 {
     const point_set p = random_points(31, 15);
     tuk::bspline s(15, p.x.data(), p.y.data());
@@ -233,7 +233,7 @@ TEST(bspline, stateful_evaluation_follows_any_order)
     }
 }
 
-TEST(bspline, binary_search_finds_the_interval)
+TEST(Bspline, binary_search_finds_the_interval)
 {
     const double x[] = {0, 1, 2, 4, 8, 16};
     const struct

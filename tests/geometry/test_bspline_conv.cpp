@@ -14,7 +14,7 @@
 using tuk_test::drain;
 using tuk_test::out_vertex;
 
-TEST(conv_bspline, replaces_each_sub_path_by_its_curve)
+TEST(ConvBspline, replaces_each_sub_path_by_its_curve)
 {
     tuk::path_storage path;
     path.move_to(0, 0);
@@ -45,7 +45,7 @@ TEST(conv_bspline, replaces_each_sub_path_by_its_curve)
     for(size_t i = 0; i < v.size(); ++i) EXPECT_EQ(again[i].cmd, v[i].cmd);
 }
 
-TEST(conv_bspline, stroked_curve_is_one_closed_outline)
+TEST(ConvBspline, stroked_curve_is_one_closed_outline)
 {
     tuk::path_storage path;
     using spline_type = tuk::conv_bspline<tuk::path_storage>;

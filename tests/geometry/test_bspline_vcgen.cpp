@@ -48,7 +48,7 @@ namespace
     const std::vector<input_point> triangle = {{0, 0}, {10, 10}, {20, 0}};
 }
 
-TEST(vcgen_bspline, open_triangle_at_half_steps)
+TEST(VcgenBspline, open_triangle_at_half_steps)
 {
     tuk::vcgen_bspline g;
     g.parameter_step(0.5);
@@ -72,7 +72,7 @@ TEST(vcgen_bspline, open_triangle_at_half_steps)
     EXPECT_EQ(g.vertex(&x, &y), tuk::cmd_stop);
 }
 
-TEST(vcgen_bspline, closed_triangle_wraps_around)
+TEST(VcgenBspline, closed_triangle_wraps_around)
 {
     tuk::vcgen_bspline g;
     g.parameter_step(0.5);
@@ -91,7 +91,7 @@ TEST(vcgen_bspline, closed_triangle_wraps_around)
     EXPECT_EQ(v[6].cmd, tuk::cmd_end_poly | tuk::flag_close);
 }
 
-TEST(vcgen_bspline, closed_loop_is_smooth_through_the_seam)
+TEST(VcgenBspline, closed_loop_is_smooth_through_the_seam)
 {
     // A regular hexagon: the points just before and just after vertex 0
     // mirror each other across the x axis, up to the small influence of the
@@ -116,7 +116,7 @@ TEST(vcgen_bspline, closed_loop_is_smooth_through_the_seam)
     }
 }
 
-TEST(vcgen_bspline, open_curve_passes_through_every_vertex)
+TEST(VcgenBspline, open_curve_passes_through_every_vertex)
 {
     std::mt19937 rng(3);
     std::uniform_real_distribution<double> coordinate(-300, 300);
@@ -135,7 +135,7 @@ TEST(vcgen_bspline, open_curve_passes_through_every_vertex)
     EXPECT_EQ(v.back().cmd, unsigned(tuk::cmd_end_poly));
 }
 
-TEST(vcgen_bspline, two_vertices_make_a_segment_and_fewer_nothing)
+TEST(VcgenBspline, two_vertices_make_a_segment_and_fewer_nothing)
 {
     for(bool closed : {false, true})
     {
@@ -159,7 +159,7 @@ TEST(vcgen_bspline, two_vertices_make_a_segment_and_fewer_nothing)
     }
 }
 
-TEST(vcgen_bspline, a_later_move_to_replaces_the_last_vertex)
+TEST(VcgenBspline, a_later_move_to_replaces_the_last_vertex)
 {
     tuk::vcgen_bspline g;
     g.parameter_step(0.5);
@@ -174,7 +174,7 @@ TEST(vcgen_bspline, a_later_move_to_replaces_the_last_vertex)
     EXPECT_EQ(v[4].x, 20);
 }
 
-TEST(vcgen_bspline, step_accumulates_by_addition)
+TEST(VcgenBspline, step_accumulates_by_addition)
 {
     tuk::vcgen_bspline g;
     EXPECT_EQ(g.parameter_step(), 0.02);
@@ -191,7 +191,7 @@ TEST(vcgen_bspline, step_accumulates_by_addition)
     EXPECT_NEAR(v[10].x, 10.0, 1e-13);
 }
 
-TEST(vcgen_bspline, unusable_steps_select_the_default)
+TEST(VcgenBspline, unusable_steps_select_the_default)
 {
     for(double step : {0.0, -0.5, -double(INFINITY), double(NAN)})
     {
@@ -204,7 +204,7 @@ TEST(vcgen_bspline, unusable_steps_select_the_default)
     }
 }
 
-TEST(vcgen_bspline, steps_too_small_to_advance_end_the_curve)
+TEST(VcgenBspline, steps_too_small_to_advance_end_the_curve)
 {
     // 4 + 1e-17 == 4: the closed curve's parameter could never move.
     tuk::vcgen_bspline g;
@@ -221,7 +221,7 @@ TEST(vcgen_bspline, steps_too_small_to_advance_end_the_curve)
     EXPECT_EQ(drain(g, 10000).size(), 3u);
 }
 
-TEST(vcgen_bspline, refilling_rebuilds_and_a_bare_rewind_does_not_restart)
+TEST(VcgenBspline, refilling_rebuilds_and_a_bare_rewind_does_not_restart)
 {
     tuk::vcgen_bspline g;
     g.parameter_step(0.5);

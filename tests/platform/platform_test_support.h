@@ -126,8 +126,8 @@ namespace platform_test
     class recording_ctrl : public tuk::ctrl
     {
     public:
-        recording_ctrl(const char* name_, call_log& log_, double x1, double y1, double x2, double y2) :
-                tuk::ctrl(x1, y1, x2, y2, false), name(name_), log(log_)
+        recording_ctrl(const char* m_name, call_log& m_log, double x1, double y1, double x2, double y2) :
+                tuk::ctrl(x1, y1, x2, y2, false), name(m_name), log(m_log)
         {
         }
 

@@ -31,13 +31,13 @@ namespace tuk_test
         using color_type = tuk::rgba8;
 
         recording_pixfmt(unsigned width, unsigned height, bool keep_calls = true) :
-                width_(width), height_(height), keep_calls_(keep_calls), cover_(size_t(width) * height, 0),
-                writes_(size_t(width) * height, 0)
+                m_width(width), m_height(height), m_keep_calls(keep_calls),
+                m_cover(size_t(width) * height, 0), m_writes(size_t(width) * height, 0)
         {
         }
 
-        unsigned width() const { return width_; }
-        unsigned height() const { return height_; }
+        unsigned width() const { return m_width; }
+        unsigned height() const { return m_height; }
 
         void copy_run(int x, int y, unsigned len, const color_type&)
         {
@@ -53,40 +53,40 @@ namespace tuk_test
         }
 
         // Last cover written at (x, y), 0 if never written.
-        unsigned cover(unsigned x, unsigned y) const { return cover_[size_t(y) * width_ + x]; }
-        unsigned writes(unsigned x, unsigned y) const { return writes_[size_t(y) * width_ + x]; }
+        unsigned cover(unsigned x, unsigned y) const { return m_cover[size_t(y) * m_width + x]; }
+        unsigned writes(unsigned x, unsigned y) const { return m_writes[size_t(y) * m_width + x]; }
 
-        const std::vector<recorded_call>& calls() const { return calls_; }
-        const std::string& problem() const { return problem_; } // empty: every write was in range
+        const std::vector<recorded_call>& calls() const { return m_calls; }
+        const std::string& problem() const { return m_problem; } // empty: every write was in range
 
     private:
         void record(recorded_call::kind_e kind, int x, int y, unsigned len, const unsigned char* covers,
                     unsigned cover)
         {
-            if(len == 0) problem_ += "empty write; ";
-            if(y < 0 || unsigned(y) >= height_ || x < 0 || (long long)x + len > width_)
+            if(len == 0) m_problem += "empty write; ";
+            if(y < 0 || unsigned(y) >= m_height || x < 0 || (long long)x + len > m_width)
             {
-                problem_ += "write outside the buffer; ";
+                m_problem += "write outside the buffer; ";
                 return;
             }
             recorded_call call{kind, x, y, len, {}};
             for(unsigned i = 0; i < len; ++i)
             {
-                unsigned c = covers ? covers[i] : cover;
-                size_t at  = size_t(y) * width_ + unsigned(x) + i;
-                cover_[at] = c;
-                ++writes_[at];
-                if(keep_calls_ && (covers || i == 0)) call.covers.push_back(c);
+                unsigned c  = covers ? covers[i] : cover;
+                size_t at   = size_t(y) * m_width + unsigned(x) + i;
+                m_cover[at] = c;
+                ++m_writes[at];
+                if(m_keep_calls && (covers || i == 0)) call.covers.push_back(c);
             }
-            if(keep_calls_) calls_.push_back(call);
+            if(m_keep_calls) m_calls.push_back(call);
         }
 
-        unsigned width_, height_;
-        bool keep_calls_;
-        std::vector<unsigned> cover_;
-        std::vector<unsigned> writes_;
-        std::vector<recorded_call> calls_;
-        std::string problem_;
+        unsigned m_width, m_height;
+        bool m_keep_calls;
+        std::vector<unsigned> m_cover;
+        std::vector<unsigned> m_writes;
+        std::vector<recorded_call> m_calls;
+        std::string m_problem;
     };
 }
 
