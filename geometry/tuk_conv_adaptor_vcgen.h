@@ -4,12 +4,23 @@
 // the generator and hands out the generator's output, sub-path after
 // sub-path. Converters chain: the source may be another converter.
 //
+// A vertex with a non-finite coordinate (NaN, +-inf) cannot be placed, and
+// a generator would spread it: a stroke's outline point or a spline's
+// tridiagonal solve turns every point it touches into NaN, and the
+// rasterizer then drops the whole polygon. So the adaptor cuts the
+// sub-path there: the generator sees the finite pieces on either side as
+// open sub-paths of their own, and only the segments that touch the bad
+// vertex are lost. A closed sub-path that is cut keeps its closing segment
+// (when both its ends are finite) as the last segment of its last piece.
+//
 // Usage: conv_adaptor_vcgen<path_storage, vcgen_stroke> stroke(path);
 //        stroke.vertex_generator().width(2.0); then rewind(0) / vertex().
 #ifndef TUK_CONV_ADAPTOR_VCGEN_H
 #define TUK_CONV_ADAPTOR_VCGEN_H
 
 #include "tuk_basics.h"
+
+#include <cmath>
 
 namespace tuk
 {
@@ -26,7 +37,8 @@ namespace tuk
     {
     public:
         explicit conv_adaptor_vcgen(Source& m_source) :
-                source(&m_source), status(initial), last_cmd(cmd_stop), start_x(0.0), start_y(0.0)
+                source(&m_source), status(initial), last_cmd(cmd_stop), start_x(0.0), start_y(0.0),
+                sub_path_cut(false), resume_after_cut(false)
         {
         }
 
@@ -49,8 +61,9 @@ namespace tuk
                 switch(status)
                 {
                     case initial:
-                        last_cmd = source->vertex(&start_x, &start_y);
-                        status   = collecting;
+                        last_cmd         = source->vertex(&start_x, &start_y);
+                        resume_after_cut = false;
+                        status           = collecting;
                         break;
 
                     case collecting:
@@ -79,12 +92,25 @@ namespace tuk
             emitting   = 2  // hand out the generator's output
         };
 
-        // Feeds one sub-path, starting at the stored start point; the
-        // caller's x, y serve as scratch.
+        static bool is_finite_point(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
+
+        // Feeds one sub-path, starting at the stored start point, or, after
+        // a cut, the next piece of the same sub-path; the caller's x, y
+        // serve as scratch.
         void collect_sub_path(double* x, double* y)
         {
             m_vertex_generator.remove_all();
-            m_vertex_generator.add_vertex(start_x, start_y, cmd_move_to);
+            bool piece_open = false; // the generator has its move_to
+            if(!resume_after_cut)
+            {
+                sub_path_cut = !is_finite_point(start_x, start_y);
+                if(!sub_path_cut)
+                {
+                    m_vertex_generator.add_vertex(start_x, start_y, cmd_move_to);
+                    piece_open = true;
+                }
+            }
+            resume_after_cut = false;
             for(;;)
             {
                 const unsigned cmd = source->vertex(x, y);
@@ -98,7 +124,19 @@ namespace tuk
                         start_y = *y;
                         return;
                     }
-                    m_vertex_generator.add_vertex(*x, *y, cmd);
+                    if(!is_finite_point(*x, *y))
+                    {
+                        sub_path_cut = true;
+                        if(!piece_open) continue; // a run of bad vertices
+                        resume_after_cut = true;  // the piece so far goes out first
+                        return;
+                    }
+                    if(piece_open) { m_vertex_generator.add_vertex(*x, *y, cmd); }
+                    else
+                    {
+                        m_vertex_generator.add_vertex(*x, *y, cmd_move_to);
+                        piece_open = true;
+                    }
                 }
                 else if(is_stop_cmd(cmd))
                 {
@@ -110,7 +148,19 @@ namespace tuk
                     // The generator takes the close flag from it; last_cmd keeps
                     // the last vertex command, so collection resumes from the
                     // same start point.
-                    m_vertex_generator.add_vertex(*x, *y, cmd);
+                    unsigned end_cmd = cmd;
+                    if(sub_path_cut && (cmd & flag_close))
+                    {
+                        // A cut loop is a polyline: its last piece runs on
+                        // to the start point unless a cut touches that
+                        // closing segment at either end.
+                        if(piece_open && is_finite_point(start_x, start_y))
+                        {
+                            m_vertex_generator.add_vertex(start_x, start_y, cmd_line_to);
+                        }
+                        end_cmd = cmd & ~unsigned(flag_close);
+                    }
+                    m_vertex_generator.add_vertex(*x, *y, end_cmd);
                     return;
                 }
                 // Any other value is skipped.
@@ -124,6 +174,8 @@ namespace tuk
         unsigned last_cmd; // last vertex command read, or cmd_stop once exhausted
         double start_x;    // move_to point that opens the next sub-path
         double start_y;
+        bool sub_path_cut;     // the current sub-path met a non-finite vertex
+        bool resume_after_cut; // the next collection continues the cut sub-path
     };
 }
 

@@ -15,11 +15,13 @@
 // width cannot make the loop run practically forever. For w * scale up to
 // 4096 / pi (about 1304) the counts are exactly those of the unbounded step.
 //
-// Non-finite input neither crashes nor loops: a vertex with a NaN
-// coordinate is merged into a neighbour by the vertex sequence (a NaN at
-// the end of a sub-path swallows the sub-path, which then gives no
-// output); infinite coordinates and NaN or infinite widths give outline
-// points that are themselves infinite or NaN, which the rasterizer drops.
+// Non-finite input neither crashes nor loops. Through conv_adaptor_vcgen a
+// vertex with a NaN or infinite coordinate never arrives: the adaptor cuts
+// the sub-path there. Fed directly, a NaN vertex is merged into a
+// neighbour by the vertex sequence (a NaN at the end of a sub-path
+// swallows the sub-path, which then gives no output); infinite
+// coordinates and NaN or infinite widths give outline points that are
+// themselves infinite or NaN, which the rasterizer drops.
 #ifndef TUK_VCGEN_STROKE_H
 #define TUK_VCGEN_STROKE_H
 

@@ -501,14 +501,15 @@ TEST(Stroke, NonFiniteInputTerminates)
             }
         }
     }
-    // A NaN at the end of an open sub-path swallows the sub-path.
+    // Through the converter a NaN cuts the sub-path: a NaN at the end
+    // loses only the last segment, one in the middle the two beside it.
     path_storage ps = polyline({0, 0, 10, 0, 10, 10});
     ps.line_to(nan, 5);
-    EXPECT_TRUE(stroke(ps, 2).empty());
-    // A NaN in the middle is merged away: the outline of the rest.
+    path_storage rest = polyline({0, 0, 10, 0, 10, 10});
+    expect_outline(stroke(ps, 2), stroke(rest, 2));
     path_storage mid = polyline({0, 0, 10, 0});
     mid.line_to(nan, nan);
     mid.line_to(10, 10);
-    path_storage clean = polyline({0, 0, 10, 0, 10, 10});
-    expect_outline(stroke(mid, 2), stroke(clean, 2));
+    path_storage first = polyline({0, 0, 10, 0});
+    expect_outline(stroke(mid, 2), stroke(first, 2));
 }
