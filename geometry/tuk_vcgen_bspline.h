@@ -20,6 +20,14 @@ namespace tuk
     public:
         // The step of a fresh generator.
         static constexpr double default_parameter_step = 0.02;
+        // The smallest step: at most 4096 points per input segment, so that
+        // one curve emits at most 4096 x (its vertex count + 4) points
+        // whatever step is asked for. A step that small already places a
+        // point every pixel along a segment 4096 pixels long; without a
+        // floor, 1e-9 asks for three billion points on a 4-point path and
+        // a denormal step for about 2^53. A power of two, so that the
+        // parameter's sums stay exact.
+        static constexpr double min_parameter_step = 1.0 / 4096.0;
 
         vcgen_bspline();
 
@@ -28,8 +36,15 @@ namespace tuk
 
         // Parameter increment between output points. A step that is not a
         // positive number (zero, negative, NaN) would never reach the end of
-        // the curve; such a step selects the default step instead.
-        void parameter_step(double step) { m_parameter_step = step > 0.0 ? step : default_parameter_step; }
+        // the curve; such a step selects the default step instead. A
+        // positive step below min_parameter_step is raised to it.
+        void parameter_step(double step)
+        {
+            if(!(step > 0.0))
+                m_parameter_step = default_parameter_step;
+            else
+                m_parameter_step = step < min_parameter_step ? min_parameter_step : step;
+        }
         double parameter_step() const { return m_parameter_step; }
 
         void remove_all();

@@ -204,16 +204,39 @@ TEST(VcgenBspline, unusable_steps_select_the_default)
     }
 }
 
-TEST(VcgenBspline, steps_too_small_to_advance_end_the_curve)
+TEST(VcgenBspline, tiny_steps_are_raised_to_the_floor)
 {
-    // 4 + 1e-17 == 4: the closed curve's parameter could never move.
+    // Each of these once ran for billions of points (1e-9) or about 2^53
+    // (the denormals) on a 4-point path. The floor 1/4096 is a power of
+    // two, so the parameters k / 4096 are exact: an open curve of 4
+    // vertices gives 3 x 4096 curve points, the exact last vertex and its
+    // end_poly; a closed triangle, 3 x 4096 points and its end_poly.
+    const std::vector<input_point> four = {{0, 0}, {10, 10}, {20, 0}, {30, 10}};
+    for(double step : {1e-9, 1e-17, 1e-300, 5e-324})
+    {
+        tuk::vcgen_bspline g;
+        g.parameter_step(step);
+        EXPECT_EQ(g.parameter_step(), 1.0 / 4096) << step;
+        fill(g, four, false);
+        const std::vector<out_vertex> v = drain(g, 100000);
+        ASSERT_EQ(v.size(), 3u * 4096 + 2) << step;
+        EXPECT_EQ(v[4096].x, 10.0) << step; // parameter 1 is vertex 1
+        EXPECT_EQ(v[4096].y, 10.0) << step;
+        EXPECT_EQ(v[3 * 4096].x, 30.0) << step;
+        EXPECT_EQ(v.back().cmd, unsigned(tuk::cmd_end_poly)) << step;
+
+        fill(g, triangle, true);
+        const std::vector<out_vertex> loop = drain(g, 100000);
+        ASSERT_EQ(loop.size(), 3u * 4096 + 1) << step;
+        EXPECT_EQ(loop.back().cmd, tuk::cmd_end_poly | tuk::flag_close) << step;
+    }
+
+    // The floor itself and anything above it are kept as given.
     tuk::vcgen_bspline g;
-    g.parameter_step(1e-17);
-    fill(g, triangle, true);
-    const std::vector<out_vertex> v = drain(g, 10000);
-    ASSERT_EQ(v.size(), 2u);
-    EXPECT_EQ(v[0].cmd, unsigned(tuk::cmd_move_to));
-    EXPECT_EQ(v[1].cmd, tuk::cmd_end_poly | tuk::flag_close);
+    g.parameter_step(1.0 / 4096);
+    EXPECT_EQ(g.parameter_step(), 1.0 / 4096);
+    g.parameter_step(0.001);
+    EXPECT_EQ(g.parameter_step(), 0.001);
 
     // A huge step gives the first point and, open, the last vertex.
     g.parameter_step(INFINITY);
