@@ -10,7 +10,8 @@
 // thread, one at a time. Coordinates given to the hooks are integer pixels of
 // the frame buffer: with flip_y, y = 0 is the bottom row and y grows upwards.
 //
-// The implementation lives in the library tuk_platform; this header needs no
+// The implementation lives in the library tuk_platform, over the backend it
+// is built with (a desktop window or a browser canvas); this header needs no
 // window-system header.
 #ifndef TUK_PLATFORM_SUPPORT_H
 #define TUK_PLATFORM_SUPPORT_H
@@ -21,6 +22,7 @@
 #include "tuk_trans_viewport.h"
 
 #include <atomic>
+#include <cstdint>
 
 namespace tuk
 {
@@ -153,10 +155,8 @@ namespace tuk
 
     private:
         friend class platform_backend;
-        friend class TUKApplication;
-        friend class TUKView;
 
-        platform_backend* backend;
+        platform_backend* backend; // the window system's side; owned
         ctrl_array controls;
         pix_format_e m_format;
         unsigned m_bpp; // always 32: 4 bytes per pixel stored
@@ -169,6 +169,8 @@ namespace tuk
         int m_initial_width;
         int m_initial_height;
         trans_affine resize_matrix;
+        std::int64_t start_time;     // of the millisecond timer, backend clock microseconds
+        char file_name_buffer[1024]; // result of full_file_name
     };
 }
 

@@ -1,6 +1,7 @@
-// The BeOS layer of the shell: backend construction with the program-folder
-// look-up, the application and its window, and the view with its frame
-// buffer, display conversion, idle ticks, resizes, mouse and key handling.
+// The desktop backend of the shell: the backend's operations with the
+// program-folder look-up and the image slots' bitmaps, the application and
+// its window, and the view with its frame buffer, display conversion, idle
+// ticks, resizes, mouse and key handling.
 #include "tuk_beos.h"
 
 #include "tuk_color_conv.h"
@@ -32,14 +33,18 @@ namespace tuk
     }
 
     // -----------------------------------------------------------------------
-    // platform_backend
+    // beos_backend
 
-    platform_backend::platform_backend(platform_support* support_, pix_format_e format_, bool flip_y_) :
-            support(support_), app(nullptr), format(format_), flip_y(flip_y_), start_time(system_time())
+    platform_backend* create_platform_backend(platform_support& support, pix_format_e format, bool flip_y)
+    {
+        return new beos_backend(&support, format, flip_y);
+    }
+
+    beos_backend::beos_backend(platform_support* support_, pix_format_e format_, bool flip_y_) :
+            support(support_), app(nullptr), format(format_), flip_y(flip_y_)
     {
         for(BBitmap*& slot : image_bitmaps) slot = nullptr;
-        program_folder[0]   = 0;
-        file_name_buffer[0] = 0;
+        folder[0] = 0;
 
         app = new TUKApplication;
 
@@ -58,7 +63,7 @@ namespace tuk
             return;
         }
         error = path.GetParent(&path);
-        if(error == B_OK && std::strlen(path.Path()) >= sizeof(program_folder))
+        if(error == B_OK && std::strlen(path.Path()) >= sizeof(folder))
         {
             error = B_NAME_TOO_LONG; // a folder that does not fit is not kept cut short
         }
@@ -67,10 +72,160 @@ namespace tuk
             std::fprintf(stderr, "getting app parent folder failed: %s\n", kit_error_text(error));
             return;
         }
-        std::strcpy(program_folder, path.Path());
+        std::strcpy(folder, path.Path());
     }
 
-    TUKView* platform_backend::view() const { return app && app->window ? app->window->view : nullptr; }
+    beos_backend::~beos_backend()
+    {
+        for(BBitmap*& bitmap : image_bitmaps)
+        {
+            delete bitmap;
+            bitmap = nullptr;
+        }
+        delete app;
+        app = nullptr;
+    }
+
+    TUKView* beos_backend::view() const { return app && app->window ? app->window->view : nullptr; }
+
+    bool beos_backend::init(int width, int height, unsigned flags)
+    {
+        return app && app->Init(support, width, height, format, flip_y, flags);
+    }
+
+    int beos_backend::run()
+    {
+        if(!app) return B_NO_INIT;
+        app->Run();
+        return 0;
+    }
+
+    void beos_backend::caption(const char* text)
+    {
+        TUKWindow* window = app ? app->window : nullptr;
+        if(window && window->Lock())
+        {
+            window->SetTitle(text);
+            window->Unlock();
+        }
+    }
+
+    void beos_backend::invalidate(bool draw_first)
+    {
+        TUKView* v = view();
+        if(v && v->LockLooper())
+        {
+            if(draw_first) v->redraw_pending = true;
+            v->Invalidate();
+            v->UnlockLooper();
+        }
+    }
+
+    void beos_backend::message(const char* text)
+    {
+        BAlert alert("TUK Message", text, "Ok", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT);
+        alert.Go();
+    }
+
+    std::int64_t beos_backend::clock_microseconds() const { return system_time(); }
+
+    bool beos_backend::create_image(unsigned idx, unsigned width, unsigned height)
+    {
+        TUKView* v = view();
+        if(width == 0 || height == 0)
+        {
+            // 0 means the size of the window's frame buffer.
+            if(!v || !v->bitmap) return false;
+            if(width == 0) width = bitmap_width(*v->bitmap);
+            if(height == 0) height = bitmap_height(*v->bitmap);
+        }
+        BBitmap* bitmap = new BBitmap(BRect(0, 0, float(width) - 1, float(height) - 1), 0, B_RGBA32,
+                                      B_ANY_BYTES_PER_ROW, B_MAIN_SCREEN_ID);
+        if(!bitmap->IsValid())
+        {
+            delete bitmap;
+            return false;
+        }
+        delete image_bitmaps[idx];
+        image_bitmaps[idx] = bitmap;
+        attach_buffer(support->rbuf_img(idx), *bitmap, flip_y);
+        return true;
+    }
+
+    namespace
+    {
+        // Bitmap layout of an image slot loaded in a pixel format.
+        color_space slot_color_space(pix_format_e format)
+        {
+            switch(format)
+            {
+                case pf_rgb555: return B_RGB15;
+                case pf_rgb565: return B_RGB16;
+                case pf_rgb24: return B_RGB24_BIG;
+                case pf_bgr24: return B_RGB24;
+                case pf_rgba32: return B_RGB32_BIG;
+                case pf_argb32:
+                case pf_abgr32:
+                case pf_bgra32: return B_RGB32;
+                default: return B_NO_COLOR_SPACE;
+            }
+        }
+
+        // Converts decoded B, G, R, A pixels into the slot's format.
+        void convert_from_display(row_ptr_cache<unsigned char>& slot,
+                                  const row_ptr_cache<unsigned char>& decoded, pix_format_e format)
+        {
+            switch(format)
+            {
+                case pf_rgb555: color_conv(&slot, &decoded, color_conv_rgba32_rgb555<2, 1, 0, 3>()); break;
+                case pf_rgb565: color_conv(&slot, &decoded, color_conv_rgba32_rgb565<2, 1, 0>()); break;
+                case pf_rgb24: color_conv(&slot, &decoded, color_conv_rgba32_rgb24<2, 1, 0>()); break;
+                case pf_bgr24: color_conv(&slot, &decoded, color_conv_rgba32_rgb24<0, 1, 2>()); break;
+                case pf_rgba32: color_conv(&slot, &decoded, color_conv_rgba32<2, 1, 0, 3>()); break;
+                case pf_argb32: color_conv(&slot, &decoded, color_conv_rgba32<3, 2, 1, 0>()); break;
+                case pf_abgr32: color_conv(&slot, &decoded, color_conv_rgba32<3, 0, 1, 2>()); break;
+                case pf_bgra32: color_conv(&slot, &decoded, color_conv_same<4>()); break;
+                default: break;
+            }
+        }
+    }
+
+    bool beos_backend::load_image(unsigned idx, const char* name)
+    {
+        BBitmap* decoded = BTranslationUtils::GetBitmap(name);
+        if(!decoded || !decoded->IsValid())
+        {
+            std::fprintf(stderr, "failed to load bitmap: '%s'\n", name);
+            delete decoded;
+            return false;
+        }
+        // Only the two 32-bit layouts B, G, R, filler or alpha are read; and a
+        // format without a converter leaves the slot alone.
+        color_space space = slot_color_space(format);
+        if((decoded->ColorSpace() != B_RGB32 && decoded->ColorSpace() != B_RGBA32) ||
+           space == B_NO_COLOR_SPACE)
+        {
+            delete decoded;
+            return false;
+        }
+        BBitmap* bitmap = new BBitmap(decoded->Bounds(), 0, space, B_ANY_BYTES_PER_ROW, B_MAIN_SCREEN_ID);
+        if(!bitmap->IsValid())
+        {
+            std::fprintf(stderr, "failed to allocate temporary bitmap!\n");
+            delete decoded;
+            delete bitmap;
+            return false;
+        }
+        delete image_bitmaps[idx];
+        image_bitmaps[idx] = bitmap;
+
+        row_ptr_cache<unsigned char> decoded_buffer;
+        attach_buffer(decoded_buffer, *decoded, flip_y);
+        attach_buffer(support->rbuf_img(idx), *bitmap, flip_y);
+        convert_from_display(support->rbuf_img(idx), decoded_buffer, format);
+        delete decoded;
+        return true;
+    }
 
     // -----------------------------------------------------------------------
     // TUKApplication
@@ -111,7 +266,7 @@ namespace tuk
         if(bitmap->IsValid())
         {
             std::memset(bitmap->Bits(), 0, size_t(bitmap->BitsLength()));
-            attach_buffer(support->window_buffer, *bitmap, flip_y);
+            attach_buffer(support->rbuf_window(), *bitmap, flip_y);
             view->bitmap = bitmap;
         }
         else { delete bitmap; }
@@ -252,7 +407,7 @@ namespace tuk
         }
         delete bitmap;
         bitmap = resized;
-        attach_buffer(support->window_buffer, *bitmap, flip_y);
+        attach_buffer(support->rbuf_window(), *bitmap, flip_y);
 
         int pixel_width  = int(width) + 1;
         int pixel_height = int(height) + 1;
@@ -269,22 +424,21 @@ namespace tuk
         mouse_y      = flip_y ? int32(bounds.bottom - bounds.top - where.y) : int32(where.y);
     }
 
-    uint32 TUKView::GetKeyFlags()
+    unsigned TUKView::modifier_flags()
     {
-        uint32 flags = 0;
-        if(mouse_buttons & B_PRIMARY_MOUSE_BUTTON) flags |= input_mouse_left;
-        if(mouse_buttons & B_SECONDARY_MOUSE_BUTTON) flags |= input_mouse_right;
-        uint32 keys = modifiers();
+        uint32 keys    = modifiers();
+        unsigned flags = 0;
         if(keys & B_SHIFT_KEY) flags |= input_shift;
         if(keys & B_COMMAND_KEY) flags |= input_ctrl;
         return flags;
     }
 
-    void TUKView::controls_changed()
-    {
-        support->on_ctrl_change();
-        support->force_redraw();
-    }
+    // The kits number the mouse buttons as the shell's flags do.
+    static_assert(unsigned(B_PRIMARY_MOUSE_BUTTON) == unsigned(input_mouse_left) &&
+                      unsigned(B_SECONDARY_MOUSE_BUTTON) == unsigned(input_mouse_right),
+                  "button bits");
+
+    uint32 TUKView::GetKeyFlags() { return platform_backend::input_flags(mouse_buttons, modifier_flags()); }
 
     void TUKView::MouseDown(BPoint where)
     {
@@ -293,7 +447,7 @@ namespace tuk
         if(!current || current->FindInt32("buttons", &buttons) != B_OK) { buttons = B_PRIMARY_MOUSE_BUTTON; }
         mouse_buttons = uint32(buttons);
         set_mouse_position(where);
-        press();
+        platform_backend::press(*support, mouse_x, mouse_y, mouse_buttons, modifier_flags());
         SetMouseEventMask(B_POINTER_EVENTS, B_LOCK_WINDOW_FOCUS);
     }
 
@@ -305,84 +459,19 @@ namespace tuk
         // A move without buttons ends a press whose release was not seen.
         if(buttons == 0) MouseUp(where);
         set_mouse_position(where);
-        move();
+        platform_backend::move(*support, mouse_x, mouse_y, mouse_buttons, modifier_flags());
     }
 
     void TUKView::MouseUp(BPoint where)
     {
         set_mouse_position(where);
-        release();
+        platform_backend::release(*support, mouse_x, mouse_y, mouse_buttons, modifier_flags());
     }
 
     void TUKView::KeyDown(const char* bytes, int32 byte_count)
     {
         if(!bytes || byte_count <= 0) return;
-        last_key   = uint8(bytes[0]);
-        unsigned k = last_key;
-        bool left = k == key_left, right = k == key_right, up = k == key_up, down = k == key_down;
-        if(support->controls.on_arrow_keys(left, right, down, up))
-        {
-            controls_changed();
-            return;
-        }
-        support->on_key(mouse_x, mouse_y, k, GetKeyFlags());
-    }
-
-    // The dispatch rules of the shell: controls first, then the hooks.
-
-    void TUKView::press()
-    {
-        ctrl_array& controls = support->controls;
-        double x = mouse_x, y = mouse_y;
-        if(mouse_buttons == B_PRIMARY_MOUSE_BUTTON)
-        {
-            controls.select_at(x, y);
-            if(controls.on_mouse_button_down(x, y))
-            {
-                controls_changed();
-                return;
-            }
-            if(controls.in_rect(x, y)) return; // a control declined it: no hook
-            support->on_mouse_button_down(mouse_x, mouse_y, GetKeyFlags());
-            return;
-        }
-        if(mouse_buttons & B_SECONDARY_MOUSE_BUTTON)
-        {
-            support->on_mouse_button_down(mouse_x, mouse_y, GetKeyFlags());
-        }
-    }
-
-    void TUKView::move()
-    {
-        ctrl_array& controls = support->controls;
-        double x = mouse_x, y = mouse_y;
-        uint32 flags     = GetKeyFlags();
-        bool button_flag = (flags & input_mouse_left) != 0;
-        if(controls.on_mouse_move(x, y, button_flag))
-        {
-            controls_changed();
-            return;
-        }
-        if(controls.in_rect(x, y)) return;
-        support->on_mouse_move(mouse_x, mouse_y, flags);
-    }
-
-    void TUKView::release()
-    {
-        ctrl_array& controls = support->controls;
-        double x = mouse_x, y = mouse_y;
-        if(mouse_buttons == B_PRIMARY_MOUSE_BUTTON)
-        {
-            mouse_buttons = 0;
-            if(controls.on_mouse_button_up(x, y)) controls_changed();
-            support->on_mouse_button_up(mouse_x, mouse_y, GetKeyFlags());
-            return;
-        }
-        if(mouse_buttons == B_SECONDARY_MOUSE_BUTTON)
-        {
-            mouse_buttons = 0;
-            support->on_mouse_button_up(mouse_x, mouse_y, GetKeyFlags());
-        }
-        // Otherwise the recorded buttons stay until the next press.
+        last_key = uint8(bytes[0]);
+        platform_backend::key(*support, mouse_x, mouse_y, last_key, GetKeyFlags());
     }
 }

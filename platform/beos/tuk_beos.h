@@ -1,7 +1,7 @@
-// The BeOS half of the application shell: the backend behind
-// platform_support, the application, its window and the view that owns the
-// frame buffer, shows it, and turns BeOS events into the shell's dispatch
-// rules and hooks. Private to the platform library.
+// The desktop backend of the application shell: the BeOS layer behind
+// platform_support (the application, its window and the view that owns the
+// frame buffer, shows it, and feeds BeOS events into the shell's dispatch
+// rules), running on the kits stand-in. Private to the platform library.
 //
 // Threads: the main thread constructs the shell, runs init() (which creates
 // the view and its idle ticker) and then the application's loop. Every view
@@ -11,7 +11,7 @@
 #define TUK_BEOS_H
 
 #include "kits.h"
-#include "tuk_platform_support.h"
+#include "tuk_platform_backend_p.h"
 
 namespace tuk
 {
@@ -69,6 +69,8 @@ namespace tuk
         void FrameResized(float width, float height) override;
 
         uint32 GetKeyFlags();
+        // The modifier keys now, as input flags.
+        static unsigned modifier_flags();
 
         // Idle-tick messages.
         static constexpr uint32 msg_tick         = 0x7469636Bu; // 'tick', every tick_interval
@@ -91,28 +93,33 @@ namespace tuk
 
     private:
         void set_mouse_position(BPoint where);
-        void controls_changed();
-        void press();
-        void move();
-        void release();
     };
 
-    class platform_backend
+    class beos_backend : public platform_backend
     {
     public:
-        platform_backend(platform_support* support, pix_format_e format, bool flip_y);
+        beos_backend(platform_support* support, pix_format_e format, bool flip_y);
+        ~beos_backend() override;
+
+        bool init(int width, int height, unsigned flags) override;
+        int run() override;
+        void caption(const char* text) override;
+        void invalidate(bool draw_first) override;
+        void message(const char* text) override;
+        std::int64_t clock_microseconds() const override;
+        const char* program_folder() const override { return folder; }
+        bool create_image(unsigned idx, unsigned width, unsigned height) override;
+        bool load_image(unsigned idx, const char* path) override;
 
         // The window's view, or null before init() and after the window went.
         TUKView* view() const;
 
         platform_support* support;
-        TUKApplication* app; // owned; deleted by the shell
+        TUKApplication* app; // owned
         pix_format_e format;
         bool flip_y;
-        bigtime_t start_time;                     // of the millisecond timer
         BBitmap* image_bitmaps[image_slot_count]; // owned; null when a slot is empty
-        char program_folder[1024];                // empty when unknown
-        char file_name_buffer[1024];              // result of full_file_name
+        char folder[1024];                        // the program's folder, empty when unknown
     };
 }
 
