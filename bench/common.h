@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/support/png_writer.h"
+#include "png_io.h"
 #include "tuk_basics.h"
 #include "tuk_pixel_formats_rgb.h"
 #include "tuk_rasterizer_scanline_aa.h"

@@ -7,7 +7,7 @@ TUK_JOBS=$(nproc 2>/dev/null || echo 2)
 
 # Debian packages the build, the tests and the demo need.
 TUK_PACKAGES=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-              libsdl2-dev libsdl2-image-dev xvfb xauth xdotool x11-utils imagemagick
+              libsdl2-dev libsdl2-image-dev libpng-dev libboost-dev xvfb xauth xdotool x11-utils imagemagick
               clang libclang-rt-14-dev)
 
 tuk_log() { printf '==> %s\n' "$*"; }

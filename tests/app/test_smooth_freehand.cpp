@@ -4,7 +4,7 @@
 // release, the slider, the arrow key, a new line, closing).
 #include "smooth_freehand.h"
 #include "kits_test.h"
-#include "png_writer.h"
+#include "png_io.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "tuk_scanline_packed.h"
 #include "tuk_vcgen_stroke.h"
 
-#include "png_writer.h"
+#include "png_io.h"
 
 #include <gtest/gtest.h>
 

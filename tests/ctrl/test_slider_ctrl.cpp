@@ -11,7 +11,7 @@
 #include "tuk_scanline_packed.h"
 #include "tuk_trans_viewport.h"
 
-#include "png_writer.h"
+#include "png_io.h"
 
 #include "vertex_drain.h"
 

@@ -26,7 +26,7 @@
 #include "tuk_scanline_packed.h"
 
 #include "exact_area.h"
-#include "png_writer.h"
+#include "png_io.h"
 #include "raster_recorder.h"
 
 #include <gtest/gtest.h>

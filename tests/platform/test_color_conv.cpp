@@ -4,7 +4,7 @@
 // colours.
 #include "platform_test_support.h"
 
-#include "png_writer.h"
+#include "png_io.h"
 #include "tuk_color_conv.h"
 
 #include <cstring>

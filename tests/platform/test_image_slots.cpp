@@ -3,7 +3,7 @@
 // cannot be made, a name too long for the buffers) and the three copies.
 #include "platform_test_support.h"
 
-#include "png_writer.h"
+#include "png_io.h"
 
 #include <cstring>
 #include <fstream>

@@ -5,7 +5,7 @@
 #ifndef TUK_TEST_GUARDED_BUFFER_H
 #define TUK_TEST_GUARDED_BUFFER_H
 
-#include "png_writer.h"
+#include "png_io.h"
 #include "tuk_rendering_buffer.h"
 
 #include <algorithm>
