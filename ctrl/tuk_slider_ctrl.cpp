@@ -14,6 +14,51 @@ namespace tuk
         const double arrow_step            = 0.005; // arrow-key step without steps
         const double tick_max_half_width   = 0.004; // of the control's width
         const unsigned label_text_capacity = 256;   // formatted label, NUL included
+        // Widths and precisions of a label conversion have at most this many
+        // digits: a field of up to 999 characters costs printf nothing
+        // noticeable, where one of two billion makes it allocate.
+        const unsigned label_field_digits = 3;
+        // More step marks than this would lie on top of one another (the
+        // bar is not thousands of pixels wide) and cost time and memory in
+        // proportion to the step count: beyond it only every k-th is drawn.
+        const unsigned max_step_marks = 1024;
+
+        // Skips at most label_field_digits decimal digits; false if more follow.
+        bool skip_field(const char*& p)
+        {
+            for(unsigned n = 0; *p >= '0' && *p <= '9'; ++p)
+            {
+                if(++n > label_field_digits) return false;
+            }
+            return true;
+        }
+
+        // True when fmt is a printf format that takes exactly one double:
+        // one conversion f, F, e, E, g, G, a or A (flags - + space # 0, a
+        // width and a precision given as digits, l allowed), any number of
+        // %%, nothing else after a %. Anything else (%s, %n, %d, *, L, two
+        // conversions, none) would read arguments that are not there.
+        bool takes_one_double(const char* fmt)
+        {
+            unsigned conversions = 0;
+            for(const char* p = fmt; *p; ++p)
+            {
+                if(*p != '%') continue;
+                ++p;
+                if(*p == '%') continue;
+                while(*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0') ++p;
+                if(!skip_field(p)) return false;
+                if(*p == '.')
+                {
+                    ++p;
+                    if(!skip_field(p)) return false;
+                }
+                if(*p == 'l') ++p;
+                if(!*p || !std::strchr("fFeEgGaA", *p)) return false;
+                ++conversions;
+            }
+            return conversions == 1;
+        }
 
         // Clamps a fraction into 0 .. 1. A NaN (an empty range or bar divides
         // zero by zero) becomes 0, so no NaN ever reaches a drawn coordinate.
@@ -27,10 +72,10 @@ namespace tuk
     slider_ctrl_impl::slider_ctrl_impl(double m_x1, double m_y1, double m_x2, double m_y2, bool m_flip_y) :
             ctrl(m_x1, m_y1, m_x2, m_y2, m_flip_y), m_border_width(1.0), border_extra((m_y2 - m_y1) / 2),
             m_text_thickness(1.0), norm_value(0.5), preview_value(0.5), range_min(0.0), range_max(1.0),
-            m_num_steps(0), m_descending(false), label_format{}, box_x1(0), box_y1(0), box_x2(0), box_y2(0),
-            drag_dx(0), drag_active(false), vertices_x{}, vertices_y{}, pointer_x(0), pointer_y(0),
-            pointer_rx(1.0), pointer_ry(1.0), pointer_points(4), pointer_step(0), path_index(0),
-            vertex_index(0), text_stroke(text)
+            m_num_steps(0), m_descending(false), label_format{}, label_is_a_format(false), box_x1(0),
+            box_y1(0), box_x2(0), box_y2(0), drag_dx(0), drag_active(false), vertices_x{}, vertices_y{},
+            pointer_x(0), pointer_y(0), pointer_rx(1.0), pointer_ry(1.0), pointer_points(4), pointer_step(0),
+            path_index(0), vertex_index(0), text_stroke(text)
     {
         calc_box();
     }
@@ -52,12 +97,14 @@ namespace tuk
 
     void slider_ctrl_impl::label(const char* fmt)
     {
-        label_format[0] = 0;
+        label_format[0]   = 0;
+        label_is_a_format = false;
         if(!fmt) return;
         std::size_t n = std::strlen(fmt);
         if(n > label_capacity) n = label_capacity;
         std::memcpy(label_format, fmt, n);
-        label_format[n] = 0;
+        label_format[n]   = 0;
+        label_is_a_format = takes_one_double(label_format);
     }
 
     void slider_ctrl_impl::value(double v)
@@ -172,7 +219,7 @@ namespace tuk
             case 2: // label
             {
                 text.text(label_format);
-                if(label_format[0])
+                if(label_is_a_format)
                 {
                     char buffer[label_text_capacity];
                     std::snprintf(buffer, sizeof buffer, label_format, value());
@@ -212,13 +259,18 @@ namespace tuk
                     // d is a fraction of the control's width.
                     double d = (box_x2 - box_x1) / m_num_steps;
                     if(d > tick_max_half_width) d = tick_max_half_width;
-                    for(unsigned i = 0; i <= m_num_steps; ++i)
+                    const auto add_mark = [&](unsigned long long i)
                     {
-                        const double x = box_x1 + (box_x2 - box_x1) * i / m_num_steps;
+                        const double x = box_x1 + (box_x2 - box_x1) * double(i) / m_num_steps;
                         ticks.move_to(x, y1);
                         ticks.line_to(x - d * (x2 - x1), y1 - e);
                         ticks.line_to(x + d * (x2 - x1), y1 - e);
-                    }
+                    };
+                    // 64-bit counting: i <= UINT_MAX holds for every unsigned i.
+                    const unsigned long long steps  = m_num_steps;
+                    const unsigned long long stride = (steps + max_step_marks - 1) / max_step_marks;
+                    for(unsigned long long i = 0; i <= steps; i += stride) add_mark(i);
+                    if(steps % stride) add_mark(steps); // the mark at the end of the bar
                 }
                 ticks.rewind(0);
                 break;

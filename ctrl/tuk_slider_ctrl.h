@@ -40,8 +40,15 @@ namespace tuk
             range_min = min;
             range_max = max;
         }
+        // Steps to snap to; 0 = continuous. At most 1025 step marks are
+        // drawn: beyond 1024 steps, every k-th mark (k = steps / 1024
+        // rounded up) and the last.
         void num_steps(unsigned n) { m_num_steps = n; }
-        void label(const char* fmt); // printf format taking the value as its one double
+        // printf format that shows the value: exactly one conversion f, F,
+        // e, E, g, G, a or A (flags, and a width and precision of at most
+        // three digits), plus any %%. Any other text, including one with no
+        // conversion or with two, is shown as it stands, never formatted.
+        void label(const char* fmt);
         void text_thickness(double t) { m_text_thickness = t; }
         bool descending() const { return m_descending; }
         void descending(bool d) { m_descending = d; }
@@ -76,6 +83,7 @@ namespace tuk
         unsigned m_num_steps; // 0 = continuous
         bool m_descending;    // triangle rising to the left
         char label_format[label_capacity + 1];
+        bool label_is_a_format;                // label_format takes exactly one double
         double box_x1, box_y1, box_x2, box_y2; // the bar
         double drag_dx;                        // pointer centre minus mouse x, taken at the press
         bool drag_active;

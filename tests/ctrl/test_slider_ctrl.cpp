@@ -157,6 +157,58 @@ TEST(SliderCtrl, long_labels_are_cut)
     EXPECT_TRUE(same_path(drain(s, 2), stroked_text(std::string(255, '0').c_str(), 0, 0, 12, 10, 1)));
 }
 
+TEST(SliderCtrl, only_a_format_of_one_double_is_formatted)
+{
+    // "%s %s" and "%n" crashed in snprintf. A format is used only when it
+    // takes exactly one double; any other text is drawn as it stands.
+    const struct
+    {
+        const char* label;
+        const char* shown;
+    } cases[] = {
+        {"%.2f", "0.25"},
+        {"Degree = %.0f", "Degree = 0"},
+        {"%5.2e", "2.50e-01"},
+        {"%lf", "0.250000"},
+        {"%.f!", "0!"},
+        {"%+08.3f", "+000.250"},
+        {"%#g", "0.250000"},
+        {"%a", "0x1p-2"},
+        {"100%% of %.1F", "100% of 0.2"},
+        {"%s %s", "%s %s"},
+        {"%n", "%n"},
+        {"%d", "%d"},
+        {"%c", "%c"},
+        {"%p", "%p"},
+        {"%.1f and %.1f", "%.1f and %.1f"},
+        {"%Lf", "%Lf"},
+        {"%hf", "%hf"},
+        {"%*f", "%*f"},
+        {"%.*f", "%.*f"},
+        {"%1$f", "%1$f"},
+        {"%1000f", "%1000f"},
+        {"%.1000f", "%.1000f"},
+        {"%", "%"},
+        {"value %", "value %"},
+        {"no conversion", "no conversion"},
+        {"50%%", "50%%"},
+        {"%f%", "%f%"},
+    };
+    for(const auto& c : cases)
+    {
+        tuk::slider_ctrl_impl s(0, 0, 100, 10);
+        s.value(0.25);
+        s.label(c.label);
+        EXPECT_TRUE(same_path(drain(s, 2), stroked_text(c.shown, 0, 0, 12, 10, 1))) << c.label;
+    }
+
+    // A conversion cut in half by the 63-character limit is no format.
+    tuk::slider_ctrl_impl s(0, 0, 100, 10);
+    const std::string cut = std::string(61, 'x') + "%.2f";
+    s.label(cut.c_str());
+    EXPECT_TRUE(same_path(drain(s, 2), stroked_text((std::string(61, 'x') + "%.").c_str(), 0, 0, 12, 10, 1)));
+}
+
 TEST(SliderCtrl, steps_snap_the_value)
 {
     const struct
@@ -195,6 +247,35 @@ TEST(SliderCtrl, step_marks_hang_below_the_bar)
         EXPECT_DOUBLE_EQ(v[3 * i + 1].x, x - 0.4); // 0.004 of the width
         EXPECT_DOUBLE_EQ(v[3 * i + 1].y, 5);
         EXPECT_DOUBLE_EQ(v[3 * i + 2].x, x + 0.4);
+    }
+}
+
+TEST(SliderCtrl, huge_step_counts_draw_a_bounded_number_of_marks)
+{
+    // num_steps(20000000) took 7.7 s and 1.2 GB to draw; UINT_MAX never
+    // ended. Every mark drawn must still sit on a step, in order, from the
+    // start of the bar to its end, and the last one at the end.
+    for(unsigned steps : {1024u, 1025u, 3000u, 20000000u, 4294967295u})
+    {
+        tuk::slider_ctrl_impl s(0, 10, 100, 20);
+        s.num_steps(steps);
+        const std::vector<out_vertex> v = drain(s, 5, 100000);
+        ASSERT_EQ(v.size() % 3, 0u) << steps;
+        const size_t marks = v.size() / 3;
+        EXPECT_LE(marks, 1025u) << steps;
+        EXPECT_GE(marks, 513u) << steps;
+        if(steps <= 1024) { EXPECT_EQ(marks, steps + 1u); }
+        EXPECT_EQ(v.front().x, 1.0) << steps;
+        EXPECT_EQ(v[3 * (marks - 1)].x, 99.0) << steps;
+        double last_step = -1;
+        for(size_t m = 0; m < marks; ++m)
+        {
+            EXPECT_EQ(v[3 * m].cmd, unsigned(tuk::cmd_move_to));
+            const double step = (v[3 * m].x - 1.0) / 98.0 * steps;
+            EXPECT_NEAR(step, std::round(step), 1e-3) << steps << " mark " << m;
+            EXPECT_GT(step, last_step) << steps << " mark " << m;
+            last_step = step;
+        }
     }
 }
 
