@@ -1,7 +1,9 @@
 // pod_deque: the growable container of the vertex generators. Elements are
 // plain values stored in blocks of 2^S; a stored element never moves, and
 // clearing keeps every block, so a container that is refilled for every
-// sub-path allocates only while its largest content grows.
+// sub-path allocates only while its largest content grows. The table of
+// block pointers doubles when full, so n elements cost n / 2^S block
+// allocations and about log2 of that many table copies.
 #ifndef TUK_ARRAY_H
 #define TUK_ARRAY_H
 
@@ -89,11 +91,15 @@ namespace tuk
             assert(nb == block_count);
             if(nb >= block_table_size)
             {
-                T** new_table = new T*[block_table_size + table_growth];
+                // The table doubles (by table_growth at least): growing it by
+                // a fixed count would copy it once per 4096 elements, which
+                // is quadratic in a long path's length.
+                const unsigned growth = block_table_size > table_growth ? block_table_size : table_growth;
+                T** new_table         = new T*[block_table_size + growth];
                 for(unsigned i = 0; i < block_count; ++i) new_table[i] = blocks[i];
                 delete[] blocks;
                 blocks = new_table;
-                block_table_size += table_growth;
+                block_table_size += growth;
             }
             // Raw storage: the elements are written by add() before they are read.
             blocks[nb] = static_cast<T*>(::operator new(sizeof(T) * block_size));
@@ -111,7 +117,7 @@ namespace tuk
         unsigned block_count;      // blocks allocated, in index order
         unsigned block_table_size; // capacity of the block table, in entries
         T** blocks;                // the block table; owns it and every block
-        unsigned table_growth;     // entries added to the table when it is full
+        unsigned table_growth;     // fewest entries added to the table when it is full
     };
 }
 

@@ -45,7 +45,10 @@ namespace tuk
         {
             // Both tables in one allocation: the coordinate-block pointers
             // first, the command-block pointers after them.
-            const unsigned new_size  = block_table_size + block_pool;
+            // Doubling (by block_pool at least) keeps the copying linear
+            // in the length of the path.
+            const unsigned growth    = block_table_size > block_pool ? block_table_size : block_pool;
+            const unsigned new_size  = block_table_size + growth;
             const std::size_t bytes  = std::size_t(new_size) * (sizeof(double*) + sizeof(unsigned char*));
             void* raw                = ::operator new(bytes);
             double** new_coordinates = static_cast<double**>(raw);
@@ -80,7 +83,7 @@ namespace tuk
         for(unsigned i = 0; i < other.vertex_count; ++i)
         {
             double x, y;
-            const unsigned cmd = other.vertex_at(i, &x, &y);
+            const unsigned cmd = other.stored_vertex(i, &x, &y);
             add_vertex(x, y, cmd);
         }
     }
@@ -148,7 +151,7 @@ namespace tuk
         while(i < vertex_count)
         {
             double x, y;
-            const unsigned cmd = vertex_at(i, &x, &y);
+            const unsigned cmd = stored_vertex(i, &x, &y);
             if(is_stop_cmd(cmd) || is_move_to_cmd(cmd) || is_end_poly_cmd(cmd)) break;
             sum += px * y - py * x;
             px = x;
@@ -162,10 +165,11 @@ namespace tuk
 
     void path_storage::reverse_polygon(unsigned start, unsigned end)
     {
+        if(start >= end || end >= vertex_count) return;
         // Rotating the commands left by one first keeps the command at
         // `start` in place once the whole range is mirrored.
-        const unsigned first_cmd = command_at(start);
-        for(unsigned i = start; i < end; ++i) set_command(i, command_at(i + 1));
+        const unsigned first_cmd = stored_command(start);
+        for(unsigned i = start; i < end; ++i) set_command(i, stored_command(i + 1));
         set_command(end, first_cmd);
 
         while(start < end)
@@ -179,8 +183,8 @@ namespace tuk
             t                  = a[1];
             a[1]               = b[1];
             b[1]               = t;
-            const unsigned cmd = command_at(start);
-            set_command(start, command_at(end));
+            const unsigned cmd = stored_command(start);
+            set_command(start, stored_command(end));
             set_command(end, cmd);
             ++start;
             --end;
@@ -189,7 +193,7 @@ namespace tuk
 
     unsigned path_storage::arrange_orientations(unsigned path_id, path_flags_e orientation)
     {
-        if(vertex_count == 0 || orientation == flag_none) return vertex_count;
+        if(path_id >= vertex_count || orientation == flag_none) return vertex_count;
 
         unsigned start = path_id;
         double xs, ys;
@@ -235,7 +239,7 @@ namespace tuk
     {
         for(unsigned i = 0; i < vertex_count; ++i)
         {
-            if(!is_vertex_cmd(command_at(i))) continue;
+            if(!is_vertex_cmd(stored_command(i))) continue;
             double* pair = coordinate_blocks[i >> block_shift] + ((i & block_mask) << 1);
             pair[0]      = (x2 - pair[0]) + x1;
         }
@@ -245,7 +249,7 @@ namespace tuk
     {
         for(unsigned i = 0; i < vertex_count; ++i)
         {
-            if(!is_vertex_cmd(command_at(i))) continue;
+            if(!is_vertex_cmd(stored_command(i))) continue;
             double* pair = coordinate_blocks[i >> block_shift] + ((i & block_mask) << 1);
             pair[1]      = (y2 - pair[1]) + y1;
         }

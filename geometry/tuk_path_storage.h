@@ -23,7 +23,7 @@ namespace tuk
             block_shift = 8,
             block_size  = 1u << block_shift, // vertices per block
             block_mask  = block_size - 1,
-            block_pool  = 256 // entries the block tables grow by
+            block_pool  = 256 // fewest entries the block tables grow by; they double beyond it
         };
 
         path_storage();
@@ -80,23 +80,26 @@ namespace tuk
         void arc_to(double rx, double ry, double angle, bool large_arc, bool sweep, double x, double y);
         void arc_rel(double rx, double ry, double angle, bool large_arc, bool sweep, double dx, double dy);
 
-        // --- random access; indices must be below size(), nothing is checked
+        // --- random access. An index at or beyond size() reads as a stop
+        // command at (0, 0) and writes nothing.
         unsigned size() const { return vertex_count; }
         unsigned vertex_at(unsigned idx, double* x, double* y) const
         {
-            const unsigned nb  = idx >> block_shift;
-            const double* pair = coordinate_blocks[nb] + ((idx & block_mask) << 1);
-            *x                 = pair[0];
-            *y                 = pair[1];
-            return command_blocks[nb][idx & block_mask];
+            if(idx >= vertex_count)
+            {
+                *x = *y = 0.0;
+                return cmd_stop;
+            }
+            return stored_vertex(idx, x, y);
         }
         unsigned command_at(unsigned idx) const
         {
-            return command_blocks[idx >> block_shift][idx & block_mask];
+            return idx < vertex_count ? stored_command(idx) : unsigned(cmd_stop);
         }
         void set_command(unsigned idx, unsigned cmd)
         {
-            command_blocks[idx >> block_shift][idx & block_mask] = static_cast<unsigned char>(cmd);
+            if(idx < vertex_count)
+                command_blocks[idx >> block_shift][idx & block_mask] = static_cast<unsigned char>(cmd);
         }
         unsigned last_vertex(double* x, double* y) const;
         unsigned previous_vertex(double* x, double* y) const;
@@ -107,10 +110,13 @@ namespace tuk
         unsigned vertex(double* x, double* y)
         {
             if(read_position >= vertex_count) return cmd_stop;
-            return vertex_at(read_position++, x, y);
+            return stored_vertex(read_position++, x, y);
         }
 
-        // --- orientation and mirroring
+        // --- orientation and mirroring. reverse_polygon mirrors the
+        // vertices start .. end (inclusive) and changes nothing unless
+        // start < end < size(); arrange_orientations from a path_id at or
+        // beyond size() changes nothing and returns size().
         unsigned perceive_polygon_orientation(unsigned idx, double xs, double ys, unsigned* orientation);
         void reverse_polygon(unsigned start, unsigned end);
         unsigned arrange_orientations(unsigned path_id, path_flags_e orientation);
@@ -124,6 +130,19 @@ namespace tuk
 
     private:
         void allocate_block(unsigned nb);
+        // Unchecked access, for indices known to be below vertex_count.
+        unsigned stored_vertex(unsigned idx, double* x, double* y) const
+        {
+            const unsigned nb  = idx >> block_shift;
+            const double* pair = coordinate_blocks[nb] + ((idx & block_mask) << 1);
+            *x                 = pair[0];
+            *y                 = pair[1];
+            return command_blocks[nb][idx & block_mask];
+        }
+        unsigned stored_command(unsigned idx) const
+        {
+            return command_blocks[idx >> block_shift][idx & block_mask];
+        }
 
         unsigned vertex_count;          // vertices stored
         unsigned block_count;           // blocks allocated; block i exists for i < block_count

@@ -121,6 +121,26 @@ TEST(PathStorage, BlockBoundariesAndTableGrowth)
     }
 }
 
+TEST(PathStorage, LongPathCopiesTheTableLogarithmicallyOften)
+{
+    // 2^22 vertices fill 16384 blocks of 256; the tables double from 256
+    // entries: allocated at 256, 512, ..., 16384, 7 times.
+    const unsigned n = 1u << 22;
+    path_storage ps;
+    tuk_test::allocation_scope scope;
+    for(unsigned i = 0; i < n; ++i) ps.add_vertex(i, -double(i), 1 + i % 14);
+    EXPECT_EQ(ps.blocks_allocated(), 16384u);
+    EXPECT_EQ(ps.table_capacity(), 16384u);
+    EXPECT_EQ(scope.count(), 16384u + 7u);
+    double x, y;
+    for(unsigned i = 0; i < n; i += 65521)
+    {
+        EXPECT_EQ(ps.vertex_at(i, &x, &y), 1 + i % 14);
+        EXPECT_EQ(x, double(i));
+        EXPECT_EQ(y, -double(i));
+    }
+}
+
 TEST(PathStorage, RefillingAfterRemoveAllAllocatesNothing)
 {
     path_storage ps;
@@ -388,4 +408,44 @@ TEST(PathStorage, CommandsAreStoredAsOneByte)
     EXPECT_TRUE(is_vertex_cmd(14));
     EXPECT_FALSE(is_vertex_cmd(15));
     EXPECT_FALSE(is_vertex_cmd(0));
+}
+
+TEST(PathStorage, IndicesBeyondThePathChangeNothing)
+{
+    // These read and wrote memory outside the blocks. Two clockwise
+    // triangles (8 entries), so a wrong reversal would show.
+    path_storage ps;
+    add_triangle(ps, 0, 0, 0, 1, 1, 0);
+    add_triangle(ps, 5, 5, 5, 6, 6, 5);
+    const unsigned n                        = ps.size();
+    const std::vector<stored_vertex> before = all_vertices(ps);
+
+    const unsigned beyond[] = {n, n + 1, 256, 1000000, 0xFFFFFFFFu};
+    for(unsigned idx : beyond)
+    {
+        double x = -7, y = -7;
+        EXPECT_EQ(ps.vertex_at(idx, &x, &y), unsigned(cmd_stop)) << idx;
+        EXPECT_EQ(x, 0.0) << idx;
+        EXPECT_EQ(y, 0.0) << idx;
+        EXPECT_EQ(ps.command_at(idx), unsigned(cmd_stop)) << idx;
+        ps.set_command(idx, cmd_line_to);
+        EXPECT_EQ(ps.arrange_orientations(idx, flag_ccw), n) << idx;
+        ps.reverse_polygon(0, idx);
+        ps.reverse_polygon(idx, idx + 3);
+        ps.reverse_polygon(idx - 1, idx);
+        EXPECT_EQ(all_vertices(ps), before) << idx;
+    }
+    // A reversed range (start after end) is empty, not a wrap-around.
+    ps.reverse_polygon(3, 1);
+    ps.reverse_polygon(n - 1, 0);
+    EXPECT_EQ(all_vertices(ps), before);
+    EXPECT_EQ(ps.size(), n);
+
+    // In range, the same calls still work: the second triangle is mirrored
+    // whole, (5,5) (5,6) (6,5) becoming (6,5) (5,6) (5,5).
+    EXPECT_EQ(ps.arrange_orientations(4, flag_ccw), n);
+    const std::vector<stored_vertex> turned = {{6, 5, cmd_move_to}, {5, 6, cmd_line_to}, {5, 5, cmd_line_to}};
+    for(unsigned i = 0; i < 3; ++i) EXPECT_EQ(all_vertices(ps)[4 + i], turned[i]);
+    EXPECT_EQ(ps.command_at(7), cmd_end_poly | flag_close | flag_ccw);
+    for(unsigned i = 0; i < 4; ++i) EXPECT_EQ(all_vertices(ps)[i], before[i]);
 }

@@ -55,6 +55,25 @@ TEST(PodDeque, BlocksGrowInOrderAndElementsStayPut)
     for(unsigned i = 0; i < d.size(); i += 37) EXPECT_EQ(d[i].y, -double(i));
 }
 
+TEST(PodDeque, LongContentCopiesTheTableLogarithmicallyOften)
+{
+    // 2^20 elements fill 16384 blocks of 64. A table doubling from 64
+    // entries is allocated at 64, 128, ..., 16384: 9 times. Growing it by
+    // 64 entries at a time took 256 allocations and copied the table
+    // quadratically often; a ten-million-vertex stroke spent minutes there.
+    const unsigned n = 1u << 20;
+    pod_deque<point_type, 6> d;
+    tuk_test::allocation_scope scope;
+    for(unsigned i = 0; i < n; ++i) d.add(point_type(i, 0.5 * i));
+    EXPECT_EQ(d.blocks_allocated(), 16384u);
+    EXPECT_EQ(d.table_capacity(), 16384u);
+    EXPECT_EQ(scope.count(), 16384u + 9u);
+    d.add(point_type(-1, -1)); // one element more: a new block and a table of 32768
+    EXPECT_EQ(d.table_capacity(), 32768u);
+    EXPECT_EQ(scope.count(), 16384u + 9u + 2u);
+    for(unsigned i = 0; i < n; i += 4099) EXPECT_EQ(d[i].y, 0.5 * i);
+}
+
 TEST(PodDeque, ModifyAndRemoveLast)
 {
     pod_deque<point_type, 6> d;
