@@ -21,10 +21,10 @@ namespace tuk
     class simple_polygon_vertex_source
     {
     public:
-        simple_polygon_vertex_source(const double* polygon, unsigned np, bool roundoff = false,
+        simple_polygon_vertex_source(const double* polygon, unsigned np, bool round_to_centres = false,
                                      bool close = true) :
                 points(polygon),
-                num_points(np), next_vertex(0), roundoff(roundoff), close_polygon(close)
+                num_points(np), next_vertex(0), roundoff(round_to_centres), close_polygon(close)
         {
         }
 

@@ -103,10 +103,11 @@ namespace tuk
     template <class ColorT> class slider_ctrl : public slider_ctrl_impl
     {
     public:
-        slider_ctrl(double x1, double y1, double x2, double y2, bool flip_y = false) :
-                slider_ctrl_impl(x1, y1, x2, y2, flip_y), m_background_color(rgba_d(1.0, 0.9, 0.8, 1.0)),
-                m_triangle_color(rgba_d(0.7, 0.6, 0.6, 1.0)), m_text_color(rgba_d(0.0, 0.0, 0.0, 1.0)),
-                m_pointer_preview_color(rgba_d(0.6, 0.4, 0.4, 0.4)),
+        slider_ctrl(double corner_x1, double corner_y1, double corner_x2, double corner_y2,
+                    bool mirror_y = false) :
+                slider_ctrl_impl(corner_x1, corner_y1, corner_x2, corner_y2, mirror_y),
+                m_background_color(rgba_d(1.0, 0.9, 0.8, 1.0)), m_triangle_color(rgba_d(0.7, 0.6, 0.6, 1.0)),
+                m_text_color(rgba_d(0.0, 0.0, 0.0, 1.0)), m_pointer_preview_color(rgba_d(0.6, 0.4, 0.4, 0.4)),
                 m_pointer_color(rgba_d(0.8, 0.0, 0.0, 0.6))
         {
             color_table[0] = &m_background_color;

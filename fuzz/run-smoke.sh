@@ -20,27 +20,41 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTUK_BUILD_FUZZERS=ON -DTUK_BUILD_TESTS=OFF -DTUK_BUILD_BENCHMARKS=OFF \
     -DTUK_BUILD_PLATFORM=OFF -DTUK_BUILD_APP=OFF -DTUK_BUILD_EXAMPLES=OFF >/dev/null
-cmake --build "$build" -j "$jobs"
+cmake --build "$build" -j "$jobs" >"$build/build.log" 2>&1 || { tail -n 40 "$build/build.log" >&2; exit 1; }
 
-found=0
-for target in "$build"/bin/fuzz_*; do
-    [ -x "$target" ] || continue
+# The targets run side by side, each on one core, so the smoke run takes
+# about TUK_FUZZ_SECONDS whatever their number.
+run_target() {
+    local target=$1 name corpus log
     name=$(basename "$target")
     # A fresh corpus each time: a corpus kept from earlier runs grows, and
     # replaying it would make the run take longer every time.
     corpus=$build/corpus/$name
     rm -rf "$corpus"
     mkdir -p "$corpus"
-    dirs=("$corpus")
+    local dirs=("$corpus")
     [ -d "fuzz/corpus/$name" ] && dirs+=("fuzz/corpus/$name")
     log=$build/$name.log
     if "$target" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 \
            -artifact_prefix="$build/$name-" "${dirs[@]}" >"$log" 2>&1; then
         echo "  $name: $(grep -o 'Done [0-9]* runs' "$log" | tail -1 || true), no finding"
     else
-        echo "fuzz: $name reported a finding (log: $log):" >&2
-        tail -n 40 "$log" >&2
-        found=1
+        {
+            echo "fuzz: $name reported a finding (log: $log):"
+            tail -n 40 "$log"
+        } >&2
+        return 1
     fi
+}
+
+pids=()
+for target in "$build"/bin/fuzz_*; do
+    [ -x "$target" ] || continue
+    run_target "$target" &
+    pids+=($!)
+done
+found=0
+for pid in "${pids[@]}"; do
+    wait "$pid" || found=1
 done
 exit $found

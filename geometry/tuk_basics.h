@@ -34,7 +34,7 @@ namespace tuk
     inline bool is_end_poly_cmd(unsigned c) { return (c & cmd_mask) == cmd_end_poly; }
     inline bool is_close_cmd(unsigned c)
     {
-        return (c & ~unsigned(flag_orientation_mask)) == (cmd_end_poly | flag_close);
+        return (c & ~unsigned(flag_orientation_mask)) == (unsigned(cmd_end_poly) | unsigned(flag_close));
     }
 
     // Replaces the orientation of an end_poly command; the close flag stays.

@@ -13,8 +13,7 @@ namespace tuk
     class conv_bspline : public conv_adaptor_vcgen<Source, vcgen_bspline, null_markers>
     {
     public:
-        explicit conv_bspline(Source& source) :
-                conv_adaptor_vcgen<Source, vcgen_bspline, null_markers>(source)
+        explicit conv_bspline(Source& input) : conv_adaptor_vcgen<Source, vcgen_bspline, null_markers>(input)
         {
         }
     };

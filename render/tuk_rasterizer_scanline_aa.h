@@ -362,7 +362,7 @@ namespace tuk
 
         // Pixel coordinate to subpixel units, truncated toward zero and
         // clamped to the 32-bit range (v must be finite).
-        static int to_subpixel(double v) { return truncate_clamped(v * subpixel_scale); }
+        static int to_subpixel(double v) { return truncate_clamped(v * double(subpixel_scale)); }
 
         // Truncation toward zero into +-(2^31 - 1); NaN gives 0.
         static int truncate_clamped(double s)

@@ -1,20 +1,25 @@
 # Shared by the scripts in this folder: installs what the build needs and
-# configures and builds the project under build/.
+# configures and builds the project under build/, printing progress and
+# failures only (the full output goes to a log beside the build).
 set -euo pipefail
 
 TUK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 TUK_JOBS=$(nproc 2>/dev/null || echo 2)
 
+# Debian packages the demo needs: a compiler, CMake and SDL2.
+TUK_DEMO_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev)
 # Debian packages the build, the tests and the demo need.
-TUK_PACKAGES=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-              libsdl2-dev libsdl2-image-dev libpng-dev libboost-dev xvfb xauth xdotool x11-utils imagemagick
-              clang libclang-rt-14-dev)
+TUK_PACKAGES=("${TUK_DEMO_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev
+              libpng-dev libboost-dev xvfb xauth xdotool x11-utils imagemagick clang libclang-rt-14-dev)
 
 tuk_log() { printf '==> %s\n' "$*"; }
 
+# tuk_install_packages [package...]: installs those of the packages (by
+# default TUK_PACKAGES) that are missing.
 tuk_install_packages() {
-    local missing=() pkg
-    for pkg in "${TUK_PACKAGES[@]}"; do
+    local wanted=("$@") missing=() pkg
+    [ ${#wanted[@]} -eq 0 ] && wanted=("${TUK_PACKAGES[@]}")
+    for pkg in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
             missing+=("$pkg")
     done
@@ -30,9 +35,44 @@ tuk_install_packages() {
     apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# tuk_build DIR [cmake options...]: configure (once) and build into DIR.
+# tuk_quiet LOG command...: runs the command with its output in LOG; shows
+# the log's end when it fails.
+tuk_quiet() {
+    local log=$1; shift
+    mkdir -p "$(dirname "$log")"
+    if ! "$@" >"$log" 2>&1; then
+        tail -n 60 "$log" >&2
+        echo "failed: $* (whole output in $log)" >&2
+        return 1
+    fi
+}
+
+# tuk_build DIR [cmake options...]: configures DIR and builds all of it.
+# TUK_TARGETS, when set, names the only targets to build.
 tuk_build() {
     local dir=$1; shift
-    cmake -S "$TUK_ROOT" -B "$dir" "$@" >/dev/null
-    cmake --build "$dir" -j "$TUK_JOBS"
+    local targets=()
+    [ -n "${TUK_TARGETS:-}" ] && targets=(--target ${TUK_TARGETS})
+    tuk_quiet "$dir/configure.log" cmake -S "$TUK_ROOT" -B "$dir" "$@"
+    tuk_quiet "$dir/build.log" cmake --build "$dir" -j "$TUK_JOBS" "${targets[@]}"
+    # The project builds without warnings; one that appears is shown.
+    grep -E 'warning[:[]' "$dir/build.log" >&2 || true
+}
+
+# tuk_ctest DIR [ctest options...]: runs the suite of DIR in parallel and
+# prints only the failing tests with their output, then ctest's summary.
+tuk_ctest() {
+    local dir=$1; shift
+    local log=$dir/ctest.log status=0
+    ctest --test-dir "$dir" --output-on-failure -j "$TUK_JOBS" "$@" >"$log" 2>&1 || status=$?
+    # A failing test's output runs from its result line to the next test's
+    # start or result line.
+    awk '
+        /^ *Start +[0-9]+: / || /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / { show = 0 }
+        /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / && !/ Passed / { show = 1 }
+        /tests passed, / { show = 2 }
+        show { print }
+    ' "$log"
+    [ $status -eq 0 ] || echo "whole output in $log" >&2
+    return $status
 }

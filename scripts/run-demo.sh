@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the demo under build/ and starts it.
+# Starts the demo: checks that there is a display to open its window on,
+# installs what the demo needs, builds the demo alone under build/ and runs
+# build/bin/smooth_freehand.
 source "$(dirname "$0")/common.sh"
 cd "$TUK_ROOT"
 
-tuk_install_packages
-tuk_log "build"
-tuk_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then
-    echo "No display to open the demo's window on; run it under a virtual display, for instance: xvfb-run ./scripts/run-demo.sh" >&2
+    # -a picks a free display number; without it xvfb-run fails when :99 is taken.
+    echo "No display to open the demo's window on. Run it under a virtual display:" >&2
+    echo "    xvfb-run -a ./scripts/run-demo.sh" >&2
     exit 1
 fi
-tuk_log "starting build/bin/smooth_freehand"
+
+tuk_install_packages "${TUK_DEMO_PACKAGES[@]}"
+# A tree configured before (by run-tests.sh) keeps its options; a new one
+# leaves out what only the tests and benchmarks need.
+options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+[ -f build/CMakeCache.txt ] ||
+    options+=(-DTUK_BUILD_TESTS=OFF -DTUK_BUILD_BENCHMARKS=OFF -DTUK_BUILD_EXAMPLES=OFF)
+tuk_log "build the demo"
+TUK_TARGETS=smooth_freehand tuk_build build "${options[@]}"
+tuk_log "starting build/bin/smooth_freehand (close its window, or press Ctrl-C here, to stop it)"
 exec build/bin/smooth_freehand

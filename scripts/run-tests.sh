@@ -20,25 +20,29 @@ if command -v clang-format >/dev/null 2>&1 &&
     fi
 fi
 
+# Everything is named on the command line, so a tree that run-demo.sh
+# configured for the demo alone gets the tests and benchmarks back.
 tuk_log "build"
-tuk_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+tuk_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUK_BUILD_TESTS=ON \
+    -DTUK_BUILD_BENCHMARKS=ON -DTUK_BUILD_EXAMPLES=ON -DTUK_BUILD_PLATFORM=ON -DTUK_BUILD_APP=ON
 tuk_log "tests"
-ctest --test-dir build --output-on-failure -j "$TUK_JOBS"
+tuk_ctest build
 
+# A program of a user's built against the installed package, once through
+# CMake and once through pkg-config; then the same against shared libraries.
+# consumer_strict compiles the examples with a user's strict warning flags,
+# so that no public header makes a user's build noisy.
 tuk_log "installed package"
-rm -rf build/stage build/consumer
-cmake --install build --prefix "$TUK_ROOT/build/stage" >/dev/null
-cmake -S tests/consumer -B build/consumer -DCMAKE_PREFIX_PATH="$TUK_ROOT/build/stage" >/dev/null
-cmake --build build/consumer -j "$TUK_JOBS"
-build/consumer/consumer_cmake
-PKG_CONFIG_PATH="$TUK_ROOT/build/stage/lib/pkgconfig" \
-    sh -c 'c++ tests/consumer/consumer.cpp -o build/consumer/consumer_pkgconfig $(pkg-config --cflags --libs tuk)'
-build/consumer/consumer_pkgconfig
+bash tests/consumer/check-installed.sh build build/stage build/consumer static
+tuk_log "installed package, shared libraries"
+tuk_build build/shared -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_SHARED_LIBS=ON \
+    -DTUK_BUILD_TESTS=OFF -DTUK_BUILD_BENCHMARKS=OFF -DTUK_BUILD_EXAMPLES=OFF -DTUK_BUILD_APP=OFF
+bash tests/consumer/check-installed.sh build/shared build/shared/stage build/shared/consumer shared
 
 tuk_log "sanitizer build"
 tuk_build build/sanitize -DCMAKE_BUILD_TYPE=Debug -DTUK_SANITIZE=ON -DTUK_BUILD_BENCHMARKS=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build/sanitize --output-on-failure -j "$TUK_JOBS"
+    tuk_ctest build/sanitize
 
 tuk_log "benchmarks, one short run each"
 for bench in build/bin/bench_*; do

@@ -1,12 +1,16 @@
 // Uses the installed package through its umbrella header only: fills a
 // rectangle with half-pixel edges and checks the pixels it must produce.
+//
+//     consumer [label]      prints "label: ok" (or what went wrong)
 #include <tuk/tuk.h>
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
-int main()
+int main(int argc, char** argv)
 {
+    const char* label    = argc > 1 ? argv[1] : "consumer";
     const unsigned width = 8, height = 4;
     std::vector<unsigned char> pixels(width * height * 3, 255);
     tuk::row_ptr_cache<unsigned char> buffer;
@@ -40,11 +44,20 @@ int main()
             unsigned got  = buffer.row(row)[col * 3];
             if(got != want)
             {
-                std::printf("consumer: pixel (%u, %u) is %u, not %u\n", col, row, got, want);
+                std::printf("%s: pixel (%u, %u) is %u, not %u\n", label, col, row, got, want);
                 return 1;
             }
         }
     }
-    std::puts("consumer: ok");
+    // The version numbers and the string come from one project version.
+    char version[32];
+    std::snprintf(version, sizeof version, "%d.%d.%d", TUK_VERSION_MAJOR, TUK_VERSION_MINOR,
+                  TUK_VERSION_PATCH);
+    if(std::strcmp(version, TUK_VERSION_STRING) != 0)
+    {
+        std::printf("%s: version %s does not match its numbers %s\n", label, TUK_VERSION_STRING, version);
+        return 1;
+    }
+    std::printf("%s: ok (tuk %s)\n", label, TUK_VERSION_STRING);
     return 0;
 }

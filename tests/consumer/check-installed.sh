@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Installs the build tree BUILD into STAGE and builds programs of a user's
+# against it in OUT: through the package config (consumer_cmake, and the
+# examples and the shell under strict warning flags) and through pkg-config.
+# KIND, static or shared, is what the libraries must be.
+#
+#     check-installed.sh BUILD STAGE OUT static|shared
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root"
+build=$1 stage=$2 out=$3 kind=$4
+fail() { echo "installed package ($kind): $*" >&2; exit 1; }
+
+rm -rf "$stage" "$out"
+cmake --install "$build" --prefix "$stage" >"$build/install.log"
+libdir=$stage/lib
+[ -d "$libdir" ] || libdir=$(dirname "$(find "$stage" -name tuk.pc | head -n 1)")/..
+
+# A user's bin/ gets nothing from the library.
+[ ! -e "$stage/bin/smooth_freehand" ] || fail "the demo was installed as bin/smooth_freehand"
+# pkg-config gives the header paths, not a language standard.
+if grep -q -- '-std=' "$libdir/pkgconfig/tuk.pc"; then fail "tuk.pc sets the language standard"; fi
+
+case $kind in
+    static) [ -f "$libdir/libtuk.a" ] || fail "no libtuk.a" ;;
+    shared)
+        [ -f "$libdir/libtuk.so" ] || fail "no libtuk.so"
+        soname=$(readelf -d "$libdir/libtuk.so" | sed -n 's/.*SONAME.*\[\(.*\)\]/\1/p')
+        [ -n "$soname" ] && [ -e "$libdir/$soname" ] || fail "libtuk.so has no installed soname ($soname)"
+        # Exported on purpose: namespace tuk and its classes' type
+        # information and virtual tables; nothing of the standard library.
+        stray=$(nm -D --defined-only "$libdir/libtuk.so" | awk '{print $3}' | c++filt |
+                grep -v -E '^(tuk::|(typeinfo|typeinfo name|vtable) for tuk::)' || true)
+        [ -z "$stray" ] || fail "libtuk.so exports symbols outside namespace tuk: $(echo "$stray" | head -n 5)"
+        ;;
+esac
+
+cmake -S tests/consumer -B "$out" -DCMAKE_PREFIX_PATH="$root/$stage" >"$out.configure.log" 2>&1 ||
+    { cat "$out.configure.log" >&2; fail "configuring the consumer failed"; }
+cmake --build "$out" -j "$(nproc 2>/dev/null || echo 2)" >"$out.build.log" 2>&1 ||
+    { grep -E 'error|warning' "$out.build.log" | head -n 40 >&2; fail "building the consumer failed"; }
+if [ "$kind" = shared ]; then
+    readelf -d "$out/consumer_cmake" | grep -q "NEEDED.*libtuk\.so" ||
+        fail "consumer_cmake is not linked to libtuk.so"
+fi
+"$out/consumer_cmake" "  consumer through CMake ($kind)"
+[ -x "$out/consumer_platform" ] && "$out/consumer_platform" | sed 's/^/  /'
+
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+# shellcheck disable=SC2046
+c++ -std=c++17 tests/consumer/consumer.cpp -o "$out/consumer_pkgconfig" $(pkg-config --cflags --libs tuk)
+LD_LIBRARY_PATH=$libdir "$out/consumer_pkgconfig" "  consumer through pkg-config ($kind)"
+
+# clang warns about other things than GCC does; the headers pass both.
+if command -v clang++ >/dev/null 2>&1; then
+    for source in tests/consumer/consumer.cpp examples/*.cpp; do
+        # shellcheck disable=SC2046
+        clang++ -std=c++17 -fsyntax-only -Wall -Wextra -Wshadow -Wconversion -Wpedantic -Werror \
+            $(pkg-config --cflags tuk) "$source" || fail "$source warns under clang's strict flags"
+    done
+fi
+echo "  strict flags (-Wall -Wextra -Wshadow -Wconversion -Wpedantic): quiet"
