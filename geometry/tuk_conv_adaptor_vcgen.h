@@ -100,17 +100,17 @@ namespace tuk
         void collect_sub_path(double* x, double* y)
         {
             m_vertex_generator.remove_all();
-            bool piece_open = false; // the generator has its move_to
-            if(!resume_after_cut)
+            if(resume_after_cut || !is_finite_point(start_x, start_y))
             {
-                sub_path_cut = !is_finite_point(start_x, start_y);
-                if(!sub_path_cut)
-                {
-                    m_vertex_generator.add_vertex(start_x, start_y, cmd_move_to);
-                    piece_open = true;
-                }
+                sub_path_cut     = true;
+                resume_after_cut = false;
+                if(!open_piece(x, y)) return;
             }
-            resume_after_cut = false;
+            else
+            {
+                sub_path_cut = false;
+                m_vertex_generator.add_vertex(start_x, start_y, cmd_move_to);
+            }
             for(;;)
             {
                 const unsigned cmd = source->vertex(x, y);
@@ -126,17 +126,12 @@ namespace tuk
                     }
                     if(!is_finite_point(*x, *y))
                     {
-                        sub_path_cut = true;
-                        if(!piece_open) continue; // a run of bad vertices
-                        resume_after_cut = true;  // the piece so far goes out first
+                        // The piece so far goes out first.
+                        sub_path_cut     = true;
+                        resume_after_cut = true;
                         return;
                     }
-                    if(piece_open) { m_vertex_generator.add_vertex(*x, *y, cmd); }
-                    else
-                    {
-                        m_vertex_generator.add_vertex(*x, *y, cmd_move_to);
-                        piece_open = true;
-                    }
+                    m_vertex_generator.add_vertex(*x, *y, cmd);
                 }
                 else if(is_stop_cmd(cmd))
                 {
@@ -148,22 +143,53 @@ namespace tuk
                     // The generator takes the close flag from it; last_cmd keeps
                     // the last vertex command, so collection resumes from the
                     // same start point.
-                    unsigned end_cmd = cmd;
                     if(sub_path_cut && (cmd & flag_close))
-                    {
-                        // A cut loop is a polyline: its last piece runs on
-                        // to the start point unless a cut touches that
-                        // closing segment at either end.
-                        if(piece_open && is_finite_point(start_x, start_y))
-                        {
-                            m_vertex_generator.add_vertex(start_x, start_y, cmd_line_to);
-                        }
-                        end_cmd = cmd & ~unsigned(flag_close);
-                    }
-                    m_vertex_generator.add_vertex(*x, *y, end_cmd);
+                        end_cut_loop(*x, *y, cmd);
+                    else
+                        m_vertex_generator.add_vertex(*x, *y, cmd);
                     return;
                 }
                 // Any other value is skipped.
+            }
+        }
+
+        // A cut loop is a polyline: its last piece runs on to the start
+        // point unless that point is bad, and it ends open.
+        void end_cut_loop(double x, double y, unsigned cmd)
+        {
+            if(is_finite_point(start_x, start_y))
+                m_vertex_generator.add_vertex(start_x, start_y, cmd_line_to);
+            m_vertex_generator.add_vertex(x, y, cmd & ~unsigned(flag_close));
+        }
+
+        // After a cut, or from a bad start point: skips non-finite vertices
+        // and gives the generator the first finite one as its move_to.
+        // False when the sub-path ends first: the piece is empty, and the
+        // loop's closing segment, if any, touches a bad vertex.
+        bool open_piece(double* x, double* y)
+        {
+            for(;;)
+            {
+                const unsigned cmd = source->vertex(x, y);
+                if(is_vertex_cmd(cmd))
+                {
+                    last_cmd = cmd;
+                    if(is_move_to_cmd(cmd))
+                    {
+                        start_x = *x;
+                        start_y = *y;
+                        return false;
+                    }
+                    if(!is_finite_point(*x, *y)) continue;
+                    m_vertex_generator.add_vertex(*x, *y, cmd_move_to);
+                    return true;
+                }
+                if(is_stop_cmd(cmd))
+                {
+                    last_cmd = cmd_stop;
+                    return false;
+                }
+                if(is_end_poly_cmd(cmd)) return false;
             }
         }
 
