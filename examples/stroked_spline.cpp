@@ -1,9 +1,11 @@
 // A complete use of the library without a window: an interpolating B-spline
 // through five points, stroked 8 pixels wide with round joins and caps,
 // rendered anti-aliased into a 400 x 200 B, G, R buffer and written out as
-// a binary PPM file.
+// a PNG file.
 //
-//     stroked_spline [output.ppm]
+//     stroked_spline [output.png]
+#include "png_file.h"
+
 #include <tuk/tuk.h>
 
 #include <cstdio>
@@ -11,7 +13,7 @@
 
 int main(int argc, char** argv)
 {
-    const char* file_name = argc > 1 ? argv[1] : "stroked_spline.ppm";
+    const char* file_name = argc > 1 ? argv[1] : "stroked_spline.png";
     const unsigned width = 400, height = 200;
 
     // The pixels belong to us; the rendering buffer only indexes their rows.
@@ -27,6 +29,9 @@ int main(int argc, char** argv)
     tuk::scanline_p<unsigned char, short> scanline;
 
     base.clear(tuk::rgba8(255, 255, 255));
+    // Nothing outside the buffer can be seen: the clip box spares the
+    // rasterizer the work of measuring it.
+    rasterizer.clip_box(0, 0, width, height);
 
     tuk::path_storage points;
     points.move_to(30, 150);
@@ -48,26 +53,9 @@ int main(int argc, char** argv)
     renderer.color(tuk::rgba8(tuk::rgba_d(0.1, 0.3, 0.8, 0.8)));
     tuk::render_scanlines(rasterizer, scanline, renderer);
 
-    // PPM stores R, G, B; the buffer holds B, G, R.
-    std::FILE* out = std::fopen(file_name, "wb");
-    if(!out)
+    if(!png_file::write_png(file_name, pixels.data(), width, height, int(width * 3)))
     {
-        std::perror(file_name);
-        return 1;
-    }
-    std::fprintf(out, "P6\n%u %u\n255\n", width, height);
-    for(unsigned row = 0; row < height; ++row)
-    {
-        const unsigned char* p = buffer.row(row);
-        for(unsigned col = 0; col < width; ++col, p += 3)
-        {
-            const unsigned char rgb[3] = {p[2], p[1], p[0]};
-            std::fwrite(rgb, 1, 3, out);
-        }
-    }
-    if(std::fclose(out) != 0)
-    {
-        std::perror(file_name);
+        std::fprintf(stderr, "stroked_spline: cannot write %s\n", file_name);
         return 1;
     }
     return 0;

@@ -1,0 +1,38 @@
+# Runs the gallery into OUTPUT_DIR and checks its pictures: each a PNG of
+# 480 x 240, and at places whose cover follows from the geometry alone,
+# the opaque stroke colour (200, 60, 40) = c83c28 or the white background.
+include(${CMAKE_CURRENT_LIST_DIR}/png_pixels.cmake)
+file(REMOVE_RECURSE ${OUTPUT_DIR})
+file(MAKE_DIRECTORY ${OUTPUT_DIR})
+execute_process(COMMAND ${PROGRAM} ${OUTPUT_DIR} RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "gallery exited with ${status}")
+endif()
+foreach(name joins caps arcs curves text spline)
+  png_expect_size(${OUTPUT_DIR}/${name}.png 480 240)
+  png_expect(${OUTPUT_DIR}/${name}.png 480 470 2 ffffff "${name}: top right corner")
+endforeach()
+
+# Caps: lines from x = 140 to 400, 30 wide, at y = 60, 130, 200. Pixel
+# (405, y + 5) lies past the end: a butt cap leaves it white, a square cap
+# (15 beyond the end) and a round one (its corner is 7.1 from the end
+# point) cover it. Pixel (412, y + 12) is inside the square cap but at
+# least 17 from the end point, outside the round cap of radius 15.
+set(caps ${OUTPUT_DIR}/caps.png)
+png_expect(${caps} 480 395 65 c83c28 "butt: inside the line")
+png_expect(${caps} 480 405 65 ffffff "butt: past the end")
+png_expect(${caps} 480 412 72 ffffff "butt: past the end")
+png_expect(${caps} 480 405 135 c83c28 "square cap")
+png_expect(${caps} 480 412 142 c83c28 "square cap")
+png_expect(${caps} 480 405 205 c83c28 "round cap")
+png_expect(${caps} 480 412 212 ffffff "round cap, outside its radius")
+
+# Joins: each zig-zag turns a right angle at (x + 10, 120), x = 20 + 115 i,
+# with a half width of 9. The miter's outer corner fills the square up to
+# (x + 1, 111); a round or bevel join leaves pixel (x + 1, 111) white, its
+# nearest point (x + 2, 112) being 11.3 from the vertex.
+set(joins ${OUTPUT_DIR}/joins.png)
+png_expect(${joins} 480 21 111 c83c28 "miter: outer corner")
+png_expect(${joins} 480 136 111 c83c28 "miter_bevel: outer corner")
+png_expect(${joins} 480 251 111 ffffff "round: outside the corner")
+png_expect(${joins} 480 366 111 ffffff "bevel: outside the corner")

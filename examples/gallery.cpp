@@ -1,0 +1,438 @@
+// The gallery: renders what tuk draws into one PNG file per theme, in the
+// folder given (by default the current one):
+//
+//     joins.png   the four line joins on a zig-zag, with the miter limit
+//     caps.png    the three line caps
+//     arcs.png    elliptical arcs, whole ellipses and SVG-style arcs
+//     curves.png  quadratic and cubic Bezier curves with their control points
+//     text.png    the built-in stroke font at several sizes and weights
+//     spline.png  the interpolating B-spline through noisy points, after 0,
+//                 3 and 12 passes of neighbour averaging
+//
+//     gallery [output-folder]
+//
+// Coordinates are pixels with y pointing down, the origin at the top left of
+// each picture; the pictures are 480 x 240. Every stroke is opaque, so its
+// fully covered pixels have exactly its colour.
+#include "png_file.h"
+
+#include <tuk/tuk.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+    const unsigned picture_width  = 480;
+    const unsigned picture_height = 240;
+    const double pi               = 3.14159265358979323846;
+
+    const tuk::rgba8 white(255, 255, 255);
+    const tuk::rgba8 ink(40, 40, 40);          // labels
+    const tuk::rgba8 guide(0, 140, 220);       // centre lines and control polygons
+    const tuk::rgba8 wide_stroke(200, 60, 40); // the shapes on show
+
+    // path_storage keeps curves as their control points (cmd_curve3 and
+    // cmd_curve4 vertices); the stroker wants line segments. This vertex
+    // source hands on a path with every curve replaced by points on it, at
+    // a fixed number of segments per curve, enough for the sizes drawn here.
+    class flattened_path
+    {
+    public:
+        explicit flattened_path(const tuk::path_storage& path, unsigned segments = 32) :
+                m_path(path), m_segments(segments)
+        {
+        }
+
+        void rewind(unsigned)
+        {
+            m_index = 0;
+            m_points.clear();
+            m_next_point = 0;
+        }
+
+        unsigned vertex(double* x, double* y)
+        {
+            if(m_next_point < m_points.size())
+            {
+                *x = m_points[m_next_point].x;
+                *y = m_points[m_next_point].y;
+                ++m_next_point;
+                return tuk::cmd_line_to;
+            }
+            if(m_index >= m_path.size()) return tuk::cmd_stop;
+            const unsigned cmd = m_path.vertex_at(m_index, x, y);
+            if(cmd == tuk::cmd_curve3 || cmd == tuk::cmd_curve4)
+            {
+                flatten(cmd == tuk::cmd_curve3 ? 2 : 3);
+                return vertex(x, y);
+            }
+            ++m_index;
+            if(tuk::is_vertex_cmd(cmd))
+            {
+                m_last_x = *x;
+                m_last_y = *y;
+            }
+            return cmd;
+        }
+
+    private:
+        // The curve from the last point over `order` stored vertices (its
+        // control points and end point), evaluated in Bernstein form.
+        void flatten(unsigned order)
+        {
+            double px[4] = {m_last_x}, py[4] = {m_last_y};
+            for(unsigned i = 1; i <= order; ++i) m_path.vertex_at(m_index++, &px[i], &py[i]);
+            m_points.clear();
+            m_next_point = 0;
+            for(unsigned step = 1; step <= m_segments; ++step)
+            {
+                const double t = double(step) / m_segments, u = 1.0 - t;
+                double x, y;
+                if(order == 2)
+                {
+                    x = u * u * px[0] + 2 * u * t * px[1] + t * t * px[2];
+                    y = u * u * py[0] + 2 * u * t * py[1] + t * t * py[2];
+                }
+                else
+                {
+                    x = u * u * u * px[0] + 3 * u * u * t * px[1] + 3 * u * t * t * px[2] + t * t * t * px[3];
+                    y = u * u * u * py[0] + 3 * u * u * t * py[1] + 3 * u * t * t * py[2] + t * t * t * py[3];
+                }
+                m_points.push_back(tuk::point_type(x, y));
+            }
+            m_last_x = px[order];
+            m_last_y = py[order];
+        }
+
+        const tuk::path_storage& m_path;
+        unsigned m_segments;
+        unsigned m_index = 0;                  // next stored vertex
+        std::vector<tuk::point_type> m_points; // points of the curve being emitted
+        std::size_t m_next_point = 0;
+        double m_last_x = 0.0, m_last_y = 0.0; // the current point
+    };
+
+    // A closed bezier_arc with its curves replaced by points, for filling.
+    class flattened_dot
+    {
+    public:
+        explicit flattened_dot(tuk::bezier_arc& arc)
+        {
+            double x, y;
+            unsigned cmd;
+            arc.rewind(0);
+            while(!tuk::is_stop_cmd(cmd = arc.vertex(&x, &y))) m_path.add_vertex(x, y, cmd);
+            m_path.end_poly(tuk::flag_close);
+        }
+        void rewind(unsigned path_id) { m_lines.rewind(path_id); }
+        unsigned vertex(double* x, double* y) { return m_lines.vertex(x, y); }
+
+    private:
+        tuk::path_storage m_path;
+        flattened_path m_lines{m_path, 8};
+    };
+
+    // One picture: the pixels, the pipeline that draws into them, and the
+    // drawing operations the gallery uses.
+    class picture
+    {
+    public:
+        typedef tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>> pixfmt;
+        typedef tuk::renderer_base<pixfmt> base_renderer;
+        typedef tuk::conv_adaptor_vcgen<flattened_path, tuk::vcgen_stroke, tuk::null_markers> path_stroke;
+
+        picture() :
+                m_pixels(picture_width * picture_height * 3),
+                m_buffer(m_pixels.data(), picture_width, picture_height, int(picture_width * 3)),
+                m_pixf(m_buffer), m_base(m_pixf), m_solid(m_base)
+        {
+            m_base.clear(white);
+            // Cells outside the picture are of no use; the clip box keeps
+            // the rasterizer from measuring them.
+            m_rasterizer.clip_box(0, 0, picture_width, picture_height);
+        }
+
+        template <class VertexSource> void fill(VertexSource& source, const tuk::rgba8& colour)
+        {
+            m_rasterizer.reset();
+            m_rasterizer.add_path(source);
+            m_solid.color(colour);
+            tuk::render_scanlines(m_rasterizer, m_scanline, m_solid);
+        }
+
+        void stroke(const tuk::path_storage& path, double width, const tuk::rgba8& colour,
+                    tuk::line_join_e join = tuk::join_round, tuk::line_cap_e cap = tuk::cap_round,
+                    double miter_limit = 4.0)
+        {
+            flattened_path lines(path);
+            path_stroke outline(lines);
+            outline.vertex_generator().width(width);
+            outline.vertex_generator().line_join(join);
+            outline.vertex_generator().line_cap(cap);
+            outline.vertex_generator().miter_limit(miter_limit);
+            fill(outline, colour);
+        }
+
+        // Text whose base line starts at (x, y), letters `height` pixels tall.
+        void label(const char* text, double x, double y, double height = 11.0, double weight = 1.2,
+                   const tuk::rgba8& colour = ink)
+        {
+            tuk::gsv_text letters;
+            letters.flip(true);
+            letters.size(height);
+            letters.start_point(x, y);
+            letters.text(text);
+            tuk::conv_adaptor_vcgen<tuk::gsv_text, tuk::vcgen_stroke, tuk::null_markers> outline(letters);
+            outline.vertex_generator().width(weight);
+            outline.vertex_generator().line_join(tuk::join_round);
+            outline.vertex_generator().line_cap(tuk::cap_round);
+            fill(outline, colour);
+        }
+
+        bool save(const std::string& file_name) const
+        {
+            if(png_file::write_png(file_name.c_str(), m_pixels.data(), picture_width, picture_height,
+                                   int(picture_width * 3)))
+                return true;
+            std::fprintf(stderr, "gallery: cannot write %s\n", file_name.c_str());
+            return false;
+        }
+
+    private:
+        std::vector<unsigned char> m_pixels;
+        tuk::row_ptr_cache<unsigned char> m_buffer;
+        pixfmt m_pixf;
+        base_renderer m_base;
+        tuk::renderer_scanline_aa_solid<base_renderer> m_solid;
+        tuk::rasterizer_scanline_aa<1, 8> m_rasterizer;
+        tuk::scanline_p<unsigned char, short> m_scanline;
+    };
+
+    void draw_joins(picture& out)
+    {
+        struct case_t
+        {
+            tuk::line_join_e join;
+            const char* name;
+        };
+        const case_t cases[] = {{tuk::join_miter, "miter"},
+                                {tuk::join_miter_bevel, "miter_bevel"},
+                                {tuk::join_round, "round"},
+                                {tuk::join_bevel, "bevel"}};
+        for(unsigned i = 0; i < 4; ++i)
+        {
+            // A right angle, then a turn sharp enough to pass the miter
+            // limit of 4 (an angle of 2 asin(1/4), about 29 degrees).
+            const double x = 20 + i * 115.0;
+            tuk::path_storage zigzag;
+            zigzag.move_to(x + 10, 200);
+            zigzag.line_to(x + 10, 120);
+            zigzag.line_to(x + 60, 120);
+            zigzag.line_to(x + 80, 60);
+            zigzag.line_to(x + 90, 200);
+            out.stroke(zigzag, 18.0, wide_stroke, cases[i].join, tuk::cap_butt);
+            out.stroke(zigzag, 1.0, guide, tuk::join_miter, tuk::cap_butt);
+            out.label(cases[i].name, x + 4, 30);
+        }
+    }
+
+    void draw_caps(picture& out)
+    {
+        struct case_t
+        {
+            tuk::line_cap_e cap;
+            const char* name;
+        };
+        const case_t cases[] = {
+            {tuk::cap_butt, "butt"}, {tuk::cap_square, "square"}, {tuk::cap_round, "round"}};
+        for(unsigned i = 0; i < 3; ++i)
+        {
+            // The thin line marks the path's own ends at x = 140 and 400.
+            const double y = 60 + i * 70.0;
+            tuk::path_storage line;
+            line.move_to(140, y);
+            line.line_to(400, y);
+            out.stroke(line, 30.0, wide_stroke, tuk::join_round, cases[i].cap);
+            out.stroke(line, 1.0, guide, tuk::join_miter, tuk::cap_butt);
+            out.label(cases[i].name, 20, y + 5, 14.0, 1.5);
+        }
+    }
+
+    void draw_arcs(picture& out)
+    {
+        // bezier_arc: an ellipse, three quarters of a circle and a thin
+        // crescent of two arcs.
+        tuk::path_storage shapes;
+        tuk::bezier_arc ellipse(80, 120, 60, 90, 0.0, 2 * pi);
+        tuk::path_storage ellipse_path;
+        double x, y;
+        unsigned cmd;
+        ellipse.rewind(0);
+        while(!tuk::is_stop_cmd(cmd = ellipse.vertex(&x, &y))) ellipse_path.add_vertex(x, y, cmd);
+        ellipse_path.end_poly(tuk::flag_close);
+        out.stroke(ellipse_path, 8.0, wide_stroke);
+
+        tuk::bezier_arc three_quarters(230, 120, 70, 70, -pi / 2, 1.5 * pi);
+        tuk::path_storage quarter_path;
+        three_quarters.rewind(0);
+        while(!tuk::is_stop_cmd(cmd = three_quarters.vertex(&x, &y))) quarter_path.add_vertex(x, y, cmd);
+        out.stroke(quarter_path, 14.0, wide_stroke, tuk::join_round, tuk::cap_butt);
+
+        // SVG arcs: from one end to the other, the small and the large way.
+        tuk::path_storage svg;
+        svg.move_to(345, 60);
+        svg.arc_to(60, 40, 0.0, false, true, 455, 60);
+        svg.move_to(345, 110);
+        svg.arc_to(60, 40, 0.0, true, false, 455, 110);
+        out.stroke(svg, 4.0, wide_stroke, tuk::join_round, tuk::cap_round);
+        out.label("bezier_arc", 20, 232);
+        out.label("arc_to", 350, 232);
+    }
+
+    void draw_curves(picture& out)
+    {
+        tuk::path_storage quadratic;
+        quadratic.move_to(30, 200);
+        quadratic.curve3(120, 20, 210, 200);
+        tuk::path_storage quadratic_controls;
+        quadratic_controls.move_to(30, 200);
+        quadratic_controls.line_to(120, 20);
+        quadratic_controls.line_to(210, 200);
+
+        tuk::path_storage cubic;
+        cubic.move_to(260, 200);
+        cubic.curve4(260, 20, 460, 220, 450, 40);
+        tuk::path_storage cubic_controls;
+        cubic_controls.move_to(260, 200);
+        cubic_controls.line_to(260, 20);
+        cubic_controls.line_to(460, 220);
+        cubic_controls.line_to(450, 40);
+
+        out.stroke(quadratic_controls, 1.0, guide, tuk::join_miter, tuk::cap_butt);
+        out.stroke(cubic_controls, 1.0, guide, tuk::join_miter, tuk::cap_butt);
+        out.stroke(quadratic, 6.0, wide_stroke);
+        out.stroke(cubic, 6.0, wide_stroke);
+        out.label("curve3", 90, 232);
+        out.label("curve4", 330, 232);
+    }
+
+    void draw_text(picture& out)
+    {
+        out.label("tuk draws text", 20, 40, 28.0, 2.5);
+        out.label("in a stroke font: any size, any weight", 20, 80, 14.0, 1.5);
+        out.label("0123456789 +-*/ ()[]{} <>=?!", 20, 115, 14.0, 1.2);
+        out.label("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 20, 150, 14.0, 1.0);
+        out.label("abcdefghijklmnopqrstuvwxyz", 20, 180, 14.0, 0.8);
+        out.label("Heavy", 20, 225, 30.0, 5.0, wide_stroke);
+        out.label("light", 200, 225, 30.0, 0.6, wide_stroke);
+    }
+
+    // Neighbour averaging, one pass: each point becomes the mean of itself
+    // and its neighbours (two at the ends, three inside).
+    void smooth(std::vector<tuk::point_type>& points)
+    {
+        std::vector<tuk::point_type> source(points);
+        for(std::size_t i = 0; i < points.size(); ++i)
+        {
+            double sx = source[i].x, sy = source[i].y, n = 1.0;
+            if(i > 0)
+            {
+                sx += source[i - 1].x;
+                sy += source[i - 1].y;
+                n += 1.0;
+            }
+            if(i + 1 < points.size())
+            {
+                sx += source[i + 1].x;
+                sy += source[i + 1].y;
+                n += 1.0;
+            }
+            points[i] = tuk::point_type(sx / n, sy / n);
+        }
+    }
+
+    void draw_spline(picture& out)
+    {
+        // A wave sampled every 10 pixels with up to +-12 pixels of noise
+        // from a fixed linear congruential sequence.
+        std::vector<tuk::point_type> noisy;
+        std::uint32_t state = 12345;
+        for(unsigned i = 0; i <= 44; ++i)
+        {
+            state              = state * 1664525u + 1013904223u;
+            const double noise = (double(state >> 8) / double(1u << 24) - 0.5) * 24.0;
+            const double x     = 20 + i * 10.0;
+            const double y     = 120 + 60 * std::sin(x / 60.0) + noise;
+            noisy.push_back(tuk::point_type(x, y));
+        }
+
+        tuk::path_storage raw;
+        for(std::size_t i = 0; i < noisy.size(); ++i)
+            i == 0 ? raw.move_to(noisy[i].x, noisy[i].y) : raw.line_to(noisy[i].x, noisy[i].y);
+        out.stroke(raw, 1.0, guide, tuk::join_miter, tuk::cap_butt);
+
+        struct case_t
+        {
+            unsigned passes;
+            tuk::rgba8 colour;
+            const char* name;
+        };
+        const case_t cases[] = {{0, tuk::rgba8(230, 150, 0), "no smoothing"},
+                                {3, tuk::rgba8(200, 60, 40), "3 passes"},
+                                {12, tuk::rgba8(120, 0, 160), "12 passes"}};
+        for(unsigned c = 0; c < 3; ++c)
+        {
+            std::vector<tuk::point_type> points(noisy);
+            for(unsigned pass = 0; pass < cases[c].passes; ++pass) smooth(points);
+            tuk::path_storage through;
+            for(std::size_t i = 0; i < points.size(); ++i)
+                i == 0 ? through.move_to(points[i].x, points[i].y)
+                       : through.line_to(points[i].x, points[i].y);
+            // The spline passes through every point; five curve points per
+            // input segment.
+            tuk::conv_bspline<tuk::path_storage> spline(through);
+            spline.vertex_generator().parameter_step(0.2);
+            tuk::conv_adaptor_vcgen<tuk::conv_bspline<tuk::path_storage>, tuk::vcgen_stroke,
+                                    tuk::null_markers>
+                outline(spline);
+            outline.vertex_generator().width(3.0);
+            outline.vertex_generator().line_join(tuk::join_round);
+            outline.vertex_generator().line_cap(tuk::cap_round);
+            out.fill(outline, cases[c].colour);
+            out.label(cases[c].name, 20 + c * 150.0, 230, 11.0, 1.2, cases[c].colour);
+        }
+        // The noisy points themselves, over the curves.
+        for(const tuk::point_type& p : noisy)
+        {
+            tuk::bezier_arc dot(p.x, p.y, 2.5, 2.5, 0.0, 2 * pi);
+            flattened_dot filled(dot);
+            out.fill(filled, guide);
+        }
+    }
+}
+
+int main(int argc, char** argv)
+{
+    std::string folder = argc > 1 ? argv[1] : ".";
+    if(!folder.empty() && folder.back() != '/') folder += '/';
+
+    struct page_t
+    {
+        const char* file_name;
+        void (*draw)(picture&);
+    };
+    const page_t pages[] = {{"joins.png", draw_joins}, {"caps.png", draw_caps},
+                            {"arcs.png", draw_arcs},   {"curves.png", draw_curves},
+                            {"text.png", draw_text},   {"spline.png", draw_spline}};
+    for(const page_t& page : pages)
+    {
+        picture out;
+        page.draw(out);
+        if(!out.save(folder + page.file_name)) return 1;
+        std::printf("wrote %s%s\n", folder.c_str(), page.file_name);
+    }
+    return 0;
+}
