@@ -628,12 +628,20 @@ private:
 
 class BTranslatorRoster;
 
+// The largest picture GetBitmap decodes: 2^25 pixels (for instance 8192 x
+// 4096; 128 MB as a 32-bit bitmap), at most 65536 pixels a side.
+const int64 kits_image_pixel_budget = int64(1) << 25;
+const int32 kits_image_side_limit   = 65536;
+
 class BTranslationUtils
 {
 public:
-    // Decodes an image file (PNG, JPEG, BMP and what else the decoder knows)
+    // Decodes an image file (PNG, JPEG, BMP, GIF, TIFF, WebP, QOI or PNM)
     // into a new 32-bit bitmap, B_RGBA32 when the file has alpha, B_RGB32
-    // (filler 255) otherwise; null when the file cannot be decoded.
+    // (filler 255) otherwise; null when the file cannot be decoded. The size
+    // the file declares is read first: a picture beyond the budget above is
+    // refused, with one line on the standard error stream naming its size,
+    // before anything is allocated for it.
     static BBitmap* GetBitmap(const char* name, BTranslatorRoster* roster = nullptr);
 };
 

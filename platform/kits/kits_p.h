@@ -64,6 +64,9 @@ namespace kits_detail
     std::vector<BWindow*>& windows();
     BWindow* window_by_id(uint32 id);
 
+    // Decodes the picture in source (any thread); name is used in messages.
+    BBitmap* decode_bitmap(SDL_RWops* source, const char* name);
+
     // Shows the window's frame store on the screen (main thread).
     void present(BWindow* window);
 

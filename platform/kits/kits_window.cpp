@@ -1,6 +1,6 @@
-// Interface and translation kits of the stand-in: windows and their views,
-// bitmaps, the message box, image decoding, and the main thread's
-// translation of SDL events into the messages a window handles.
+// Interface kit of the stand-in: windows and their views, bitmaps, the
+// message box, and the main thread's translation of SDL events into the
+// messages a window handles.
 //
 // A window keeps a frame store, the picture its views last drew (B, G, R, A
 // bytes, top row first). Its thread writes the store in DrawBitmap and asks
@@ -8,8 +8,6 @@
 // window surface. Window-system input reaches the window thread as messages
 // in the window's queue, so every view hook runs on the window thread.
 #include "kits_p.h"
-
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -814,37 +812,4 @@ int32 BAlert::Go()
         return 0;
     }
     return pressed < 0 ? 0 : pressed;
-}
-
-// ---------------------------------------------------------------------------
-// BTranslationUtils
-
-BBitmap* BTranslationUtils::GetBitmap(const char* name, BTranslatorRoster*)
-{
-    if(!name || !*name) return nullptr;
-    SDL_Surface* decoded = IMG_Load(name);
-    if(!decoded) return nullptr;
-    bool has_alpha = SDL_ISPIXELFORMAT_ALPHA(decoded->format->format) ||
-                     (decoded->format->palette && SDL_HasColorKey(decoded));
-    SDL_Surface* converted = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_BGRA32, 0);
-    SDL_FreeSurface(decoded);
-    if(!converted) return nullptr;
-
-    BBitmap* bitmap = new(std::nothrow) BBitmap(BRect(0, 0, float(converted->w - 1), float(converted->h - 1)),
-                                                0, has_alpha ? B_RGBA32 : B_RGB32);
-    if(bitmap && bitmap->IsValid())
-    {
-        if(SDL_MUSTLOCK(converted)) SDL_LockSurface(converted);
-        unsigned char* bits = static_cast<unsigned char*>(bitmap->Bits());
-        for(int y = 0; y < converted->h; ++y)
-        {
-            std::memcpy(bits + size_t(y) * size_t(bitmap->BytesPerRow()),
-                        static_cast<const unsigned char*>(converted->pixels) +
-                            size_t(y) * size_t(converted->pitch),
-                        size_t(converted->w) * 4);
-        }
-        if(SDL_MUSTLOCK(converted)) SDL_UnlockSurface(converted);
-    }
-    SDL_FreeSurface(converted);
-    return bitmap;
 }
