@@ -224,6 +224,13 @@ bool BLooper::Lock()
     std::thread::id self = std::this_thread::get_id();
     if(quitting && lock_owner.load() != self) return false;
     lock_mutex.lock();
+    // The looper may have begun to quit while this thread waited for it:
+    // only a thread that held the lock already keeps it then.
+    if(quitting && lock_count == 0)
+    {
+        lock_mutex.unlock();
+        return false;
+    }
     lock_owner = self;
     ++lock_count;
     return true;
@@ -324,7 +331,7 @@ void BLooper::HandleMessage(BMessage* message, BHandler* target)
     // A target that left the looper since the message was posted gets nothing.
     if(target && std::find(handlers.begin(), handlers.end(), target) == handlers.end()) return;
 
-    Lock();
+    if(!Lock()) return; // quitting: the message is dropped
     BMessage* outer_message        = current_message;
     BMessage* outer_thread_message = thread_current_message;
     current_message                = message;

@@ -295,6 +295,19 @@ namespace kits_test
         modifier_up(modifier_command);
     }
 
+    void command_key_with_text(char c)
+    {
+        modifier_down(modifier_command);
+        push_key(SDL_Keycode(static_cast<unsigned char>(c)), true, injected_mod.load());
+        SDL_Event event;
+        SDL_zero(event);
+        event.type         = SDL_TEXTINPUT;
+        event.text.text[0] = c;
+        push(event);
+        push_key(SDL_Keycode(static_cast<unsigned char>(c)), false, injected_mod.load());
+        modifier_up(modifier_command);
+    }
+
     void resize(int width, int height)
     {
         kits_detail::run_on_main(

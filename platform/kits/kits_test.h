@@ -81,6 +81,9 @@ namespace kits_test
     void text(const char* utf8);
     // A printable key pressed with the command key: no text is delivered.
     void command_key(char c);
+    // The same press as X11 delivers it for digits and punctuation: the key,
+    // then its text, then the release.
+    void command_key_with_text(char c);
 
     // The window manager resizes the window to width x height pixels.
     void resize(int width, int height);

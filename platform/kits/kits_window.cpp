@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -40,6 +41,11 @@ namespace
     // event stream (injected events do not change SDL's own state).
     uint32 event_buttons   = 0;
     uint32 event_modifiers = 0;
+
+    // The character a key pressed with the command key was delivered as.
+    // X11 also sends that press's text when the character has one (digits,
+    // punctuation), right behind the key; that text is the same key again.
+    char command_key_character = 0;
 
     // clang-format off
     uint32 button_bit(uint8 sdl_button)
@@ -121,6 +127,19 @@ namespace
         }
     }
     // clang-format on
+
+    void restore_default_interrupt()
+    {
+#if defined(__unix__) || defined(__APPLE__)
+        struct sigaction current;
+        if(sigaction(SIGINT, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
+        struct sigaction fallback;
+        std::memset(&fallback, 0, sizeof(fallback));
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        sigaction(SIGINT, &fallback, nullptr);
+#endif
+    }
 
     void post_mouse(BWindow* window, uint32 what, int x, int y, uint32 buttons)
     {
@@ -228,14 +247,16 @@ namespace kits_detail
                 }
                 else { event_modifiers = modifiers_from_sdl(event.key.keysym.mod); }
                 if(event.type == SDL_KEYUP || bit) break;
-                BWindow* window = window_by_id(event.key.windowID);
+                command_key_character = 0;
+                BWindow* window       = window_by_id(event.key.windowID);
                 if(!window) break;
                 int byte = byte_of_textless_key(key);
-                // With the command key held the window system delivers no text;
-                // the key still arrives, as the character it carries.
+                // With the command key held the window system delivers no text
+                // for letters; the key still arrives, as the character it carries.
                 if(byte < 0 && (event_modifiers & B_COMMAND_KEY) && key >= 0x20 && key < 0x7F)
                 {
-                    byte = int(key);
+                    byte                  = int(key);
+                    command_key_character = char(key);
                 }
                 if(byte < 0) break;
                 char bytes[2] = {char(byte), 0};
@@ -244,8 +265,11 @@ namespace kits_detail
             }
             case SDL_TEXTINPUT:
             {
-                BWindow* window = window_by_id(event.text.windowID);
+                BWindow* window       = window_by_id(event.text.windowID);
+                char delivered        = command_key_character;
+                command_key_character = 0;
                 if(!window || !event.text.text[0]) break;
+                if(delivered && event.text.text[0] == delivered && !event.text.text[1]) break;
                 // One character: the lead byte and its continuation bytes.
                 char bytes[8]      = {0};
                 unsigned char lead = static_cast<unsigned char>(event.text.text[0]);
@@ -255,6 +279,10 @@ namespace kits_detail
                 break;
             }
             case SDL_QUIT:
+                // SDL turns Ctrl-C into this event. Should the program not
+                // end (a hook that does not return holds its window), a
+                // second Ctrl-C ends it at once.
+                restore_default_interrupt();
                 if(be_app) be_app->PostMessage(B_QUIT_REQUESTED);
                 break;
             default: break;

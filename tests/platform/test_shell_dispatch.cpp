@@ -20,6 +20,7 @@ namespace
         key,
         text,
         command_key,
+        command_key_with_text,
         shift_down,
         shift_up
     };
@@ -59,6 +60,12 @@ namespace
         s.characters = characters;
         return s;
     }
+    step with_command_and_text(const char* characters)
+    {
+        step s{command_key_with_text};
+        s.characters = characters;
+        return s;
+    }
     step modifier(step_kind kind) { return step{kind}; }
 
     void inject(const step& s)
@@ -72,6 +79,7 @@ namespace
             case key: kits_test::key(s.special); break;
             case text: kits_test::text(s.characters); break;
             case command_key: kits_test::command_key(s.characters[0]); break;
+            case command_key_with_text: kits_test::command_key_with_text(s.characters[0]); break;
             case shift_down: kits_test::modifier_down(kits_test::modifier_shift); break;
             case shift_up: kits_test::modifier_up(kits_test::modifier_shift); break;
         }
@@ -199,6 +207,10 @@ namespace
               typed("\xC3\xA9"), with_command("s")},
              {"move 3 4 0", "key 3 4 97 0", "key 3 4 65 4", "key 3 4 32 0", "key 3 4 195 0",
               "key 3 4 115 8"}},
+            {"a command key whose text also arrives (digits on X11) reaches on_key once",
+             {},
+             {with_command_and_text("1"), with_command_and_text("/"), with_command("s"), typed("1")},
+             {"key 0 0 49 8", "key 0 0 47 8", "key 0 0 115 8", "key 0 0 49 0"}},
             {"keys without text get their fixed bytes",
              {},
              {arrow(kits_test::key_enter), arrow(kits_test::key_backspace), arrow(kits_test::key_tab),
