@@ -13,7 +13,7 @@
 
 namespace tuk
 {
-    // Byte positions of the channels inside a pixel.
+    /// Byte positions of the channels inside a pixel.
     struct order_bgr
     {
         enum
@@ -23,6 +23,7 @@ namespace tuk
             R = 2
         };
     };
+    /// Byte positions of the channels inside a pixel stored R, G, B.
     struct order_rgb
     {
         enum
@@ -33,13 +34,16 @@ namespace tuk
         };
     };
 
+    /// Blends a colour into one 3-byte pixel whose channels lie as Order says.
     template <class ColorT, class Order> struct blender_rgb
     {
+        /// The colour blended.
         using color_type = ColorT;
+        /// The channel order.
         using order_type = Order;
 
-        // s = s + ((v - s) * alpha >> 8) per channel, alpha 0..255: the result
-        // lies between s and v and rounds toward negative infinity.
+        /// s = s + ((v - s) * alpha >> 8) per channel, alpha 0..255: the result
+        /// lies between s and v and rounds toward negative infinity.
         static void blend_pixel(unsigned char* p, const color_type& c, unsigned alpha)
         {
             int a       = int(alpha);
@@ -52,26 +56,34 @@ namespace tuk
         }
     };
 
+    /// Reads, writes and blends pixels of three 8-bit channels; pixel (x, y) is the 3 bytes at row(y) + 3 x. No clipping.
     template <class Blender> class pixel_formats_rgb
     {
     public:
+        /// The blender of one pixel.
         using blender_type = Blender;
-        using color_type   = typename Blender::color_type;
-        using order_type   = typename Blender::order_type;
+        /// The colour type blended.
+        using color_type = typename Blender::color_type;
+        /// The channel order.
+        using order_type = typename Blender::order_type;
 
         enum
         {
             pixel_bytes = 3
         };
 
+        /// Draws into rb, which must outlive the pixel format.
         explicit pixel_formats_rgb(row_ptr_cache<unsigned char>& rb) : rbuf(&rb) {}
 
+        /// Width of the buffer in pixels.
         unsigned width() const { return rbuf->width(); }
+        /// Height of the buffer in pixels.
         unsigned height() const { return rbuf->height(); }
 
-        // Writes c into len pixels; c.a plays no part.
+        /// Writes c into len pixels; c.a plays no part.
         void copy_run(int x, int y, unsigned len, const color_type& c) { fill_pixels(pixel(x, y), len, c); }
 
+        /// Blends c into len pixels from (x, y) with one cover, 0 to 255 (alpha = c.a * (cover + 1) / 256).
         void blend_run(int x, int y, unsigned len, const color_type& c, unsigned char cover)
         {
             if(c.a == 0) return;
@@ -88,6 +100,7 @@ namespace tuk
             for(unsigned i = 0; i < len; ++i, p += pixel_bytes) Blender::blend_pixel(p, colour, alpha);
         }
 
+        /// Blends c into len pixels from (x, y), pixel i with covers[i], 0 to 255.
         void blend_span(int x, int y, unsigned len, const color_type& c, const unsigned char* covers)
         {
             if(c.a == 0) return;

@@ -6,6 +6,7 @@
 
 namespace tuk
 {
+    /// An array of trivially copyable T that keeps its memory when it shrinks.
     template <class T> class pod_array
     {
     public:
@@ -14,8 +15,8 @@ namespace tuk
         pod_array& operator=(const pod_array&) = delete;
         ~pod_array() { delete[] m_data; }
 
-        // Makes room for cap elements (plus extra_tail spare ones when it has
-        // to allocate) and empties the array.
+        /// Makes room for cap elements (plus extra_tail spare ones when it has
+        /// to allocate) and empties the array.
         void capacity(unsigned cap, unsigned extra_tail)
         {
             element_count = 0;
@@ -26,17 +27,24 @@ namespace tuk
             if(element_capacity) m_data = new T[element_capacity];
         }
 
+        /// Sets the size to size elements (contents undefined), reusing the memory when it fits.
         void allocate(unsigned size, unsigned extra_tail)
         {
             capacity(size, extra_tail);
             element_count = size;
         }
 
+        /// Elements in use.
         unsigned size() const { return element_count; }
+        /// Elements allocated.
         unsigned capacity() const { return element_capacity; }
+        /// The first element.
         T* data() { return m_data; }
+        /// The first element.
         const T* data() const { return m_data; }
+        /// Element i; no bounds check.
         T& operator[](unsigned i) { return m_data[i]; }
+        /// Element i; no bounds check.
         const T& operator[](unsigned i) const { return m_data[i]; }
 
     private:

@@ -25,31 +25,32 @@
 
 namespace tuk
 {
-    // One pixel's accumulated contribution.
+    /// One pixel's accumulated contribution.
     struct cell_aa
     {
-        int x;     // pixel column
-        int y;     // pixel row
-        int cover; // sum of the vertical extents of the edge pieces in this pixel
-        int area;  // sum of (fx1 + fx2) * extent: twice the area left of the pieces
+        int x;     ///< pixel column
+        int y;     ///< pixel row
+        int cover; ///< sum of the vertical extents of the edge pieces in this pixel
+        int area;  ///< sum of (fx1 + fx2) * extent: twice the area left of the pieces
     };
 
     // Sorts num cell pointers from start by the cells' x (not stable).
     void qsort_cells(cell_aa** start, unsigned num);
 
-    // The cell accumulator: edges in, cells sorted by row and x out. Cells
-    // live in blocks of 4096 that are kept and reused by later passes; at
-    // most 1024 blocks (4,194,304 cells) are used in one pass, and cells
-    // beyond that are dropped silently. sort_cells stores the current cell
-    // and leaves it current but empty, so a line_to that continues the
-    // outline after a render does not store its contribution again.
+    /// The cell accumulator: edges in, cells sorted by row and x out. Cells
+    /// live in blocks of 4096 that are kept and reused by later passes; at
+    /// most 1024 blocks (4,194,304 cells) are used in one pass, and cells
+    /// beyond that are dropped silently. sort_cells stores the current cell
+    /// and leaves it current but empty, so a line_to that continues the
+    /// outline after a render does not store its contribution again.
     class outline_aa
     {
     public:
+        /// Where one pixel row's cells lie in the sorted order.
         struct sorted_y
         {
-            unsigned start; // index in sorted_cells of the row's first cell
-            unsigned count; // cells in the row
+            unsigned start; ///< index in sorted_cells of the row's first cell
+            unsigned count; ///< cells in the row
         };
 
         outline_aa();
@@ -57,23 +58,34 @@ namespace tuk
         outline_aa& operator=(const outline_aa&) = delete;
         ~outline_aa();
 
+        /// Forgets every cell and the current point; the blocks are kept.
         void reset();
+        /// Starts an outline at (x, y), subpixel units (256 per pixel).
         void move_to(int x, int y);
+        /// Adds the edge from the current point to (x, y), subpixel units, to the cells it crosses.
         void line_to(int x, int y);
+        /// Orders the stored cells by row, then by x within a row.
         void sort_cells();
 
+        /// Cells stored in this pass.
         unsigned cell_count() const { return m_cell_count; }
+        /// Leftmost pixel column of the stored cells.
         int min_x() const { return m_min_x; }
+        /// Top pixel row of the stored cells.
         int min_y() const { return m_min_y; }
+        /// Rightmost pixel column of the stored cells.
         int max_x() const { return m_max_x; }
+        /// Bottom pixel row of the stored cells.
         int max_y() const { return m_max_y; }
+        /// True after sort_cells() until the next edge or reset.
         bool sorted() const { return m_sorted; }
 
-        // For min_y() <= y <= max_y() after sorting.
+        /// For min_y() <= y <= max_y() after sorting.
         const sorted_y& row(int y) const { return sorted_rows[unsigned(y - m_min_y)]; }
+        /// The sorted cells, row by row (see row()).
         cell_aa* const* cells() const { return sorted_cells.data(); }
 
-        // Blocks allocated so far; they survive reset() and are reused.
+        /// Blocks allocated so far; they survive reset() and are reused.
         unsigned block_count() const { return m_block_count; }
 
     private:
@@ -130,12 +142,14 @@ namespace tuk
         bool m_sorted;
     };
 
+    /// Which points are inside: non-zero winding, or an odd number of crossings.
     enum fill_rule_e
     {
         fill_rule_non_zero = 0,
         fill_rule_even_odd = 1
     };
 
+    /// Turns contours given in pixels into exact area coverage, row by row, for the scanline renderers (AA_Shift: bits of the output coverage).
     template <unsigned XScale = 1, unsigned AA_Shift = 8> class rasterizer_scanline_aa
     {
         enum status_e
@@ -146,6 +160,7 @@ namespace tuk
         };
 
     public:
+        /// Coverage levels of the output: aa_num alpha values 0 to aa_mask.
         enum aa_scale_e : int
         {
             aa_shift = AA_Shift,
@@ -160,17 +175,19 @@ namespace tuk
             for(int i = 0; i < aa_num; ++i) m_gamma[i] = i;
         }
 
-        // Forgets the shape.
+        /// Forgets the shape.
         void reset()
         {
             outline.reset();
             status = contour_none;
         }
 
+        /// Chooses non-zero or even-odd filling for the next sweep.
         void filling_rule(fill_rule_e rule) { fill_rule = rule; }
+        /// The fill rule.
         fill_rule_e filling_rule() const { return fill_rule; }
 
-        // Loads the gamma table from a function of coverage 0..1 to 0..1.
+        /// Loads the gamma table from a function of coverage 0..1 to 0..1.
         template <class GammaF> void gamma(const GammaF& f)
         {
             for(int i = 0; i < aa_num; ++i)
@@ -179,9 +196,10 @@ namespace tuk
                 m_gamma[i] = !(v > 0.0) ? 0 : v >= aa_mask ? int(aa_mask) : int(v);
             }
         }
+        /// The gamma table's alpha for a coverage 0 to aa_mask.
         int gamma_at(unsigned cover) const { return m_gamma[cover & aa_mask]; }
 
-        // Clips every following segment to the inclusive box, given in pixels.
+        /// Clips every following segment to the inclusive box, given in pixels.
         void clip_box(double x1, double y1, double x2, double y2)
         {
             reset();
@@ -191,14 +209,15 @@ namespace tuk
             clip_y2  = to_subpixel(y1 < y2 ? y2 : y1);
             clipping = true;
         }
+        /// Stops clipping; forgets the shape.
         void reset_clipping()
         {
             reset();
             clipping = false;
         }
 
-        // Rewinds the vertex source to path_id and adds every vertex it
-        // hands out, until it returns stop.
+        /// Rewinds the vertex source to path_id and adds every vertex it
+        /// hands out, until it returns stop.
         template <class VertexSource> void add_path(VertexSource& source, unsigned path_id = 0)
         {
             source.rewind(path_id);
@@ -207,6 +226,7 @@ namespace tuk
             while(!is_stop_cmd(cmd = source.vertex(&x, &y))) add_vertex(x, y, cmd);
         }
 
+        /// Adds one vertex in pixels with its path command (move_to, line_to or end_poly with close).
         void add_vertex(double x, double y, unsigned cmd)
         {
             if(is_close_cmd(cmd))
@@ -222,6 +242,7 @@ namespace tuk
                 line_to(to_subpixel(x), to_subpixel(y));
         }
 
+        /// Starts a contour at (x, y), subpixel units; closes the previous one.
         void move_to(int x, int y)
         {
             if(!clipping)
@@ -238,6 +259,7 @@ namespace tuk
             if(prev_flags == 0) move_to_no_clip(x, y);
         }
 
+        /// Adds an edge to (x, y), subpixel units, clipped when a clip box is set.
         void line_to(int x, int y)
         {
             if(clipping)
@@ -246,12 +268,14 @@ namespace tuk
                 line_to_no_clip(x, y);
         }
 
+        /// Closes the contour back to its start point.
         void close_polygon()
         {
             if(clipping) clip_segment(clip_start_x, clip_start_y);
             close_polygon_no_clip();
         }
 
+        /// move_to without clipping, subpixel units.
         void move_to_no_clip(int x, int y)
         {
             if(status == contour_open) close_polygon_no_clip();
@@ -261,6 +285,7 @@ namespace tuk
             status  = contour_open;
         }
 
+        /// line_to without clipping, subpixel units.
         void line_to_no_clip(int x, int y)
         {
             if(status == contour_none) return;
@@ -268,6 +293,7 @@ namespace tuk
             status = contour_open;
         }
 
+        /// close_polygon without clipping.
         void close_polygon_no_clip()
         {
             if(status != contour_open) return;
@@ -275,14 +301,21 @@ namespace tuk
             status = contour_closed;
         }
 
+        /// Adds the edge from the last point to (x, y), subpixel units, clipped to the clip box.
         void clip_segment(int x, int y);
 
+        /// Leftmost pixel column of the shape's cells.
         int min_x() const { return outline.min_x(); }
+        /// Top pixel row of the shape's cells.
         int min_y() const { return outline.min_y(); }
+        /// Rightmost pixel column of the shape's cells.
         int max_x() const { return outline.max_x(); }
+        /// Bottom pixel row of the shape's cells.
         int max_y() const { return outline.max_y(); }
+        /// The cell accumulator.
         const outline_aa& cells() const { return outline; }
 
+        /// Closes the contour and sorts the cells for the sweep; false when the shape covers nothing.
         bool rewind_rows()
         {
             close_polygon();
@@ -292,9 +325,9 @@ namespace tuk
             return true;
         }
 
-        // Coverage to alpha. The argument is 64-bit: the sums of many cells
-        // of one row may leave the 32-bit range (thousands of overlapping
-        // contours), and in 32 bits they would overflow.
+        /// Coverage to alpha. The argument is 64-bit: the sums of many cells
+        /// of one row may leave the 32-bit range (thousands of overlapping
+        /// contours), and in 32 bits they would overflow.
         unsigned alpha_from_area(long long a) const
         {
             long long c = a >> (subpixel_shift * 2 + 1 - aa_shift); // floor(a / 512)
@@ -308,7 +341,7 @@ namespace tuk
             return unsigned(m_gamma[c]);
         }
 
-        // Produces the next non-empty row into sl; false when there is none.
+        /// Produces the next non-empty row into sl; false when there is none.
         template <class Scanline> bool sweep_row(Scanline& sl)
         {
             // A full-height winding in the units of area: a fully covered
@@ -360,11 +393,11 @@ namespace tuk
             }
         }
 
-        // Pixel coordinate to subpixel units, truncated toward zero and
-        // clamped to the 32-bit range (v must be finite).
+        /// Pixel coordinate to subpixel units, truncated toward zero and
+        /// clamped to the 32-bit range (v must be finite).
         static int to_subpixel(double v) { return truncate_clamped(v * double(subpixel_scale)); }
 
-        // Truncation toward zero into +-(2^31 - 1); NaN gives 0.
+        /// Truncation toward zero into +-(2^31 - 1); NaN gives 0.
         static int truncate_clamped(double s)
         {
             if(s >= 2147483647.0) return 2147483647;

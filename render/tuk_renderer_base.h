@@ -7,28 +7,39 @@
 
 namespace tuk
 {
+    /// Clips runs and spans of pixels to the buffer and hands them to the pixel format.
     template <class PixFmt> class renderer_base
     {
     public:
+        /// The pixel format written through.
         using pixfmt_type = PixFmt;
-        using color_type  = typename PixFmt::color_type;
+        /// The pixel format's colour type.
+        using color_type = typename PixFmt::color_type;
 
+        /// Writes through pf, clipped to its whole area; pf must outlive the renderer.
         explicit renderer_base(pixfmt_type& pf) :
                 pixel_format(&pf), m_clip_x1(0), m_clip_y1(0), m_clip_x2(int(pf.width()) - 1),
                 m_clip_y2(int(pf.height()) - 1)
         {
         }
 
+        /// The pixel format.
         pixfmt_type& ren() { return *pixel_format; }
+        /// Width of the buffer in pixels.
         unsigned width() const { return pixel_format->width(); }
+        /// Height of the buffer in pixels.
         unsigned height() const { return pixel_format->height(); }
 
+        /// Left edge of the clip box, inclusive, in pixels.
         int clip_x1() const { return m_clip_x1; }
+        /// Top edge of the clip box (row 0 side), inclusive, in pixels.
         int clip_y1() const { return m_clip_y1; }
+        /// Right edge of the clip box, inclusive, in pixels.
         int clip_x2() const { return m_clip_x2; }
+        /// Bottom edge of the clip box, inclusive, in pixels.
         int clip_y2() const { return m_clip_y2; }
 
-        // Writes color into every pixel; the clip box is not consulted.
+        /// Writes color into every pixel; the clip box is not consulted.
         void clear(const color_type& color)
         {
             unsigned w = pixel_format->width();
@@ -37,7 +48,7 @@ namespace tuk
             for(unsigned y = 0; y < h; ++y) pixel_format->copy_run(0, int(y), w, color);
         }
 
-        // The inclusive run x1..x2 of row y (ends in either order).
+        /// The inclusive run x1..x2 of row y (ends in either order).
         void blend_run(int x1, int y, int x2, const color_type& c, unsigned char cover)
         {
             if(x1 > x2)
@@ -53,7 +64,7 @@ namespace tuk
             pixel_format->blend_run(x1, y, unsigned(x2 - x1 + 1), c, cover);
         }
 
-        // The run x .. x + len - 1 of row y with one cover per pixel.
+        /// The run x .. x + len - 1 of row y with one cover per pixel.
         void blend_span(int x, int y, int len, const color_type& c, const unsigned char* covers)
         {
             if(y > m_clip_y2 || y < m_clip_y1) return;

@@ -7,17 +7,24 @@
 
 namespace tuk
 {
+    /// Draws the spans of a scanline in one colour through a base renderer, which clips them.
     template <class BaseRenderer> class renderer_scanline_aa_solid
     {
     public:
+        /// The base renderer drawn through.
         using base_ren_type = BaseRenderer;
-        using color_type    = typename BaseRenderer::color_type;
+        /// The colour type of the base renderer.
+        using color_type = typename BaseRenderer::color_type;
 
+        /// Draws through ren, which must outlive this renderer.
         explicit renderer_scanline_aa_solid(base_ren_type& ren) : m_ren(&ren) {}
 
+        /// Sets the colour of the following spans.
         void color(const color_type& c) { m_color = c; }
+        /// The colour of the spans.
         const color_type& color() const { return m_color; }
 
+        /// Blends every span of sl into row sl.y(), each pixel with its cover (0..255) times the colour's opacity.
         template <class Scanline> void render(const Scanline& sl)
         {
             int y     = sl.y();
@@ -38,6 +45,7 @@ namespace tuk
         color_type m_color;
     };
 
+    /// Renders the rasterizer's shape: sweeps every row of it into sl and hands each to ren.render().
     template <class Rasterizer, class Scanline, class Renderer>
     void render_scanlines(Rasterizer& ras, Scanline& sl, Renderer& ren)
     {

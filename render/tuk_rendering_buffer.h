@@ -10,6 +10,7 @@
 
 namespace tuk
 {
+    /// A view of pixel memory owned by the caller, as a table of row pointers (T: the element type, usually unsigned char).
     template <class T> class row_ptr_cache
     {
     public:
@@ -18,12 +19,13 @@ namespace tuk
         row_ptr_cache& operator=(const row_ptr_cache&) = delete;
         ~row_ptr_cache() { delete[] m_rows; }
 
+        /// Attached at once: see attach().
         row_ptr_cache(T* buffer, unsigned width, unsigned height, int stride)
         {
             attach(buffer, width, height, stride);
         }
 
-        // Binds to memory and rebuilds the row table. The table only grows.
+        /// Binds to memory and rebuilds the row table. The table only grows.
         void attach(T* buffer, unsigned width, unsigned height, int stride)
         {
             m_buffer = buffer;
@@ -47,16 +49,20 @@ namespace tuk
             }
         }
 
-        // No bounds check: callers keep 0 <= y < height().
+        /// No bounds check: callers keep 0 <= y < height().
         T* row(unsigned y) const { return m_rows[y]; }
 
+        /// The memory as given to attach().
         T* buffer() const { return m_buffer; }
+        /// Pixels per row.
         unsigned width() const { return m_width; }
+        /// Rows.
         unsigned height() const { return m_height; }
+        /// Elements from the start of row y to row y + 1 in memory; negative: bottom-up.
         int stride() const { return m_stride; }
 
-        // Copies the common part, min(height) rows of min(|stride|) elements,
-        // from another buffer of the same pixel layout.
+        /// Copies the common part, min(height) rows of min(|stride|) elements,
+        /// from another buffer of the same pixel layout.
         void copy_from(const row_ptr_cache& src)
         {
             unsigned h = m_height < src.m_height ? m_height : src.m_height;

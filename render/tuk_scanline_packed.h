@@ -16,18 +16,23 @@
 
 namespace tuk
 {
+    /// One pixel row of rasterizer output as spans in ascending x (CoverT: cover 0..255; CoordT: pixel columns).
     template <class CoverT, class CoordT> class scanline_p
     {
     public:
+        /// Coverage of one pixel, 0 to 255.
         using cover_type = CoverT;
+        /// Pixel columns and span lengths.
         using coord_type = CoordT;
 
+        /// Pixels of the row: len > 0 pixels with a cover each, or -len pixels sharing covers[0].
         struct span
         {
-            coord_type x;   // first pixel column
-            coord_type len; // > 0: pixels with a cover each; < 0: -len pixels, one cover
-            cover_type* covers;
+            coord_type x;       ///< first pixel column
+            coord_type len;     ///< > 0: pixels with a cover each; < 0: -len pixels, one cover
+            cover_type* covers; ///< the covers of the span's pixels (one when len < 0)
         };
+        /// Walks the spans of the row.
         using const_iterator = const span*;
 
         scanline_p()                             = default;
@@ -39,7 +44,7 @@ namespace tuk
             delete[] covers;
         }
 
-        // Prepares for rows whose pixels lie within min_x..max_x.
+        /// Prepares for rows whose pixels lie within min_x..max_x.
         void reset(int min_x, int max_x)
         {
             // Only the representable columns are ever stored.
@@ -59,6 +64,7 @@ namespace tuk
             reset_spans();
         }
 
+        /// Empties the row, keeping its column range.
         void reset_spans()
         {
             last_x       = empty_last_x;
@@ -67,7 +73,7 @@ namespace tuk
             spans[0].len = 0; // sentinel: can never be extended
         }
 
-        // One pixel with its own cover.
+        /// One pixel with its own cover.
         void add_cell(int x, unsigned cover)
         {
             if(x < coord_min || x > coord_max) return;
@@ -84,7 +90,7 @@ namespace tuk
             ++cover_ptr;
         }
 
-        // len pixels sharing one cover.
+        /// len pixels sharing one cover.
         void add_span(int x, unsigned len, unsigned cover)
         {
             long long first = x;
@@ -118,11 +124,16 @@ namespace tuk
             last_x = int(last);
         }
 
+        /// Sets the pixel row the spans belong to.
         void set_y(int y) { y_ = y; }
+        /// The pixel row.
         int y() const { return y_; }
 
+        /// Spans in the row.
         unsigned span_count() const { return unsigned(span_ptr - spans); }
+        /// The first span.
         const_iterator begin() const { return spans + 1; }
+        /// One past the last span.
         const_iterator end() const { return span_ptr + 1; }
 
     private:
