@@ -46,6 +46,16 @@ namespace tuk
 
     unsigned vcgen_stroke::vertex(double* x, double* y)
     {
+        // Most calls hand out a point already computed; a contour's first
+        // point is never among them, so these are all line_to.
+        if(status == emit_points && point_index < pending_points.size())
+        {
+            const point_type& pt = pending_points[point_index++];
+            *x                   = pt.x;
+            *y                   = pt.y;
+            return cmd_line_to;
+        }
+
         // Only the first point of each contour carries move_to.
         unsigned cmd = cmd_line_to;
         for(;;)
@@ -80,27 +90,20 @@ namespace tuk
 
                 case forward_side:
                 {
-                    if(close_flag)
+                    // Joins at source_index < end; then the end cap (open) or
+                    // the end of the first contour (closed).
+                    const unsigned end = close_flag ? n : n - 1;
+                    if(source_index >= end)
                     {
-                        if(source_index >= n)
+                        if(close_flag)
                         {
                             return_status = second_contour;
                             status        = end_ccw_contour;
-                            break;
                         }
-                    }
-                    else if(source_index >= n - 1)
-                    {
-                        status = end_cap;
+                        else { status = end_cap; }
                         break;
                     }
-                    const unsigned i = source_index;
-                    const unsigned p = (i + n - 1) % n;
-                    const unsigned q = (i + 1) % n;
-                    stroke_calc_join(pending_points, input_vertices[p], input_vertices[i], input_vertices[q],
-                                     input_vertices[p].dist, input_vertices[i].dist, half_width, m_line_join,
-                                     m_inner_join, m_miter_limit, m_inner_miter_limit, m_approximation_scale);
-                    ++source_index;
+                    join_forward(end);
                     emit(forward_side);
                     break;
                 }
@@ -111,19 +114,15 @@ namespace tuk
                     [[fallthrough]];
                 case backward_side:
                 {
-                    if(source_index <= (close_flag ? 0u : 1u))
+                    // Joins at source_index - 1 >= end, walking back.
+                    const unsigned end = close_flag ? 0u : 1u;
+                    if(source_index <= end)
                     {
                         status        = end_cw_contour;
                         return_status = done;
                         break;
                     }
-                    --source_index;
-                    const unsigned i = source_index;
-                    const unsigned q = (i + 1) % n;
-                    const unsigned p = (i + n - 1) % n;
-                    stroke_calc_join(pending_points, input_vertices[q], input_vertices[i], input_vertices[p],
-                                     input_vertices[i].dist, input_vertices[p].dist, half_width, m_line_join,
-                                     m_inner_join, m_miter_limit, m_inner_miter_limit, m_approximation_scale);
+                    join_backward(end);
                     emit(backward_side);
                     break;
                 }
@@ -148,5 +147,50 @@ namespace tuk
                 case done: return cmd_stop;
             }
         }
+    }
+
+    // The joins of one side are computed a batch at a time, so that the
+    // state machine runs once per block of points rather than once per
+    // vertex; each segment's offset serves the two joins at its ends.
+    void vcgen_stroke::join_forward(unsigned end)
+    {
+        const unsigned n = input_vertices.size();
+        pending_points.remove_all();
+        unsigned i = source_index;
+        unsigned p = i == 0 ? n - 1 : i - 1;
+        detail::segment_offset before =
+            detail::offset_of(input_vertices[p], input_vertices[i], input_vertices[p].dist, half_width);
+        do {
+            const unsigned q = i + 1 == n ? 0 : i + 1;
+            const detail::segment_offset after =
+                detail::offset_of(input_vertices[i], input_vertices[q], input_vertices[i].dist, half_width);
+            detail::append_join(pending_points, input_vertices[p], input_vertices[i], input_vertices[q],
+                                before, after, half_width, m_line_join, m_inner_join, m_miter_limit,
+                                m_inner_miter_limit, m_approximation_scale);
+            before = after;
+            p      = i;
+            i      = q;
+        } while(++source_index < end && pending_points.size() < batch_points);
+    }
+
+    void vcgen_stroke::join_backward(unsigned end)
+    {
+        const unsigned n = input_vertices.size();
+        pending_points.remove_all();
+        unsigned i = source_index - 1;
+        unsigned q = i + 1 == n ? 0 : i + 1;
+        detail::segment_offset before =
+            detail::offset_of(input_vertices[q], input_vertices[i], input_vertices[i].dist, half_width);
+        do {
+            const unsigned p = i == 0 ? n - 1 : i - 1;
+            const detail::segment_offset after =
+                detail::offset_of(input_vertices[i], input_vertices[p], input_vertices[p].dist, half_width);
+            detail::append_join(pending_points, input_vertices[q], input_vertices[i], input_vertices[p],
+                                before, after, half_width, m_line_join, m_inner_join, m_miter_limit,
+                                m_inner_miter_limit, m_approximation_scale);
+            before = after;
+            q      = i;
+            i      = p;
+        } while(--source_index > end && pending_points.size() < batch_points);
     }
 }

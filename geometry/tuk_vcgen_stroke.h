@@ -71,13 +71,93 @@ namespace tuk
         return step >= stroke_constants::arc_min_step ? step : stroke_constants::arc_min_step;
     }
 
+    namespace detail
+    {
+        // Outcome of the first look at an arc from (dx1, dy1) to (dx2, dy2).
+        enum arc_shape_e
+        {
+            arc_midpoint, // the two ends are one point: their midpoint
+            arc_two_ends, // the turn is shorter than one angle step: both ends
+            arc_traced    // anything else: traced point by point
+        };
+
+        // Decides without trigonometry what the traced arc (stroke_calc_arc
+        // below, from its atan2 angles) would give, where that is certain.
+        //
+        // The traced arc turns from u = (dx1, dy1) to v = (dx2, dy2) the
+        // shorter way, except for a clockwise turn across the negative x
+        // axis, where atan2 jumps from -pi to pi: that one goes the long way
+        // round, counter-clockwise. Its midpoint needs atan2 angles closer
+        // than arc_epsilon, so never happens across that axis either.
+        //
+        // The turn t is bounded from the cross and dot products instead of
+        // measured (atan(x) >= x - x^3 / 3, t <= tan(t)), with margins far
+        // wider than the rounding of either computation. Whatever falls
+        // inside a margin, has no width, is not finite, or lies on the
+        // negative x axis (where atan2 tells +0 from -0) is left to tracing.
+        inline arc_shape_e classify_arc(double dx1, double dy1, double dx2, double dy2, double step)
+        {
+            const double tolerance = 1e-9;                  // relative margin of every comparison
+            const double cross     = dx1 * dy2 - dy1 * dx2; // > 0: v lies counter-clockwise of u
+            const double dot       = dx1 * dx2 + dy1 * dy2;
+            const double sine      = std::fabs(cross);
+            if((dy1 == 0.0 && dx1 < 0.0) || (dy2 == 0.0 && dx2 < 0.0)) return arc_traced;
+
+            // The shorter rotation from u to v passes the negative x axis.
+            const bool ccw     = cross > 0.0;
+            const bool crosses = ccw ? (dy1 > 0.0 && dy2 < 0.0) : (dy1 < 0.0 && dy2 > 0.0);
+            if(dot > sine)
+            {
+                // Under 45 degrees: tan(turn) = sine / dot bounds it tightly.
+                const double tangent = sine / dot;
+                const bool opposite  = (dy1 > 0.0 && dy2 < 0.0) || (dy1 < 0.0 && dy2 > 0.0);
+                if(!opposite || (dx1 > 0.0 && dx2 > 0.0))
+                {
+                    if(tangent < stroke_constants::arc_epsilon * (1.0 - tolerance)) return arc_midpoint;
+                    const double at_least = tangent - tangent * tangent * tangent / 3.0;
+                    if(at_least > stroke_constants::arc_epsilon * (1.0 + tolerance) &&
+                       tangent * (1.0 + tolerance) < step)
+                        return arc_two_ends;
+                    return arc_traced;
+                }
+                // Across the negative x axis, with a turn clearly wider than
+                // the rounding of the angles (so that its sense is known).
+                if(!(dx1 < 0.0 && dx2 < 0.0) || !(tangent > tolerance)) return arc_traced;
+                if(ccw) return tangent * (1.0 + tolerance) < step ? arc_two_ends : arc_traced;
+                return step > stroke_constants::two_pi * (1.0 + tolerance) ? arc_two_ends : arc_traced;
+            }
+            if(!(dot <= sine) || !(sine > 0.0)) return arc_traced;
+            // 45 degrees up to a half turn: no midpoint; two ends when one
+            // step is longer than the rotation, the long way round included.
+            if(step > stroke_constants::two_pi * (1.0 + tolerance)) return arc_two_ends;
+            if(!(sine > tolerance * (sine + std::fabs(dot)))) return arc_traced; // sense unknown
+            const double longest = ccw || !crosses ? stroke_constants::pi : 1.75 * stroke_constants::pi;
+            return step > longest * (1.0 + tolerance) ? arc_two_ends : arc_traced;
+        }
+    }
+
     // Circular arc of radius w around (x, y) from (x + dx1, y + dy1) to
     // (x + dx2, y + dy2), the shorter way for the outer side of a join.
-    // Appends to out.
+    // Appends to out. A turn too small for an intermediate point gives its
+    // two ends, the first being (x + dx1, y + dy1) itself rather than the
+    // same point recomputed from its angle.
     template <class Out>
     void stroke_calc_arc(Out& out, double x, double y, double dx1, double dy1, double dx2, double dy2,
                          double w, double approximation_scale)
     {
+        const double step = stroke_arc_step(w, approximation_scale);
+        switch(detail::classify_arc(dx1, dy1, dx2, dy2, step))
+        {
+            case detail::arc_midpoint:
+                out.add(point_type((x + x + dx1 + dx2) * 0.5, (y + y + dy1 + dy2) * 0.5));
+                return;
+            case detail::arc_two_ends:
+                out.add(point_type(x + dx1, y + dy1));
+                out.add(point_type(x + dx2, y + dy2));
+                return;
+            case detail::arc_traced: break;
+        }
+
         double a1       = std::atan2(dy1, dx1);
         double a2       = std::atan2(dy2, dx2);
         const double da = a1 - a2;
@@ -90,7 +170,6 @@ namespace tuk
 
         const bool decreasing = da > 0.0 && da < stroke_constants::pi;
         if(w < 0.0) w = -w;
-        const double step = stroke_arc_step(w, approximation_scale);
 
         if(!decreasing)
         {
@@ -208,6 +287,64 @@ namespace tuk
         out.add(point_type(p0.x + dx1 - dx2, p0.y - dy1 - dy2));
     }
 
+    namespace detail
+    {
+        // The offset of the segment p0 -> p1 of length len at half width w:
+        // the side to the right of it runs through p + (dx, -dy). Walked
+        // backwards, a segment's offset is exactly the negation.
+        struct segment_offset
+        {
+            double dx, dy;
+        };
+
+        inline segment_offset offset_of(const vertex_dist& p0, const vertex_dist& p1, double len, double w)
+        {
+            return {w * (p1.y - p0.y) / len, w * (p1.x - p0.x) / len};
+        }
+
+        // The join of stroke_calc_join from the offsets of its two segments,
+        // appended to out: the stroke generator passes each segment's offset
+        // on from one join to the next instead of computing it twice.
+        template <class Out>
+        void append_join(Out& out, const vertex_dist& p0, const vertex_dist& p1, const vertex_dist& p2,
+                         segment_offset first, segment_offset second, double w, line_join_e line_join,
+                         line_join_e inner_join, double miter_limit, double inner_miter_limit,
+                         double approximation_scale)
+        {
+            const double dx1 = first.dx, dy1 = first.dy;
+            const double dx2 = second.dx, dy2 = second.dy;
+
+            const double cross = (p1.y - p0.y) * (p2.x - p1.x) - (p1.x - p0.x) * (p2.y - p1.y);
+            if(cross > 0.0)
+            {
+                stroke_calc_miter(out, p0, p1, p2, dx1, dy1, dx2, dy2, w, inner_join == join_miter_bevel,
+                                  inner_miter_limit);
+                return;
+            }
+
+            switch(line_join)
+            {
+                case join_miter:
+                    stroke_calc_miter(out, p0, p1, p2, dx1, dy1, dx2, dy2, w, false, miter_limit);
+                    break;
+                case join_miter_bevel:
+                    stroke_calc_miter(out, p0, p1, p2, dx1, dy1, dx2, dy2, w, true, miter_limit);
+                    break;
+                case join_round:
+                    stroke_calc_arc(out, p1.x, p1.y, dx1, -dy1, dx2, -dy2, w, approximation_scale);
+                    break;
+                default:
+                    out.add(point_type(p1.x + dx1, p1.y - dy1));
+                    if(stroke_constants::bevel_factor * approximation_scale <
+                       std::sqrt((dx2 - dx1) * (dx2 - dx1) + (dy2 - dy1) * (dy2 - dy1)))
+                    {
+                        out.add(point_type(p1.x + dx2, p1.y - dy2));
+                    }
+                    break;
+            }
+        }
+    }
+
     // Join at p1 between p0 -> p1 (length len1) and p1 -> p2 (length len2).
     // The inner side of a turn always gets a miter, bevelled beyond
     // inner_miter_limit when inner_join is join_miter_bevel and cut off
@@ -217,41 +354,10 @@ namespace tuk
                           double len1, double len2, double w, line_join_e line_join, line_join_e inner_join,
                           double miter_limit, double inner_miter_limit, double approximation_scale)
     {
-        const double dx1 = w * (p1.y - p0.y) / len1;
-        const double dy1 = w * (p1.x - p0.x) / len1;
-        const double dx2 = w * (p2.y - p1.y) / len2;
-        const double dy2 = w * (p2.x - p1.x) / len2;
-
         out.remove_all();
-
-        const double cross = (p1.y - p0.y) * (p2.x - p1.x) - (p1.x - p0.x) * (p2.y - p1.y);
-        if(cross > 0.0)
-        {
-            stroke_calc_miter(out, p0, p1, p2, dx1, dy1, dx2, dy2, w, inner_join == join_miter_bevel,
-                              inner_miter_limit);
-            return;
-        }
-
-        switch(line_join)
-        {
-            case join_miter:
-                stroke_calc_miter(out, p0, p1, p2, dx1, dy1, dx2, dy2, w, false, miter_limit);
-                break;
-            case join_miter_bevel:
-                stroke_calc_miter(out, p0, p1, p2, dx1, dy1, dx2, dy2, w, true, miter_limit);
-                break;
-            case join_round:
-                stroke_calc_arc(out, p1.x, p1.y, dx1, -dy1, dx2, -dy2, w, approximation_scale);
-                break;
-            default:
-                out.add(point_type(p1.x + dx1, p1.y - dy1));
-                if(stroke_constants::bevel_factor * approximation_scale <
-                   std::sqrt((dx2 - dx1) * (dx2 - dx1) + (dy2 - dy1) * (dy2 - dy1)))
-                {
-                    out.add(point_type(p1.x + dx2, p1.y - dy2));
-                }
-                break;
-        }
+        detail::append_join(out, p0, p1, p2, detail::offset_of(p0, p1, len1, w),
+                            detail::offset_of(p1, p2, len2, w), w, line_join, inner_join, miter_limit,
+                            inner_miter_limit, approximation_scale);
     }
 
     class vcgen_stroke
@@ -304,6 +410,14 @@ namespace tuk
             end_cw_contour,  // end_poly 0x6F
             done             // stop until the next rewind
         };
+
+        // Points of joins gathered before they are handed out: a batch ends
+        // at the first join that brings it to this many, so that batches of
+        // joins up to a quarter block long stay within one block.
+        static constexpr unsigned batch_points = coord_storage::block_size * 3 / 4;
+
+        void join_forward(unsigned end);
+        void join_backward(unsigned end);
 
         void emit(status_e resume)
         {

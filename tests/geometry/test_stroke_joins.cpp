@@ -278,6 +278,101 @@ TEST(StrokeJoins, RoundJoinPointCountFollowsTheTurnAngle)
     }
 }
 
+namespace
+{
+    // The arc as traced from atan2 angles, point by point: what a round
+    // join gives for any turn, without the shortcuts for small turns.
+    points traced_arc(double x, double y, double dx1, double dy1, double dx2, double dy2, double w,
+                      double scale)
+    {
+        points out;
+        double a1       = std::atan2(dy1, dx1);
+        double a2       = std::atan2(dy2, dx2);
+        const double da = a1 - a2;
+        if(std::fabs(da) < 0.001)
+        {
+            out.add(point_type((x + x + dx1 + dx2) * 0.5, (y + y + dy1 + dy2) * 0.5));
+            return out;
+        }
+        w                 = std::fabs(w);
+        const double step = stroke_arc_step(w, scale);
+        if(da > 0.0 && da < pi)
+        {
+            if(a1 < a2) a2 -= 2 * pi;
+            for(; a1 > a2; a1 -= step) out.add(point_type(x + std::cos(a1) * w, y + std::sin(a1) * w));
+        }
+        else
+        {
+            if(a1 > a2) a2 += 2 * pi;
+            for(; a1 < a2; a1 += step) out.add(point_type(x + std::cos(a1) * w, y + std::sin(a1) * w));
+        }
+        out.add(point_type(x + dx2, y + dy2));
+        return out;
+    }
+}
+
+// Small turns are decided from cross and dot products instead of angles;
+// on both sides of every threshold (the midpoint's 0.001 radians, one
+// angle step, the negative x axis where atan2 jumps by 2 pi, a half turn)
+// the arc must keep the traced arc's points.
+TEST(StrokeJoins, RoundJoinShortcutsKeepTheTracedPoints)
+{
+    const double w_values[]     = {0.15, 0.5, 3.0, 20.0};
+    const double scales[]       = {0.25, 1.0, 4.0};
+    const double start_angles[] = {0.0, 0.7, pi / 2, 2.0, pi, -pi, -pi + 1e-4, pi - 1e-4, -2.5, -pi / 2};
+    std::vector<double> turns   = {1e-12, 1e-6, 5e-4, 0.0009999, 0.001, 0.0010001, 0.0011,    0.01,
+                                   0.3,   0.78, 0.8,  1.5,       2.0,   3.0,       pi - 1e-9, pi};
+    for(double w : w_values)
+    {
+        for(double scale : scales)
+        {
+            // A turn of about one step, on either side of it.
+            const double step = 1.0 / (w * scale);
+            for(double k : {1.0 - 1e-6, 1.0 + 1e-6, 0.5, 1.99}) turns.push_back(step * k);
+            for(double a : start_angles)
+            {
+                for(double turn : turns)
+                {
+                    for(double sense : {1.0, -1.0})
+                    {
+                        const double b   = a + sense * turn;
+                        const double dx1 = w * std::cos(a), dy1 = w * std::sin(a);
+                        const double dx2 = w * std::cos(b), dy2 = w * std::sin(b);
+                        points got;
+                        stroke_calc_arc(got, 100.0, 50.0, dx1, dy1, dx2, dy2, w, scale);
+                        const points want = traced_arc(100.0, 50.0, dx1, dy1, dx2, dy2, w, scale);
+                        SCOPED_TRACE(::testing::Message() << "w " << w << " scale " << scale << " from " << a
+                                                          << " turn " << sense * turn);
+                        expect_points(got, as_vector(want), 1e-12);
+                    }
+                }
+            }
+            turns.resize(turns.size() - 4);
+        }
+    }
+}
+
+// Offsets with signed zeros and no width: atan2 tells +0 from -0, so the
+// shortcuts must leave these to the tracing.
+TEST(StrokeJoins, RoundJoinOfSignedZerosAndZeroWidthIsTraced)
+{
+    const double z[] = {0.0, -0.0};
+    for(double dx1 : z)
+        for(double dy1 : z)
+            for(double dx2 : z)
+                for(double dy2 : z)
+                {
+                    points got;
+                    stroke_calc_arc(got, 1.0, 2.0, dx1, dy1, dx2, dy2, 0.0, 1.0);
+                    expect_points(got, as_vector(traced_arc(1.0, 2.0, dx1, dy1, dx2, dy2, 0.0, 1.0)), 0.0);
+                }
+    // Exactly on the negative x axis, from above to below: the atan2 angles
+    // are pi and -pi, and the arc has only its end point.
+    points got;
+    stroke_calc_arc(got, 0.0, 0.0, -1.0, 0.0, -1.0, -0.0, 1.0, 1.0);
+    expect_points(got, {point_type(-1.0, -0.0)}, 0.0);
+}
+
 TEST(StrokeRoundBound, HugeWidthsGiveABoundedNumberOfPoints)
 {
     // Ordinary widths keep exactly the counts of the 1 / (w x scale) step ...
