@@ -13,11 +13,13 @@
 
 namespace tuk
 {
+    /// A growable sequence of plain values in blocks of 2^S that never move; clearing keeps the memory.
     template <class T, unsigned S = 6> class pod_deque
     {
         static_assert(std::is_trivially_copyable<T>::value, "pod_deque copies its elements bit for bit");
 
     public:
+        /// Block geometry: 2^S elements per block.
         enum block_scale_e : unsigned
         {
             block_shift = S,
@@ -25,6 +27,7 @@ namespace tuk
             block_mask  = block_size - 1
         };
 
+        /// The element type.
         typedef T value_type;
 
         pod_deque() :
@@ -33,8 +36,9 @@ namespace tuk
         {
         }
 
-        // Copies hold their own blocks; assignment reuses the target's memory.
+        /// Copies hold their own blocks; assignment reuses the target's memory.
         pod_deque(const pod_deque& other) : pod_deque() { copy_elements(other); }
+        /// Copies other's elements into this container's own blocks.
         pod_deque& operator=(const pod_deque& other)
         {
             if(this != &other) copy_elements(other);
@@ -47,19 +51,23 @@ namespace tuk
             delete[] blocks;
         }
 
+        /// Elements stored.
         unsigned size() const { return element_count; }
 
+        /// Element i, i < size().
         T& operator[](unsigned i)
         {
             assert(i < element_count);
             return blocks[i >> block_shift][i & block_mask];
         }
+        /// Element i, i < size().
         const T& operator[](unsigned i) const
         {
             assert(i < element_count);
             return blocks[i >> block_shift][i & block_mask];
         }
 
+        /// Appends v, allocating a block when the last one is full.
         void add(const T& v)
         {
             const unsigned nb = element_count >> block_shift;
@@ -68,24 +76,29 @@ namespace tuk
             ++element_count;
         }
 
+        /// Drops the last element, if any.
         void remove_last()
         {
             if(element_count) --element_count;
         }
 
+        /// Replaces the last element by v (appends v to an empty container).
         void modify_last(const T& v)
         {
             remove_last();
             add(v);
         }
 
+        /// Empties the container; the blocks are kept.
         void remove_all() { element_count = 0; }
 
-        // Capacity, for checks that memory is reused.
+        /// Capacity, for checks that memory is reused.
         unsigned blocks_allocated() const { return block_count; }
+        /// Entries of the block-pointer table.
         unsigned table_capacity() const { return block_table_size; }
 
     protected:
+        /// Adds block nb, nb == the number of blocks, growing the table when full.
         void allocate_block(unsigned nb)
         {
             assert(nb == block_count);

@@ -26,9 +26,11 @@ namespace tuk
     void arc_to_bezier(double cx, double cy, double rx, double ry, double start_angle, double sweep_angle,
                        double* curve);
 
+    /// An elliptical arc of at most one turn as up to four cubic Bezier segments: a vertex source of move_to then curve4 vertices.
     class bezier_arc
     {
     public:
+        /// Size of the point storage.
         enum limits_e : unsigned
         {
             max_coords = 26 // start point plus four segments of three points
@@ -36,15 +38,18 @@ namespace tuk
 
         // Yields stop until init() is called.
         bezier_arc();
+        /// The arc of the ellipse centred on (x, y) with radii (rx, ry), from start_angle over sweep_angle (radians).
         bezier_arc(double x, double y, double rx, double ry, double start_angle, double sweep_angle)
         {
             init(x, y, rx, ry, start_angle, sweep_angle);
         }
 
-        // Sweeps beyond a full turn either way are clamped to one turn.
+        /// Sweeps beyond a full turn either way are clamped to one turn.
         void init(double x, double y, double rx, double ry, double start_angle, double sweep_angle);
 
+        /// Starts handing out the points again.
         void rewind(unsigned) { vertex_index = 0; }
+        /// The next point: cmd_move_to for the start, cmd_curve4 for each control and end point, then cmd_stop.
         unsigned vertex(double* x, double* y)
         {
             if(vertex_index >= coord_count) return cmd_stop;
@@ -54,9 +59,11 @@ namespace tuk
             return vertex_index == 2 ? unsigned(cmd_move_to) : unsigned(cmd_curve4);
         }
 
-        // Number of coordinates (not points): 2 + 6 per segment.
+        /// Number of coordinates (not points): 2 + 6 per segment.
         unsigned num_vertices() const { return coord_count; }
+        /// The coordinates x0, y0, x1, y1, ... (num_vertices() of them).
         const double* vertices() const { return coords; }
+        /// The coordinates x0, y0, x1, y1, ... (num_vertices() of them).
         double* vertices() { return coords; }
 
     private:
@@ -65,10 +72,12 @@ namespace tuk
         double coords[max_coords]; // start point, then per segment two controls and an end
     };
 
+    /// An elliptical arc given the SVG way (end points, radii, rotation, large-arc and sweep flags), as cubic Bezier segments.
     class bezier_arc_svg
     {
     public:
         bezier_arc_svg() : m_radii_valid(false) {}
+        /// The arc as init() describes it.
         bezier_arc_svg(double x0, double y0, double rx, double ry, double angle, bool large_arc, bool sweep,
                        double x2, double y2) :
                 m_radii_valid(false)
@@ -76,20 +85,25 @@ namespace tuk
             init(x0, y0, rx, ry, angle, large_arc, sweep, x2, y2);
         }
 
-        // Arc from (x0, y0) to (x2, y2) on the ellipse of radii (rx, ry)
-        // rotated by `angle`; radii too small to reach both points are
-        // enlarged, and far too small ones (by a factor over sqrt(10)) mark
-        // the radii invalid. The first and the last point are exactly the
-        // given end points.
+        /// Arc from (x0, y0) to (x2, y2) on the ellipse of radii (rx, ry)
+        /// rotated by `angle`; radii too small to reach both points are
+        /// enlarged, and far too small ones (by a factor over sqrt(10)) mark
+        /// the radii invalid. The first and the last point are exactly the
+        /// given end points.
         void init(double x0, double y0, double rx, double ry, double angle, bool large_arc, bool sweep,
                   double x2, double y2);
 
+        /// False when the radii had to grow more than sqrt(10) times to reach both ends.
         bool radii_valid() const { return m_radii_valid; }
 
+        /// Starts handing out the points again.
         void rewind(unsigned) { arc.rewind(0); }
+        /// The next point: cmd_move_to, then cmd_curve4 for each control and end point, then cmd_stop.
         unsigned vertex(double* x, double* y) { return arc.vertex(x, y); }
 
+        /// Number of coordinates (not points): 2 + 6 per segment.
         unsigned num_vertices() const { return arc.num_vertices(); }
+        /// The coordinates x0, y0, x1, y1, ...
         const double* vertices() const { return arc.vertices(); }
 
     private:

@@ -12,40 +12,46 @@
 
 namespace tuk
 {
+    /// A natural cubic spline y(x) through points of increasing x, with linear extrapolation outside them.
     class bspline
     {
     public:
         bspline();
+        /// Room for num points (see init()).
         explicit bspline(int num);
+        /// The spline through num points x[i], y[i] (see init()).
         bspline(int num, const double* x, const double* y);
         ~bspline();
 
         bspline(const bspline&)            = delete;
         bspline& operator=(const bspline&) = delete;
 
-        // Prepares for up to max points and empties the point set. The
-        // storage only grows; a request for 2 or fewer points allocates
-        // nothing.
+        /// Prepares for up to max points and empties the point set. The
+        /// storage only grows; a request for 2 or fewer points allocates
+        /// nothing.
         void init(int max);
-        // Points beyond the capacity are dropped silently.
+        /// Points beyond the capacity are dropped silently.
         void add_point(double x, double y);
-        // Solves for the second derivatives; call after the last add_point.
+        /// Solves for the second derivatives; call after the last add_point.
         void prepare();
-        // init(num), every point, prepare() -- only when num > 2.
+        /// init(num), every point, prepare() -- only when num > 2.
         void init(int num, const double* x, const double* y);
 
-        // Value at x; 0.0 for fewer than three points.
+        /// Value at x; 0.0 for fewer than three points.
         double get(double x) const;
-        // Same value, but the interval search starts from the interval of
-        // the previous call, so a monotone sweep costs a few comparisons.
+        /// Same value, but the interval search starts from the interval of
+        /// the previous call, so a monotone sweep costs a few comparisons.
         double get_stateful(double x) const;
 
-        // Index i of the interval x[i] <= x0 < x[i + 1] for x[0] <= x0 < x[n - 1];
-        // 0 when n <= 2.
+        /// Index i of the interval x[i] <= x0 < x[i + 1] for x[0] <= x0 < x[n - 1];
+        /// 0 when n <= 2.
         static void bsearch(int n, const double* x, double x0, int* i);
 
+        /// Points the storage holds.
         int capacity() const { return point_capacity; }
+        /// Points added.
         int size() const { return num_points; }
+        /// The solved second derivative at point i, after prepare().
         double second_derivative(int i) const { return second_derivatives[i]; }
 
     private:

@@ -24,36 +24,46 @@
 
 namespace tuk
 {
-    // Markers type without behaviour: an empty vertex source.
+    /// Markers type without behaviour: an empty vertex source.
     struct null_markers
     {
+        /// Does nothing.
         void remove_all() {}
+        /// Does nothing.
         void add_vertex(double, double, unsigned) {}
+        /// Does nothing.
         void rewind(unsigned) {}
+        /// Always cmd_stop.
         unsigned vertex(double*, double*) { return cmd_stop; }
     };
 
+    /// Feeds each sub-path of a vertex source into a vertex generator (stroker, spline) and hands out what it generates; coordinates pass unchanged.
     template <class Source, class Generator, class Markers = null_markers> class conv_adaptor_vcgen
     {
     public:
+        /// Reads from m_source, which must outlive the adaptor.
         explicit conv_adaptor_vcgen(Source& m_source) :
                 source(&m_source), status(initial), last_cmd(cmd_stop), start_x(0.0), start_y(0.0),
                 sub_path_cut(false), resume_after_cut(false)
         {
         }
 
+        /// The generator, to set its parameters (width, step, ...).
         Generator& vertex_generator() { return m_vertex_generator; }
+        /// The generator.
         const Generator& vertex_generator() const { return m_vertex_generator; }
+        /// The markers receiver.
         Markers& markers() { return m_markers; }
 
-        // Rewinds the whole chain below; the generator is refilled on the
-        // first vertex() call.
+        /// Rewinds the whole chain below; the generator is refilled on the
+        /// first vertex() call.
         void rewind(unsigned path_id)
         {
             source->rewind(path_id);
             status = initial;
         }
 
+        /// The next generated vertex and its command; cmd_stop at the end of the source.
         unsigned vertex(double* x, double* y)
         {
             for(;;)

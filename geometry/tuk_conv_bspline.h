@@ -9,10 +9,12 @@
 
 namespace tuk
 {
+    /// Replaces every sub-path of its source by the interpolating spline curve through the sub-path's vertices.
     template <class Source>
     class conv_bspline : public conv_adaptor_vcgen<Source, vcgen_bspline, null_markers>
     {
     public:
+        /// Reads from input, which must outlive the converter.
         explicit conv_bspline(Source& input) : conv_adaptor_vcgen<Source, vcgen_bspline, null_markers>(input)
         {
         }

@@ -15,18 +15,19 @@
 
 namespace tuk
 {
+    /// The vertex generator that replaces one sub-path by the interpolating cubic spline through its vertices.
     class vcgen_bspline
     {
     public:
-        // The step of a fresh generator.
+        /// The step of a fresh generator.
         static constexpr double default_parameter_step = 0.02;
-        // The smallest step: at most 4096 points per input segment, so that
-        // one curve emits at most 4096 x (its vertex count + 4) points
-        // whatever step is asked for. A step that small already places a
-        // point every pixel along a segment 4096 pixels long; without a
-        // floor, 1e-9 asks for three billion points on a 4-point path and
-        // a denormal step for about 2^53. A power of two, so that the
-        // parameter's sums stay exact.
+        /// The smallest step: at most 4096 points per input segment, so that
+        /// one curve emits at most 4096 x (its vertex count + 4) points
+        /// whatever step is asked for. A step that small already places a
+        /// point every pixel along a segment 4096 pixels long; without a
+        /// floor, 1e-9 asks for three billion points on a 4-point path and
+        /// a denormal step for about 2^53. A power of two, so that the
+        /// parameter's sums stay exact.
         static constexpr double min_parameter_step = 1.0 / 4096.0;
 
         vcgen_bspline();
@@ -34,10 +35,10 @@ namespace tuk
         vcgen_bspline(const vcgen_bspline&)            = delete;
         vcgen_bspline& operator=(const vcgen_bspline&) = delete;
 
-        // Parameter increment between output points. A step that is not a
-        // positive number (zero, negative, NaN) would never reach the end of
-        // the curve; such a step selects the default step instead. A
-        // positive step below min_parameter_step is raised to it.
+        /// Parameter increment between output points. A step that is not a
+        /// positive number (zero, negative, NaN) would never reach the end of
+        /// the curve; such a step selects the default step instead. A
+        /// positive step below min_parameter_step is raised to it.
         void parameter_step(double step)
         {
             if(!(step > 0.0))
@@ -45,12 +46,17 @@ namespace tuk
             else
                 m_parameter_step = step < min_parameter_step ? min_parameter_step : step;
         }
+        /// The parameter increment between output points.
         double parameter_step() const { return m_parameter_step; }
 
+        /// Forgets the sub-path.
         void remove_all();
+        /// Takes one vertex of the sub-path (or its end_poly, which may close it).
         void add_vertex(double x, double y, unsigned cmd);
 
+        /// Starts emitting the curve (path_id is ignored).
         void rewind(unsigned path_id);
+        /// The next curve point: move_to, line_to ..., then end_poly for a closed path, then cmd_stop.
         unsigned vertex(double* x, double* y);
 
     private:

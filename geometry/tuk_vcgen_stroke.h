@@ -360,39 +360,60 @@ namespace tuk
                             inner_miter_limit, approximation_scale);
     }
 
+    /// The vertex generator that turns one sub-path into the outline of its stroke (width, joins, caps), in the path's units.
     class vcgen_stroke
     {
     public:
+        /// The input vertices with their segment lengths.
         typedef vertex_sequence<vertex_dist, 6> vertex_storage;
+        /// Outline points of the join or cap being emitted.
         typedef pod_deque<point_type, 6> coord_storage;
 
         vcgen_stroke();
 
-        // --- settings; each takes effect at the next rewind / vertex
+        /// --- settings; each takes effect at the next rewind / vertex
         void width(double w) { half_width = w * 0.5; }
+        /// The cap at both ends of an open sub-path.
         void line_cap(line_cap_e lc) { m_line_cap = lc; }
+        /// The join at the outer side of each turn.
         void line_join(line_join_e lj) { m_line_join = lj; }
+        /// The join at the inner side of each turn.
         void inner_join(line_join_e ij) { m_inner_join = ij; }
+        /// Longest miter as a multiple of half the width; beyond it the join is cut.
         void miter_limit(double ml) { m_miter_limit = ml; }
+        /// Longest inner miter as a multiple of half the width.
         void inner_miter_limit(double ml) { m_inner_miter_limit = ml; }
-        // The limit that cuts miters at joins sharper than the angle t (radians).
+        /// The limit that cuts miters at joins sharper than the angle t (radians).
         void miter_limit_theta(double t) { m_miter_limit = 1.0 / std::sin(t * 0.5); }
+        /// Scale from path units to pixels, for the point density of round joins and caps.
         void approximation_scale(double as) { m_approximation_scale = as; }
+        /// Cuts length s, in path units, off the end of every sub-path before stroking.
         void shorten(double s) { shorten_by = s; }
 
+        /// The stroke width.
         double width() const { return half_width * 2.0; }
+        /// The cap.
         line_cap_e line_cap() const { return m_line_cap; }
+        /// The outer join.
         line_join_e line_join() const { return m_line_join; }
+        /// The inner join.
         line_join_e inner_join() const { return m_inner_join; }
+        /// The miter limit, in half widths.
         double miter_limit() const { return m_miter_limit; }
+        /// The inner miter limit, in half widths.
         double inner_miter_limit() const { return m_inner_miter_limit; }
+        /// Path units to pixels, for round joins and caps.
         double approximation_scale() const { return m_approximation_scale; }
+        /// Length cut from the end of an open sub-path.
         double shorten() const { return shorten_by; }
 
-        // --- vertex generator protocol
+        /// --- vertex generator protocol
         void remove_all();
+        /// Takes one vertex of the sub-path (or its end_poly, which may close it).
         void add_vertex(double x, double y, unsigned cmd);
+        /// Starts emitting the outline (path_id is ignored).
         void rewind(unsigned path_id);
+        /// The next outline point and its command; cmd_stop at the end.
         unsigned vertex(double* x, double* y);
 
     private:

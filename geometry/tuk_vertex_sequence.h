@@ -19,23 +19,29 @@ namespace tuk
     // for the length of such a vanished segment.
     const double coincidence_epsilon = 1e-14;
 
+    /// A point in path coordinates.
     struct point_type
     {
-        double x, y;
+        double x; ///< x coordinate
+        double y; ///< y coordinate
 
         point_type() = default;
+        /// The point (x_, y_).
         point_type(double x_, double y_) : x(x_), y(y_) {}
     };
 
+    /// A vertex with the length of the segment that leaves it.
     struct vertex_dist
     {
-        double x, y;
-        double dist; // length of the segment to the next vertex, once measured
+        double x;    ///< x coordinate
+        double y;    ///< y coordinate
+        double dist; ///< length of the segment to the next vertex, once measured
 
         vertex_dist() = default;
+        /// The vertex (x_, y_), its segment not measured yet.
         vertex_dist(double x_, double y_) : x(x_), y(y_), dist(0.0) {}
 
-        // Measures the segment to `next`; false when the two coincide.
+        /// Measures the segment to `next`; false when the two coincide.
         bool measure_to(const vertex_dist& next)
         {
             const double dx = next.x - x;
@@ -47,14 +53,15 @@ namespace tuk
         }
     };
 
-    // Keeps no two neighbours coincident, except possibly the newest element
-    // and its predecessor: each point is checked when the next one arrives
-    // or when close() runs.
+    /// Keeps no two neighbours coincident, except possibly the newest element
+    /// and its predecessor: each point is checked when the next one arrives
+    /// or when close() runs.
     template <class T, unsigned S = 6> class vertex_sequence : public pod_deque<T, S>
     {
         typedef pod_deque<T, S> base_type;
 
     public:
+        /// Appends v, first dropping the newest element if it coincides with its predecessor.
         void add(const T& v)
         {
             const unsigned n = base_type::size();
@@ -66,12 +73,14 @@ namespace tuk
             base_type::add(v);
         }
 
+        /// Replaces the newest element by v, with the checks of add().
         void modify_last(const T& v)
         {
             base_type::remove_last();
             add(v);
         }
 
+        /// Drops trailing coincident points (and, when closed, the last if it coincides with the first) and measures the last segment.
         void close(bool closed)
         {
             while(base_type::size() > 1)
