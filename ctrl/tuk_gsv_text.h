@@ -20,6 +20,7 @@ namespace tuk
     extern const unsigned char gsv_default_font[];
     extern const unsigned gsv_default_font_size; // bytes
 
+    /// A vertex source of the centre lines of a string's characters in a stroke font, in output units (pixels where drawn unscaled).
     class gsv_text
     {
     public:
@@ -29,35 +30,42 @@ namespace tuk
         gsv_text(const gsv_text&)            = delete;
         gsv_text& operator=(const gsv_text&) = delete;
 
-        // Makes the block the active font; null selects the font last read by
-        // load_font (which may itself be null: no output).
+        /// Makes the block the active font; null selects the font last read by
+        /// load_font (which may itself be null: no output).
         void font(const void* font);
-        // Output height of the base height, and output width of the
-        // base-height square; a width of 0 keeps the x scale equal to y's.
+        /// Output height of the base height, and output width of the
+        /// base-height square; a width of 0 keeps the x scale equal to y's.
         void size(double height, double width = 0.0);
-        void space(double space) { m_space = space; } // extra advance per character
+        void space(double space) { m_space = space; } ///< extra advance after every character, output units
+        /// Extra distance between lines, output units.
         void line_space(double line_space) { m_line_space = line_space; }
-        void flip(bool flip) { m_flip = flip; } // y down output
+        void flip(bool flip)
+        {
+            m_flip = flip;
+        } ///< true: y grows downwards in the output (rows of a top-down buffer)
+        /// Where the first line's base line starts, output units.
         void start_point(double x, double y);
 
-        // Reads a font file and makes it the active font. Only a well-formed
-        // block is taken (see font_is_valid); a missing, empty or malformed
-        // file leaves no loaded font, and if the released font was the
-        // active one, the built-in font becomes active again. Of a file
-        // longer than a font can address, only the addressable start is read.
+        /// Reads a font file and makes it the active font. Only a well-formed
+        /// block is taken (see font_is_valid); a missing, empty or malformed
+        /// file leaves no loaded font, and if the released font was the
+        /// active one, the built-in font becomes active again. Of a file
+        /// longer than a font can address, only the addressable start is read.
         void load_font(const char* file);
-        // True when a block of this size can be read as a font without any
-        // read outside it: header and index inside, an index that never
-        // decreases, a glyph area that ends inside and a base height above 0.
+        /// True when a block of this size can be read as a font without any
+        /// read outside it: header and index inside, an index that never
+        /// decreases, a glyph area that ends inside and a base height above 0.
         static bool font_is_valid(const void* font, std::size_t size);
 
-        // The text is copied; the copy's storage only grows.
+        /// The text is copied; the copy's storage only grows.
         void text(const char* text);
 
         // Setting the font or the text ends a pass in progress: vertex()
         // returns stop until the next rewind.
 
+        /// Starts the text again from its first character (path_id is ignored).
         void rewind(unsigned path_id);
+        /// The next point of a glyph: move_to at each pen-up, line_to along strokes, then cmd_stop.
         unsigned vertex(double* x, double* y);
 
     private:
