@@ -22,12 +22,12 @@ namespace tuk
         /// The step of a fresh generator.
         static constexpr double default_parameter_step = 0.02;
         /// The smallest step: at most 4096 points per input segment, so that
-        /// one curve emits at most 4096 x (its vertex count + 4) points
-        /// whatever step is asked for. A step that small already places a
-        /// point every pixel along a segment 4096 pixels long; without a
-        /// floor, 1e-9 asks for three billion points on a 4-point path and
-        /// a denormal step for about 2^53. A power of two, so that the
-        /// parameter's sums stay exact.
+        /// a curve through n vertices emits at most 4096 x n points (and its
+        /// end_poly) whatever step is asked for. A step that small already
+        /// places a point every pixel along a segment 4096 pixels long;
+        /// without a floor, 1e-9 asks for three billion points on a 4-point
+        /// path and a denormal step for about 2^53. A power of two, so that
+        /// the parameter's sums stay exact.
         static constexpr double min_parameter_step = 1.0 / 4096.0;
 
         vcgen_bspline();

@@ -430,6 +430,9 @@ TEST(PathStorage, IndicesBeyondThePathChangeNothing)
         EXPECT_EQ(ps.command_at(idx), unsigned(cmd_stop)) << idx;
         ps.set_command(idx, cmd_line_to);
         EXPECT_EQ(ps.arrange_orientations(idx, flag_ccw), n) << idx;
+        unsigned orientation = 99;
+        EXPECT_EQ(ps.perceive_polygon_orientation(idx, 0, 0, &orientation), idx) << idx;
+        EXPECT_EQ(orientation, 0u) << idx;
         ps.reverse_polygon(0, idx);
         ps.reverse_polygon(idx, idx + 3);
         ps.reverse_polygon(idx - 1, idx);
