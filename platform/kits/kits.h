@@ -55,7 +55,8 @@ enum : status_t
     B_ENTRY_NOT_FOUND = int32(0x80000103u),
     B_NAME_NOT_FOUND  = int32(0x80000104u),
     B_BAD_TYPE        = int32(0x80000105u),
-    B_NOT_ALLOWED     = int32(0x80000106u)
+    B_NOT_ALLOWED     = int32(0x80000106u),
+    B_TIMED_OUT       = int32(0x80000107u)
 };
 
 // Text of an error code, for messages.
@@ -68,6 +69,7 @@ bigtime_t system_time();
 enum : uint32
 {
     B_QUIT_REQUESTED = 0x5F515251u, // '_QRQ'
+    B_NO_REPLY       = 0x5F4E5250u, // '_NRP', the reply to a message nobody answered
     B_MOUSE_DOWN     = 0x6B6D6470u, // a press; "where", "buttons", "modifiers"
     B_MOUSE_UP       = 0x6B6D7570u, // a release; "where", "buttons", "modifiers"
     B_MOUSE_MOVED    = 0x6B6D6D76u, // a move; "where", "buttons", "modifiers"
@@ -136,12 +138,18 @@ const pattern B_SOLID_HIGH = {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
 // ---------------------------------------------------------------------------
 // Application kit
 
+struct message_delivery;
+
 class BMessage
 {
 public:
     uint32 what;
 
     explicit BMessage(uint32 what_ = 0) : what(what_) {}
+    // A copy carries the fields, never the sender's wait for delivery.
+    BMessage(const BMessage& other) : what(other.what), fields(other.fields) {}
+    BMessage& operator=(const BMessage& other);
+    ~BMessage();
 
     status_t AddInt32(const char* name, int32 value);
     status_t AddFloat(const char* name, float value);
@@ -177,7 +185,11 @@ private:
     field& add(const char* name, field_type type);
     const field* find(const char* name, field_type type) const;
 
+    friend class BMessenger;
     std::vector<field> fields;
+    // Set on a message whose sender waits until it has been handled (or
+    // dropped): its destruction ends the wait.
+    std::shared_ptr<message_delivery> delivery;
 };
 
 class BLooper;
@@ -241,6 +253,10 @@ public:
     // Posts a message to a looper if it is still alive, atomically with the
     // liveness test.
     static status_t PostIfAlive(const BLooper* looper, const BMessage& message, BHandler* target);
+    // The same with a message of the caller's; from_another_thread refuses
+    // (B_NOT_ALLOWED) a post from a thread holding the looper's lock.
+    static status_t PostIfAlive(const BLooper* looper, std::unique_ptr<BMessage> message, BHandler* target,
+                                bool from_another_thread = false);
 
 protected:
     // Set by the application, whose queue is read by the main thread's
@@ -298,6 +314,12 @@ public:
 
     bool IsValid() const;
     status_t SendMessage(const BMessage* message) const;
+    // Sends and waits, at most timeout microseconds (negative: without end),
+    // until the target has handled the message or dropped it; the handlers
+    // of these kits send no replies, so reply becomes B_NO_REPLY. Refused
+    // (B_NOT_ALLOWED) from the target's own thread, which would wait for
+    // itself; B_TIMED_OUT when the time ran out.
+    status_t SendMessage(const BMessage* message, BMessage* reply, bigtime_t timeout = -1) const;
 
 private:
     BHandler* target_handler     = nullptr;
@@ -370,10 +392,13 @@ struct app_info
     std::string signature;
 };
 
+// be_roster may be pointed at another roster that answers for the
+// running program in its own way.
 class BRoster
 {
 public:
-    status_t GetRunningAppInfo(team_id team, app_info* info) const;
+    virtual ~BRoster() {}
+    virtual status_t GetRunningAppInfo(team_id team, app_info* info) const;
 };
 
 extern const BRoster* be_roster;

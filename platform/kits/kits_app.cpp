@@ -35,6 +35,7 @@ const char* kit_error_text(status_t error)
         case B_NAME_NOT_FOUND: return "Name not found";
         case B_BAD_TYPE: return "Bad type";
         case B_NOT_ALLOWED: return "Operation not allowed";
+        case B_TIMED_OUT: return "Timed out";
         default: return "Unknown error";
     }
 }
@@ -68,6 +69,33 @@ uint32 modifiers()
 
 // ---------------------------------------------------------------------------
 // BMessage
+
+// What a sender that waits for its message shares with the queued copy.
+struct message_delivery
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+
+    void finish()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        done = true;
+        changed.notify_all();
+    }
+};
+
+BMessage& BMessage::operator=(const BMessage& other)
+{
+    what   = other.what;
+    fields = other.fields;
+    return *this;
+}
+
+BMessage::~BMessage()
+{
+    if(delivery) delivery->finish();
+}
 
 BMessage::field& BMessage::add(const char* name, field_type type)
 {
@@ -211,11 +239,18 @@ bool BLooper::IsAlive(const BLooper* looper)
 
 status_t BLooper::PostIfAlive(const BLooper* looper, const BMessage& message, BHandler* target)
 {
+    return PostIfAlive(looper, std::unique_ptr<BMessage>(new BMessage(message)), target);
+}
+
+status_t BLooper::PostIfAlive(const BLooper* looper, std::unique_ptr<BMessage> message, BHandler* target,
+                              bool from_another_thread)
+{
     std::lock_guard<std::mutex> guard(registry_mutex);
     if(!live_loopers().count(looper)) return B_BAD_VALUE;
     BLooper* writable = const_cast<BLooper*>(looper);
     if(writable->quitting) return B_BAD_VALUE;
-    writable->Enqueue(std::unique_ptr<BMessage>(new BMessage(message)), target);
+    if(from_another_thread && writable->IsLocked()) return B_NOT_ALLOWED;
+    writable->Enqueue(std::move(message), target);
     return B_OK;
 }
 
@@ -404,6 +439,25 @@ status_t BMessenger::SendMessage(const BMessage* message) const
     return BLooper::PostIfAlive(target_looper, *message, handler);
 }
 
+status_t BMessenger::SendMessage(const BMessage* message, BMessage* reply, bigtime_t timeout) const
+{
+    if(!message || !target_looper) return B_BAD_VALUE;
+    std::shared_ptr<message_delivery> delivery = std::make_shared<message_delivery>();
+    std::unique_ptr<BMessage> copy(new BMessage(*message));
+    copy->delivery    = delivery;
+    BHandler* handler = target_handler == target_looper ? nullptr : target_handler;
+    status_t status   = BLooper::PostIfAlive(target_looper, std::move(copy), handler, true);
+    if(status != B_OK) return status;
+    std::unique_lock<std::mutex> guard(delivery->mutex);
+    auto done = [&] { return delivery->done; };
+    if(timeout < 0)
+        delivery->changed.wait(guard, done);
+    else if(!delivery->changed.wait_for(guard, std::chrono::microseconds(timeout), done))
+        return B_TIMED_OUT;
+    if(reply) *reply = BMessage(B_NO_REPLY);
+    return B_OK;
+}
+
 BMessageRunner::BMessageRunner(BMessenger target_, const BMessage* message_, bigtime_t interval,
                                int32 count) :
         target(target_),
@@ -533,7 +587,6 @@ namespace
 namespace kits_detail
 {
     uint32 wake_event_type = 0;
-    uint32 test_event_type = 0;
 
     bool on_main_thread() { return std::this_thread::get_id() == main_state().main_thread; }
 
@@ -605,14 +658,20 @@ namespace kits_detail
 
     BWindow* window_by_id(uint32 id)
     {
+        if(id == 0) return nullptr;
         for(BWindow* window : main_state().windows)
         {
             if(window->WindowSystemState()->window_id == id) return window;
         }
-        // Events of an unknown window (injected ones may carry none) go to the
-        // only window there is.
-        if(main_state().windows.size() == 1) return main_state().windows.front();
         return nullptr;
+    }
+
+    void dispatch_event(const SDL_Event& event)
+    {
+        if(event.type == wake_event_type)
+            main_state().wake_pending = false;
+        else
+            handle_event(event);
     }
 }
 
@@ -627,7 +686,6 @@ BApplication::BApplication(const char* signature_) :
     state.quit             = false;
     be_app                 = this;
     wakes_main_thread      = true;
-    kits_detail::reset_capture();
 
     if(SDL_Init(SDL_INIT_EVENTS) != 0)
     {
@@ -636,8 +694,7 @@ BApplication::BApplication(const char* signature_) :
         return;
     }
     state.events                 = true;
-    kits_detail::wake_event_type = SDL_RegisterEvents(2);
-    kits_detail::test_event_type = kits_detail::wake_event_type + 1;
+    kits_detail::wake_event_type = SDL_RegisterEvents(1);
 
     // Keep the window surface in memory: with acceleration SDL recreates the
     // window as an OpenGL one at the first surface request.
@@ -743,9 +800,7 @@ void BApplication::Run()
         SDL_Event event;
         if(!SDL_WaitEventTimeout(&event, 100)) continue;
         do {
-            if(event.type == kits_detail::wake_event_type) { state.wake_pending = false; }
-            else if(event.type == kits_detail::test_event_type) { kits_detail::handle_test_event(event); }
-            else { kits_detail::handle_event(event); }
+            kits_detail::dispatch_event(event);
         } while(SDL_PollEvent(&event));
     }
 
@@ -780,13 +835,6 @@ status_t BRoster::GetRunningAppInfo(team_id team, app_info* info) const
     if(!info || !be_app || team != be_app->Team()) return B_BAD_VALUE;
     info->team      = team;
     info->signature = be_app->Signature();
-    std::string replacement;
-    switch(kits_detail::program_override(&replacement))
-    {
-        case 1: return B_ENTRY_NOT_FOUND;
-        case 2: info->ref.path = replacement; return B_OK;
-        default: break;
-    }
 #if defined(__linux__)
     std::vector<char> buffer(4096);
     ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);

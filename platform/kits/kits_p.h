@@ -1,6 +1,6 @@
-// Private plumbing of the kits stand-in: the main thread's call queue, the
-// window-system side of a window, the frame capture for tests. Only the kits'
-// own sources include this header (and with it SDL).
+// Private plumbing of the kits stand-in: the main thread's call queue and
+// event loop, the window-system side of a window. Only the kits' own
+// sources include this header (and with it SDL).
 #ifndef TUK_KITS_P_H
 #define TUK_KITS_P_H
 
@@ -15,8 +15,7 @@ enum : uint32
 {
     kit_msg_update = 0x6B757064u, // draw the window's views and present
     kit_msg_ready  = 0x6B726479u, // the application's loop has started
-    kit_msg_stop   = 0x6B73746Fu, // quit the window without asking
-    kit_msg_sync   = 0x6B73796Eu  // test barrier, see kits_test.h
+    kit_msg_stop   = 0x6B73746Fu  // quit the window without asking
 };
 
 // The window-system side of a BWindow; the SDL window is made when the
@@ -62,6 +61,7 @@ namespace kits_detail
 
     // The registered windows, touched on the main thread only.
     std::vector<BWindow*>& windows();
+    // The window with this SDL id; null for 0 and for an id no window has.
     BWindow* window_by_id(uint32 id);
 
     // Decodes the picture in source (any thread); name is used in messages.
@@ -70,7 +70,9 @@ namespace kits_detail
     // Shows the window's frame store on the screen (main thread).
     void present(BWindow* window);
 
-    // The message pump of the main loop.
+    // The main loop's handling of one event: window-system events become
+    // messages of their window, wake-ups are taken off.
+    void dispatch_event(const SDL_Event& event);
     void handle_event(const SDL_Event& event);
 
     // Wakes the main loop.
@@ -79,16 +81,6 @@ namespace kits_detail
     // Records the modifier keys seen in the event stream.
     void set_latest_modifiers(uint32 value);
 
-    // Test hooks, implemented in kits_test.cpp.
-    void capture_frame(SDL_Surface* surface);
-    void reset_capture();
-    bool bitmap_allocation_should_fail();
-    // The test's replacement of the program's file: 0 none, 1 the look-up
-    // fails, 2 the path is reported.
-    int program_override(std::string* path);
-    void sync_reached(void* token);
-    void handle_test_event(const SDL_Event& event);
-    extern uint32 test_event_type;
     extern uint32 wake_event_type;
 }
 

@@ -20,17 +20,6 @@ namespace
 {
     int pixel_count(float low, float high) { return int(std::ceil(high - low)) + 1; }
 
-    // The window with this SDL id, or null; no fallback.
-    BWindow* window_with_id(uint32 id)
-    {
-        if(id == 0) return nullptr;
-        for(BWindow* window : kits_detail::windows())
-        {
-            if(window->WindowSystemState()->window_id == id) return window;
-        }
-        return nullptr;
-    }
-
     bool window_listed(const BWindow* window)
     {
         const std::vector<BWindow*>& list = kits_detail::windows();
@@ -314,11 +303,7 @@ namespace kits_detail
                     if(SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
                 }
             }
-            if(SDL_UpdateWindowSurface(state->sdl_window) == 0)
-            {
-                if(video_invisible()) capture_frame(surface);
-                return;
-            }
+            if(SDL_UpdateWindowSurface(state->sdl_window) == 0) return;
         }
     }
 }
@@ -370,7 +355,7 @@ void BWindow::MoveTo(float x, float y)
     kits_detail::run_on_main(
         [id, x, y]
         {
-            if(BWindow* window = window_with_id(id))
+            if(BWindow* window = kits_detail::window_by_id(id))
             {
                 SDL_SetWindowPosition(window->state->sdl_window, int(x), int(y));
             }
@@ -387,7 +372,7 @@ void BWindow::ResizeTo(float width, float height)
     kits_detail::run_on_main(
         [id, pixel_width, pixel_height]
         {
-            if(BWindow* window = window_with_id(id))
+            if(BWindow* window = kits_detail::window_by_id(id))
             {
                 SDL_SetWindowSize(window->state->sdl_window, pixel_width, pixel_height);
             }
@@ -413,7 +398,7 @@ void BWindow::SetFlags(uint32 flags)
     kits_detail::run_on_main(
         [id, resizable]
         {
-            if(BWindow* window = window_with_id(id))
+            if(BWindow* window = kits_detail::window_by_id(id))
             {
                 SDL_SetWindowResizable(window->state->sdl_window, resizable ? SDL_TRUE : SDL_FALSE);
             }
@@ -430,7 +415,7 @@ void BWindow::SetTitle(const char* text)
     kits_detail::run_on_main(
         [id]
         {
-            if(BWindow* window = window_with_id(id))
+            if(BWindow* window = kits_detail::window_by_id(id))
             {
                 std::lock_guard<std::mutex> guard(window->title_mutex);
                 SDL_SetWindowTitle(window->state->sdl_window, window->title.c_str());
@@ -540,7 +525,7 @@ void BWindow::Update()
     kits_detail::run_on_main(
         [id]
         {
-            if(BWindow* window = window_with_id(id)) kits_detail::present(window);
+            if(BWindow* window = kits_detail::window_by_id(id)) kits_detail::present(window);
         });
 }
 
@@ -551,24 +536,6 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* target)
     {
         case kit_msg_update: Update(); return;
         case kit_msg_stop: BLooper::Quit(); return;
-        case kit_msg_sync:
-        {
-            int32 round = 0;
-            void* token = nullptr;
-            message->FindInt32("round", &round);
-            message->FindPointer("token", &token);
-            // A second pass lets what the first pass queued (repaints) run first.
-            if(round == 0)
-            {
-                BMessage again(kit_msg_sync);
-                again.AddInt32("round", 1);
-                again.AddPointer("token", token);
-                PostMessage(&again);
-                return;
-            }
-            kits_detail::run_on_main([token] { kits_detail::sync_reached(token); });
-            return;
-        }
         case B_MOUSE_DOWN:
         case B_MOUSE_UP:
         case B_MOUSE_MOVED:
@@ -757,7 +724,6 @@ BBitmap::BBitmap(BRect bounds_, uint32, color_space space_, int32 bytes_per_row_
         bounds(bounds_), space(space_)
 {
     if(!kits_detail::video_ready()) return; // no screen to make it for
-    if(kits_detail::bitmap_allocation_should_fail()) return;
     int pixel_size = bytes_per_pixel(space);
     if(pixel_size == 0 || !bounds.IsValid()) return;
     double width  = std::ceil(double(bounds.right) - double(bounds.left)) + 1;

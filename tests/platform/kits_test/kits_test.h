@@ -1,5 +1,7 @@
 // Test hooks of the kits stand-in, for in-process tests of programs built on
-// the shell (link tuk::platform; no SDL header needed).
+// the shell. A test-only library (never installed): link tuk_platform_testing;
+// no SDL header needed. The shell's own library has no test hooks; this one
+// drives it from outside, the way the window system does.
 //
 // A test runs the program's run() on the main thread and drives it from a
 // second thread:
@@ -19,11 +21,11 @@
 //     driver.join();
 //
 // Events go through SDL's event queue exactly like window-system input, so
-// they take the same road (main thread, window queue, view hooks). Positions
-// are window pixels, (0, 0) the top-left pixel of the client area, y down.
-// Frames are recorded only under a driver that shows nothing (set
-// SDL_VIDEODRIVER=offscreen before the application is constructed), as the
-// bytes B, G, R, X of the window surface after each presentation.
+// they take the same road (main thread, window queue, view hooks); they are
+// addressed to the first window. Positions are window pixels, (0, 0) the
+// top-left pixel of the client area, y down. Every frame presented is
+// recorded, as the bytes B, G, R, X of the window surface; run the tests
+// under a driver that shows nothing (SDL_VIDEODRIVER=offscreen).
 //
 // Always end with close() (also on failure paths), or run() never returns.
 #ifndef TUK_KITS_TEST_H
@@ -133,12 +135,14 @@ namespace kits_test
     // Changes what the roster reports as the running program's file, for the
     // next applications: fail_lookup makes the look-up itself fail, otherwise
     // path is reported (it may be empty or have no parent). restore_program()
-    // goes back to the real file.
+    // goes back to the real roster.
     void override_program(bool fail_lookup, const char* path);
     void restore_program();
 
     // Makes bitmap creation fail: after skip more successful creations, the
-    // next count creations fail (count 0 switches it off).
+    // next count creations fail (count 0 switches it off). Bitmaps are the
+    // only users of the non-throwing array new in the shell; this library
+    // replaces that operator for the whole test program.
     void fail_bitmap_allocations(int skip, int count);
 }
 

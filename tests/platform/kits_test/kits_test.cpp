@@ -1,26 +1,24 @@
 // Test hooks of the kits stand-in: injected window-system events, a barrier
-// through the window thread, the recorded frames and forced bitmap failures.
+// through the main thread and the windows, the recorded frames, forced
+// bitmap failures and a stand-in roster.
+//
+// The shell's library knows nothing of these. Frames are recorded by this
+// program's own SDL_UpdateWindowSurface, which shadows SDL's (a definition in
+// the program comes first) and passes every call on to it; SDL_Init is
+// shadowed the same way to start a new recording with each application.
 #include "kits_test.h"
 
 #include "kits_p.h"
 
 #include <chrono>
 #include <cstring>
-#include <map>
+#include <dlfcn.h>
+#include <new>
 
 namespace
 {
-    enum test_event_code
-    {
-        test_code_sync = 1
-    };
-
     // Modifier keys the test holds, put into every injected key event.
     std::atomic<uint16> injected_mod{0};
-
-    std::mutex program_mutex;
-    int program_mode = 0;
-    std::string program_path;
 
     std::atomic<int> bitmaps_to_skip{0};
     std::atomic<int> bitmaps_to_fail{0};
@@ -38,26 +36,41 @@ namespace
         return state;
     }
 
-    struct sync_state
-    {
-        std::mutex mutex;
-        std::condition_variable changed;
-        uintptr_t next_token = 1;
-        std::map<uintptr_t, int> waiting; // token -> windows still to pass
-    };
-
-    sync_state& syncs()
-    {
-        static sync_state state;
-        return state;
-    }
-
     std::chrono::steady_clock::time_point deadline_after(double seconds)
     {
         return std::chrono::steady_clock::now() + std::chrono::microseconds(int64(seconds * 1e6));
     }
 
-    void push(SDL_Event& event) { SDL_PushEvent(&event); }
+    // The first window's SDL id (main thread); 0 when there is none.
+    uint32 first_window_id()
+    {
+        std::vector<BWindow*>& list = kits_detail::windows();
+        return list.empty() ? 0 : list.front()->WindowSystemState()->window_id.load();
+    }
+
+    // Pushes the event on the main thread, addressed to the first window as
+    // the window system addresses its input.
+    void push(const SDL_Event& event)
+    {
+        kits_detail::run_on_main(
+            [event]
+            {
+                SDL_Event addressed = event;
+                uint32 id           = first_window_id();
+                switch(addressed.type)
+                {
+                    case SDL_MOUSEMOTION: addressed.motion.windowID = id; break;
+                    case SDL_MOUSEBUTTONDOWN:
+                    case SDL_MOUSEBUTTONUP: addressed.button.windowID = id; break;
+                    case SDL_KEYDOWN:
+                    case SDL_KEYUP: addressed.key.windowID = id; break;
+                    case SDL_TEXTINPUT: addressed.text.windowID = id; break;
+                    case SDL_WINDOWEVENT: addressed.window.windowID = id; break;
+                    default: break;
+                }
+                SDL_PushEvent(&addressed);
+            });
+    }
 
     uint8 sdl_button(unsigned button)
     {
@@ -92,6 +105,15 @@ namespace
         event.key.keysym.sym      = key;
         event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
         event.key.keysym.mod      = mod;
+        push(event);
+    }
+
+    void push_text(const char* utf8)
+    {
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = SDL_TEXTINPUT;
+        std::strncpy(event.text.text, utf8, sizeof(event.text.text) - 1);
         push(event);
     }
 
@@ -134,14 +156,8 @@ namespace
         return SDLK_LCTRL;
 #endif
     }
-}
 
-// ---------------------------------------------------------------------------
-// Hooks the kits call
-
-namespace kits_detail
-{
-    void capture_frame(SDL_Surface* surface)
+    void record_frame(SDL_Surface* surface)
     {
         capture_state& state = capture();
         std::lock_guard<std::mutex> guard(state.mutex);
@@ -162,73 +178,82 @@ namespace kits_detail
         state.changed.notify_all();
     }
 
-    void reset_capture()
+    // SDL's own definition of a function this program shadows.
+    template <typename function> function sdl_function(const char* name)
+    {
+        return reinterpret_cast<function>(dlsym(RTLD_NEXT, name));
+    }
+
+    // What the roster reports while override_program() is in force.
+    class program_roster : public BRoster
+    {
+    public:
+        status_t GetRunningAppInfo(team_id team, app_info* info) const override
+        {
+            if(!info || !be_app || team != be_app->Team()) return B_BAD_VALUE;
+            info->team      = team;
+            info->signature = be_app->Signature();
+            if(fail_lookup) return B_ENTRY_NOT_FOUND;
+            info->ref.path = path;
+            return B_OK;
+        }
+
+        bool fail_lookup = false;
+        std::string path;
+    };
+
+    std::mutex roster_mutex;
+    program_roster stand_in_roster;
+    const BRoster* real_roster = nullptr;
+
+    const uint32 sync_message = 0x6B747379u; // 'ktsy', handled by nobody
+}
+
+// ---------------------------------------------------------------------------
+// SDL calls shadowed by this program
+
+extern "C" DECLSPEC int SDLCALL SDL_Init(Uint32 flags)
+{
     {
         capture_state& state = capture();
         std::lock_guard<std::mutex> guard(state.mutex);
         state.last = kits_test::frame();
     }
+    static auto real = sdl_function<int(SDLCALL*)(Uint32)>("SDL_Init");
+    return real(flags);
+}
 
-    bool bitmap_allocation_should_fail()
+extern "C" DECLSPEC int SDLCALL SDL_UpdateWindowSurface(SDL_Window* window)
+{
+    static auto real = sdl_function<int(SDLCALL*)(SDL_Window*)>("SDL_UpdateWindowSurface");
+    int status       = real(window);
+    if(status == 0)
     {
-        if(bitmaps_to_fail.load() <= 0) return false;
+        if(SDL_Surface* surface = SDL_GetWindowSurface(window)) record_frame(surface);
+    }
+    return status;
+}
+
+// ---------------------------------------------------------------------------
+// Bitmap memory
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    if(bitmaps_to_fail.load() > 0)
+    {
         if(bitmaps_to_skip.load() > 0)
-        {
             --bitmaps_to_skip;
-            return false;
-        }
-        return bitmaps_to_fail.fetch_sub(1) > 0;
+        else if(bitmaps_to_fail.fetch_sub(1) > 0)
+            return nullptr;
     }
-
-    int program_override(std::string* path)
+    // The ordinary operator, so that delete[] frees what this returns.
+    try
     {
-        std::lock_guard<std::mutex> guard(program_mutex);
-        if(program_mode == 2 && path) *path = program_path;
-        return program_mode;
+        return ::operator new[](size);
     }
-
-    void sync_reached(void* token)
+    catch(const std::bad_alloc&)
     {
-        sync_state& state = syncs();
-        std::lock_guard<std::mutex> guard(state.mutex);
-        auto found = state.waiting.find(reinterpret_cast<uintptr_t>(token));
-        if(found == state.waiting.end()) return;
-        if(--found->second <= 0) state.waiting.erase(found);
-        state.changed.notify_all();
-    }
-
-    void handle_test_event(const SDL_Event& event)
-    {
-        if(event.user.code != test_code_sync) return;
-        void* token = event.user.data1;
-        // Every running window passes the barrier; one that no longer takes
-        // messages (it is closing) is not waited for.
-        int posted = 0;
-        {
-            sync_state& state = syncs();
-            std::lock_guard<std::mutex> guard(state.mutex);
-            if(!state.waiting.count(reinterpret_cast<uintptr_t>(token))) return;
-        }
-        for(BWindow* window : windows())
-        {
-            if(!window->IsRunning()) continue;
-            BMessage message(kit_msg_sync);
-            message.AddInt32("round", 0);
-            message.AddPointer("token", token);
-            if(window->PostMessage(&message) == B_OK) ++posted;
-        }
-        sync_state& state = syncs();
-        std::lock_guard<std::mutex> guard(state.mutex);
-        auto found = state.waiting.find(reinterpret_cast<uintptr_t>(token));
-        if(found == state.waiting.end()) return;
-        // The windows answer through the main thread, which is this one, so
-        // none has answered yet.
-        found->second = posted;
-        if(found->second <= 0)
-        {
-            state.waiting.erase(found);
-            state.changed.notify_all();
-        }
+        return nullptr;
     }
 }
 
@@ -279,11 +304,7 @@ namespace kits_test
         unsigned char first = static_cast<unsigned char>(utf8[0]);
         SDL_Keycode keycode = first < 0x80 ? SDL_Keycode(first) : SDLK_UNKNOWN;
         push_key(keycode, true, injected_mod.load());
-        SDL_Event event;
-        SDL_zero(event);
-        event.type = SDL_TEXTINPUT;
-        std::strncpy(event.text.text, utf8, sizeof(event.text.text) - 1);
-        push(event);
+        push_text(utf8);
         push_key(keycode, false, injected_mod.load());
     }
 
@@ -299,11 +320,8 @@ namespace kits_test
     {
         modifier_down(modifier_command);
         push_key(SDL_Keycode(static_cast<unsigned char>(c)), true, injected_mod.load());
-        SDL_Event event;
-        SDL_zero(event);
-        event.type         = SDL_TEXTINPUT;
-        event.text.text[0] = c;
-        push(event);
+        char text[2] = {c, 0};
+        push_text(text);
         push_key(SDL_Keycode(static_cast<unsigned char>(c)), false, injected_mod.load());
         modifier_up(modifier_command);
     }
@@ -321,51 +339,48 @@ namespace kits_test
 
     void close()
     {
-        kits_detail::run_on_main(
-            []
-            {
-                std::vector<BWindow*>& list = kits_detail::windows();
-                SDL_Event event;
-                SDL_zero(event);
-                event.type         = SDL_WINDOWEVENT;
-                event.window.event = SDL_WINDOWEVENT_CLOSE;
-                if(!list.empty()) event.window.windowID = list.front()->WindowSystemState()->window_id;
-                SDL_PushEvent(&event);
-            });
+        SDL_Event event;
+        SDL_zero(event);
+        event.type         = SDL_WINDOWEVENT;
+        event.window.event = SDL_WINDOWEVENT_CLOSE;
+        push(event);
     }
 
     bool sync(double timeout_seconds)
     {
-        sync_state& state = syncs();
-        uintptr_t token;
-        {
-            std::lock_guard<std::mutex> guard(state.mutex);
-            token                = state.next_token++;
-            state.waiting[token] = 1;
-        }
-        // The barrier first passes the main thread's call queue (where
-        // resize() and close() wait), then SDL's event queue, then the window.
-        if(kits_detail::test_event_type == 0)
-        {
-            std::lock_guard<std::mutex> guard(state.mutex);
-            state.waiting.erase(token);
-            return false;
-        }
-        kits_detail::run_on_main(
-            [token]
+        auto deadline = deadline_after(timeout_seconds);
+        // The main thread's call queue first (where the injected events and
+        // resize() wait), then SDL's event queue, handled here as the main
+        // loop would: their messages are then in the windows' queues.
+        std::vector<BMessenger> windows;
+        bool ran = kits_detail::run_on_main_and_wait(
+            [&windows]
             {
                 SDL_Event event;
-                SDL_zero(event);
-                event.type       = kits_detail::test_event_type;
-                event.user.code  = test_code_sync;
-                event.user.data1 = reinterpret_cast<void*>(token);
-                SDL_PushEvent(&event);
+                while(SDL_PollEvent(&event)) kits_detail::dispatch_event(event);
+                for(BWindow* window : kits_detail::windows())
+                {
+                    if(window->IsRunning()) windows.push_back(BMessenger(window, window));
+                }
             });
-        std::unique_lock<std::mutex> guard(state.mutex);
-        bool passed = state.changed.wait_until(guard, deadline_after(timeout_seconds),
-                                               [&] { return !state.waiting.count(token); });
-        state.waiting.erase(token);
-        return passed;
+        if(!ran) return false;
+        // Each window handles a message behind them, then one behind what
+        // that handling queued (repaints); a window that is closing is not
+        // waited for.
+        BMessage barrier(sync_message);
+        for(int pass = 0; pass < 2; ++pass)
+        {
+            for(const BMessenger& window : windows)
+            {
+                auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                if(left.count() <= 0) return false;
+                BMessage reply;
+                if(window.SendMessage(&barrier, &reply, left.count()) == B_TIMED_OUT) return false;
+            }
+        }
+        // Presentations were queued to the main thread by those repaints.
+        return kits_detail::run_on_main_and_wait([] {}) && std::chrono::steady_clock::now() < deadline;
     }
 
     bool last_frame(frame* out)
@@ -419,16 +434,17 @@ namespace kits_test
 
     void override_program(bool fail_lookup, const char* path)
     {
-        std::lock_guard<std::mutex> guard(program_mutex);
-        program_mode = fail_lookup ? 1 : 2;
-        program_path = path ? path : "";
+        std::lock_guard<std::mutex> guard(roster_mutex);
+        if(be_roster != &stand_in_roster) real_roster = be_roster;
+        stand_in_roster.fail_lookup = fail_lookup;
+        stand_in_roster.path        = path ? path : "";
+        be_roster                   = &stand_in_roster;
     }
 
     void restore_program()
     {
-        std::lock_guard<std::mutex> guard(program_mutex);
-        program_mode = 0;
-        program_path.clear();
+        std::lock_guard<std::mutex> guard(roster_mutex);
+        if(be_roster == &stand_in_roster && real_roster) be_roster = real_roster;
     }
 
     void fail_bitmap_allocations(int skip, int count)
