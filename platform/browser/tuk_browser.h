@@ -1,0 +1,72 @@
+// The browser backend of the application shell, built with emscripten: the
+// window is a canvas element of the page (id "canvas"), the frame buffer
+// lives in the module's memory and is shown by converting it into the
+// canvas's bytes R, G, B, A and putting them on the canvas. Input, resizes
+// and idle ticks arrive through emscripten's HTML5 API on the page's one
+// thread, so no hook ever runs beside another. Private to the platform
+// library.
+//
+// The canvas follows the size the page gives it (when the window is
+// resizable), in device pixels: a CSS pixel is devicePixelRatio buffer
+// pixels. Mouse positions are taken relative to the canvas, scaled to buffer
+// pixels and truncated, y flipped with flip_y.
+#ifndef TUK_BROWSER_H
+#define TUK_BROWSER_H
+
+#include "tuk_platform_backend_p.h"
+
+#include <vector>
+
+namespace tuk
+{
+    class browser_backend : public platform_backend
+    {
+    public:
+        browser_backend(platform_support* support, pix_format_e format, bool flip_y);
+        ~browser_backend() override;
+
+        bool init(int width, int height, unsigned flags) override;
+        int run() override;
+        void caption(const char* text) override;
+        void invalidate(bool draw_first) override;
+        void message(const char* text) override;
+        std::int64_t clock_microseconds() const override;
+        const char* program_folder() const override { return ""; }
+        bool create_image(unsigned idx, unsigned width, unsigned height) override;
+        bool load_image(unsigned idx, const char* path) override;
+
+        // Event handlers, called by the HTML5 callbacks.
+        void mouse_down(double css_x, double css_y, unsigned buttons, unsigned modifiers);
+        void mouse_move(double css_x, double css_y, unsigned buttons, unsigned modifiers);
+        void mouse_up(double css_x, double css_y, unsigned modifiers);
+        // False when the key was not one the shell takes.
+        bool key_down(const char* key, unsigned modifiers);
+        void follow_page_size();
+        void tick();
+        void show_frame();
+
+    private:
+        void set_mouse_position(double css_x, double css_y);
+        bool make_frame(int width, int height);
+        void request_frame();
+
+        platform_support* support;
+        pix_format_e format;
+        bool flip_y;
+        bool resizable;
+        bool running;
+        std::vector<unsigned char> frame;   // the frame buffer, 4 bytes per pixel
+        std::vector<unsigned char> display; // the frame as the canvas takes it, R, G, B, A
+        int frame_width;                    // pixels; 0 before init
+        int frame_height;
+        std::vector<unsigned char> images[image_slot_count];
+        unsigned mouse_buttons; // buttons recorded at the last press
+        int mouse_x;            // last mouse position, buffer pixels
+        int mouse_y;
+        bool redraw_pending;  // call on_draw at the next frame
+        bool frame_requested; // an animation frame is on its way
+        double last_tick;     // milliseconds, of the last idle tick handled
+    };
+}
+
+#endif

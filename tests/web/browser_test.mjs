@@ -1,0 +1,308 @@
+// The demonstration page in headless Chromium, used as a person would: the
+// start-up frame, a wavy drag, the slider dragged and moved by the arrow
+// keys, a resized window and a high-density screen; and the same session
+// replayed by the desktop build, whose frame the canvas must equal byte for
+// byte. Any console error or uncaught exception fails the run.
+//
+//     node --test browser_test.mjs     with, in the environment,
+//     TUK_WEB_SITE    the browser build's output folder (index.html, .js, .wasm)
+//     TUK_REPLAY      the desktop build's tuk_replay_events program
+//     TUK_WEB_OUTPUT  where screenshots and frames are written
+//     TUK_CHROMIUM    the browser (default /usr/bin/chromium)
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+import { serve } from '../../web/serve.mjs';
+
+const site = process.env.TUK_WEB_SITE;
+const replay = process.env.TUK_REPLAY;
+const output = process.env.TUK_WEB_OUTPUT || fs.mkdtempSync(path.join(os.tmpdir(), 'tuk-web-'));
+const executable = process.env.TUK_CHROMIUM || '/usr/bin/chromium';
+fs.mkdirSync(output, { recursive: true });
+
+const caption = 'TUK Example. BSpline Interpolator';
+const usageHeight = 32; // CSS pixels of the usage line above the canvas
+
+// Colours of the demo: the curve's (204, 0, 0) at alpha 102 over white, the
+// slider's background, the thin line (0, 128, 178) at part coverage.
+const redOverWhite = [234, 153, 153];
+const sliderBackground = [255, 230, 204];
+const near = (p, q, tolerance) => p.every((v, i) => Math.abs(v - q[i]) <= tolerance);
+const isCurveRed = (p) => near(p, redOverWhite, 3);
+const isThinLine = (p) => p[2] > p[0] + 10 && p[0] < 250;
+const isPointerRed = (p) => p[0] > 180 && p[1] < 120 && p[2] < 120;
+const isDark = (p) => p[0] + p[1] + p[2] < 200;
+
+let server;
+let browser;
+const problems = []; // console errors and uncaught exceptions, with their page
+
+before(async () => {
+  assert.ok(site && fs.existsSync(path.join(site, 'index.html')), 'TUK_WEB_SITE has no index.html');
+  server = await serve(site, 0);
+  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync'];
+  // The browser's sandbox cannot start as root.
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  // Each launch runs on a fresh, temporary profile (its --user-data-dir).
+  browser = await chromium.launch({ executablePath: executable, headless: true, args });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+});
+
+// Opens the page in a new tab of the given viewport and pixel ratio and waits
+// for the first frame on the canvas.
+async function openDemo(name, width, height, deviceScaleFactor = 1) {
+  const context = await browser.newContext({ viewport: { width, height: height + usageHeight }, deviceScaleFactor });
+  const page = await context.newPage();
+  page.on('console', (m) => { if (m.type() === 'error') problems.push(`${name}: console: ${m.text()}`); });
+  page.on('pageerror', (e) => problems.push(`${name}: uncaught: ${e.message}`));
+  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  await page.waitForFunction(() => {
+    const canvas = document.getElementById('canvas');
+    if (!canvas || !canvas.tukContext) return false;
+    return canvas.tukContext.getImageData(10, 10, 1, 1).data[3] === 255;
+  });
+  return page;
+}
+
+// Two animation frames: whatever the last event asked to draw is shown.
+const settle = (page) => page.evaluate(() => new Promise((done) =>
+  requestAnimationFrame(() => requestAnimationFrame(done))));
+
+// The canvas's pixels as R, G, B, A bytes, with its size.
+async function canvasFrame(page) {
+  await settle(page);
+  const { width, height, base64 } = await page.evaluate(() => {
+    const canvas = document.getElementById('canvas');
+    const bytes = canvas.tukContext.getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return { width: canvas.width, height: canvas.height, base64: btoa(text) };
+  });
+  const data = Buffer.from(base64, 'base64');
+  return { width, height, data, pixel: (x, y) => [...data.subarray((y * width + x) * 4, (y * width + x) * 4 + 3)] };
+}
+
+const count = (frame, x1, y1, x2, y2, test) => {
+  let n = 0;
+  for (let y = y1; y <= y2; ++y) for (let x = x1; x <= x2; ++x) if (test(frame.pixel(x, y))) ++n;
+  return n;
+};
+
+// The mean x of the slider's red pointer in the bottom rows.
+function pointerCentre(frame, rows = 16, columns = 350) {
+  let sum = 0;
+  let n = 0;
+  for (let y = frame.height - rows; y < frame.height; ++y) {
+    for (let x = 0; x < columns; ++x) if (isPointerRed(frame.pixel(x, y))) { sum += x; ++n; }
+  }
+  return n ? sum / n : -1;
+}
+
+// A session of user actions on the page, written down as the desktop replay
+// reads it. Positions are canvas pixels (y down), at device pixel ratio 1.
+class Session {
+  constructor(page) { this.page = page; this.lines = []; this.buttons = 0; }
+  async move(x, y) {
+    await this.page.mouse.move(x, y + usageHeight);
+    this.lines.push(`move ${x} ${y} ${this.buttons}`);
+  }
+  async down(x, y) {
+    await this.move(x, y);
+    await this.page.mouse.down();
+    this.buttons = 1;
+    this.lines.push(`down ${x} ${y} 1`);
+  }
+  async up() {
+    await this.page.mouse.up();
+    this.buttons = 0;
+    const [x, y] = this.lines.at(-1).split(' ').slice(1, 3);
+    this.lines.push(`up ${x} ${y} 1`);
+  }
+  async key(name) {
+    const keys = { left: 'ArrowLeft', right: 'ArrowRight', up: 'ArrowUp', down: 'ArrowDown' };
+    await this.page.keyboard.press(keys[name]);
+    this.lines.push(`key ${name}`);
+  }
+  async resize(width, height) {
+    await this.page.setViewportSize({ width, height: height + usageHeight });
+    await this.page.waitForFunction(([w, h]) => {
+      const canvas = document.getElementById('canvas');
+      return canvas.width === w && canvas.height === h;
+    }, [width, height]);
+    this.lines.push(`resize ${width} ${height}`);
+  }
+}
+
+// The shaky wave of the desktop window test: a zigzag of +-4 pixels around
+// y = 200 + 80 sin(i / 12) is what the smoothing takes out.
+const waveY = (i) => Math.trunc(200 + 80 * Math.sin(i / 12.0) + (i % 2 ? 4 : -4));
+async function drawWave(session, x0 = 100, step = 5, points = 120) {
+  await session.down(x0, waveY(0));
+  for (let i = 1; i <= points; ++i) await session.move(x0 + i * step, waveY(i));
+  await session.up();
+}
+
+function writePpm(file, frame) {
+  const rgb = Buffer.alloc(frame.width * frame.height * 3);
+  for (let i = 0, j = 0; i < frame.data.length; i += 4, j += 3) frame.data.copy(rgb, j, i, i + 3);
+  fs.writeFileSync(file, Buffer.concat([Buffer.from(`P6\n${frame.width} ${frame.height}\n255\n`), rgb]));
+}
+
+function readPpm(file) {
+  const bytes = fs.readFileSync(file);
+  const header = bytes.subarray(0, 64).toString('latin1').match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
+  assert.ok(header, `${file} is no binary PPM`);
+  return { width: Number(header[1]), height: Number(header[2]), rgb: bytes.subarray(header[0].length) };
+}
+
+// The desktop build's frame after the same session, compared byte for byte.
+function assertSameAsDesktop(name, frame, lines) {
+  assert.ok(replay && fs.existsSync(replay), 'TUK_REPLAY names no replay program');
+  const sessionFile = path.join(output, `${name}.events`);
+  const desktopFile = path.join(output, `${name}-desktop.ppm`);
+  fs.writeFileSync(sessionFile, lines.join('\n') + '\n');
+  execFileSync(replay, [sessionFile, desktopFile], { stdio: ['ignore', 'inherit', 'inherit'], timeout: 120000 });
+  const desktop = readPpm(desktopFile);
+  writePpm(path.join(output, `${name}-browser.ppm`), frame);
+  assert.deepEqual([frame.width, frame.height], [desktop.width, desktop.height], 'frame sizes differ');
+  let differing = 0;
+  let first = null;
+  for (let p = 0; p < frame.width * frame.height; ++p) {
+    const browser = frame.data.subarray(p * 4, p * 4 + 4);
+    const native = desktop.rgb.subarray(p * 3, p * 3 + 3);
+    if (browser[0] !== native[0] || browser[1] !== native[1] || browser[2] !== native[2] || browser[3] !== 255) {
+      if (!first) first = `(${p % frame.width}, ${Math.floor(p / frame.width)}): browser ${[...browser]}, desktop ${[...native]}`;
+      ++differing;
+    }
+  }
+  assert.equal(differing, 0, `${differing} pixels differ, first at ${first}; frames in ${output}`);
+}
+
+test('the start-up frame is white with the slider and its label, and equals the desktop one', async () => {
+  const page = await openDemo('start-up', 800, 400);
+  assert.equal(await page.title(), caption);
+  assert.match(await page.textContent('#usage'), /left mouse button/);
+  const frame = await canvasFrame(page);
+  assert.deepEqual([frame.width, frame.height], [800, 400]);
+  assert.deepEqual(frame.pixel(700, 30), [255, 255, 255]);
+  assert.deepEqual(frame.pixel(400, 200), [255, 255, 255]);
+  assert.ok(near(frame.pixel(3, 391), sliderBackground, 1), `slider background ${frame.pixel(3, 391)}`);
+  // "Degree = 10" in dark strokes inside the slider's left part; the pointer at 10 of 1 ... 30.
+  assert.ok(count(frame, 5, 384, 100, 396, isDark) > 10, 'no label');
+  assert.ok(Math.abs(pointerCentre(frame) - (6 + 333 * 9 / 29)) < 1.5, `pointer at ${pointerCentre(frame)}`);
+  assertSameAsDesktop('start-up', frame, []);
+  await page.screenshot({ path: path.join(output, 'start-up.png') });
+  await page.context().close();
+});
+
+test('a wavy drag draws the red curve along it over the thin line; slider and keys change it', async () => {
+  const page = await openDemo('session', 800, 400);
+  const session = new Session(page);
+  await drawWave(session);
+  const drawn = await canvasFrame(page);
+  await page.screenshot({ path: path.join(output, 'drawn.png') });
+
+  // Along the wave, within a few pixels of the unshaken sine: the curve's red.
+  let red = 0;
+  for (let i = 10; i <= 110; i += 4) {
+    const x = 100 + i * 5;
+    const y = Math.trunc(200 + 80 * Math.sin(i / 12.0));
+    let found = false;
+    for (let dy = -3; dy <= 3 && !found; ++dy) found = isCurveRed(drawn.pixel(x, y + dy));
+    red += found;
+  }
+  assert.ok(red >= 24, `the red curve was found at ${red} of 26 places along the drag`);
+  // The raw line's zigzag shows as the thin blue-green line next to the curve.
+  assert.ok(count(drawn, 95, 130, 130, 240, isThinLine) > 0, 'no thin line near the start');
+  assert.deepEqual(drawn.pixel(700, 30), [255, 255, 255]);
+
+  // Drag the slider's pointer to the right: more passes, a smoother curve.
+  const before = pointerCentre(drawn);
+  const label = (frame) => {
+    const bytes = [];
+    for (let y = 384; y <= 396; ++y) for (let x = 5; x <= 100; ++x) bytes.push(...frame.pixel(x, y));
+    return bytes;
+  };
+  await session.down(109, 391);
+  for (let x = 120; x <= 250; x += 10) await session.move(x, 391);
+  await session.up();
+  const dragged = await canvasFrame(page);
+  await page.screenshot({ path: path.join(output, 'slider-dragged.png') });
+  const after = pointerCentre(dragged);
+  assert.ok(after > before + 120, `pointer moved from ${before} to ${after}`);
+  assert.notDeepEqual(label(dragged), label(drawn), 'the label did not change');
+  assert.ok(count(dragged, 0, 0, 799, 370, (p) => !near(p, [255, 255, 255], 0)) > 0, 'the curve is gone');
+  let curveChanged = 0;
+  for (let y = 0; y < 370; ++y) for (let x = 0; x < 800; ++x) {
+    if (dragged.pixel(x, y).some((v, c) => v !== drawn.pixel(x, y)[c])) ++curveChanged;
+  }
+  assert.ok(curveChanged > 100, `only ${curveChanged} pixels of the curve changed`);
+
+  // The slider is the current control now: each arrow moves it by 0.5 % of
+  // its range, 333 * 0.005 pixels.
+  for (let i = 0; i < 20; ++i) await session.key('left');
+  const keyed = await canvasFrame(page);
+  const moved = pointerCentre(keyed) - after;
+  assert.ok(Math.abs(moved + 20 * 333 * 0.005) < 1.5, `20 left arrows moved the pointer by ${moved}`);
+  assert.notDeepEqual(label(keyed), label(dragged), 'the label did not follow the keys');
+  for (let i = 0; i < 3; ++i) await session.key('right');
+
+  // A larger window: the buffer follows, the slider is scaled with it.
+  await session.resize(1000, 600);
+  const resized = await canvasFrame(page);
+  await page.screenshot({ path: path.join(output, 'resized.png') });
+  assert.deepEqual([resized.width, resized.height], [1000, 600]);
+  assert.deepEqual(resized.pixel(990, 10), [255, 255, 255]);
+  // The slider's background at (3, 8) of the 800 x 400 window (y up) is at
+  // (3.75, 12) of this one.
+  assert.ok(near(resized.pixel(3, 599 - 12), sliderBackground, 1), `slider at ${resized.pixel(3, 587)}`);
+  // The line keeps its coordinates, y up: it is now 200 pixels lower down.
+  assert.ok(count(resized, 100, 300, 700, 500, isCurveRed) > 100, 'the curve went away');
+  assert.equal(count(resized, 0, 0, 999, 250, isCurveRed), 0, 'curve pixels where the line was');
+  await drawWave(session, 300, 4, 100);
+
+  const final = await canvasFrame(page);
+  await page.screenshot({ path: path.join(output, 'session.png') });
+  assertSameAsDesktop('session', final, session.lines);
+  await page.context().close();
+});
+
+test('on a screen of two device pixels per CSS pixel the buffer and the mouse follow', async () => {
+  const page = await openDemo('device-pixels', 500, 300, 2);
+  const frame0 = await canvasFrame(page);
+  assert.deepEqual([frame0.width, frame0.height], [1000, 600]);
+  const cssSize = await page.evaluate(() => {
+    const box = document.getElementById('canvas').getBoundingClientRect();
+    return [box.width, box.height];
+  });
+  assert.deepEqual(cssSize, [500, 300]);
+  // A drag at CSS (100 ... 400, 150) lies at buffer (200 ... 800, 300).
+  await page.mouse.move(100, 150 + usageHeight);
+  await page.mouse.down();
+  for (let x = 110; x <= 400; x += 10) await page.mouse.move(x, 150 + usageHeight);
+  await page.mouse.up();
+  const frame = await canvasFrame(page);
+  await page.screenshot({ path: path.join(output, 'device-pixels.png') });
+  for (const x of [300, 500, 700]) {
+    let found = false;
+    for (let dy = -3; dy <= 3 && !found; ++dy) found = isCurveRed(frame.pixel(x, 300 + dy));
+    assert.ok(found, `no curve at buffer (${x}, 300)`);
+  }
+  assert.equal(count(frame, 0, 0, 999, 250, isCurveRed), 0, 'curve pixels far from the drag');
+  await page.context().close();
+});
+
+test('no console error and no uncaught exception', () => {
+  assert.deepEqual(problems, []);
+});
