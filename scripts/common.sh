@@ -12,6 +12,12 @@ TUK_DEMO_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev)
 TUK_PACKAGES=("${TUK_DEMO_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev
               libpng-dev libboost-dev xvfb xauth xdotool x11-utils imagemagick clang libclang-rt-14-dev)
 
+# Debian packages of the browser build (the compiler and the Node it runs
+# on, which also serves the page) and of its test (the browser it drives;
+# npm comes with Node, or from its own package where Node came without it).
+TUK_WEB_BUILD_PACKAGES=(emscripten nodejs)
+TUK_WEB_TEST_PACKAGES=(chromium)
+
 tuk_log() { printf '==> %s\n' "$*"; }
 
 # tuk_install_packages [package...]: installs those of the packages (by
@@ -75,4 +81,30 @@ tuk_ctest() {
     ' "$log"
     [ $status -eq 0 ] || echo "whole output in $log" >&2
     return $status
+}
+
+# tuk_build_web DIR: configure (once) and build the browser build into DIR
+# with emscripten; the demo's page ends up in DIR/bin.
+tuk_build_web() {
+    local dir=$1; shift
+    # Emscripten's JavaScript optimiser finds its modules through NODE_PATH.
+    export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+    tuk_quiet "$dir/configure.log" emcmake cmake -S "$TUK_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@"
+    tuk_quiet "$dir/build.log" cmake --build "$dir" -j "$TUK_JOBS"
+    grep -E 'warning[:[]' "$dir/build.log" >&2 || true
+}
+
+# Installs the browser test's Debian packages and its npm packages as its
+# lock file pins them.
+tuk_install_web_test_packages() {
+    local dir="$TUK_ROOT/tests/web"
+    tuk_install_packages "${TUK_WEB_TEST_PACKAGES[@]}"
+    command -v npm >/dev/null 2>&1 || tuk_install_packages npm
+    local pinned installed
+    pinned=$(node -p "require('$dir/package-lock.json').packages['node_modules/playwright-core'].version")
+    installed=$(node -p "require('$dir/node_modules/playwright-core/package.json').version" 2>/dev/null || true)
+    if [ "$pinned" != "$installed" ]; then
+        tuk_log "installing the browser test's npm packages"
+        (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+    fi
 }

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything under build/ and runs every
 # test: the normal build, the installed package, the sanitizer build, a
-# short run of each benchmark and fuzz target, and the real-window test.
+# short run of each benchmark and fuzz target, the real-window test, and the
+# browser build (build-web/) in headless Chromium.
 source "$(dirname "$0")/common.sh"
 cd "$TUK_ROOT"
 
 tuk_install_packages
+tuk_install_packages "${TUK_WEB_BUILD_PACKAGES[@]}"
+tuk_install_web_test_packages
 
 # The sources follow .clang-format; the layout is checked with the
 # clang-format this machine kind ships (14), whose output it was made with.
@@ -65,5 +68,15 @@ for script in tests/x11/*.sh; do
     tuk_log "real window: $(basename "$script")"
     bash "$script"
 done
+
+tuk_log "browser build"
+tuk_build_web build-web
+tuk_log "browser test: the page in headless Chromium, and the same session on the desktop"
+TUK_WEB_SITE="$TUK_ROOT/build-web/bin" TUK_REPLAY="$TUK_ROOT/build/bin/tuk_replay_events" \
+    TUK_WEB_OUTPUT="$TUK_ROOT/build-web/test-output" \
+    tuk_quiet build-web/browser-test.log node --test --test-reporter=tap tests/web/browser_test.mjs
+grep -E '^# (tests|pass|fail) ' build-web/browser-test.log
+tuk_log "browser redraw timing against the desktop"
+node bench/browser/run.mjs build-web/bin build/bin/tuk_redraw_timing
 
 tuk_log "all tests passed"
