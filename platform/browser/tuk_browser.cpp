@@ -149,13 +149,14 @@ namespace tuk
     browser_backend::browser_backend(platform_support* support_, pix_format_e format_, bool flip_y_) :
             support(support_), format(format_), flip_y(flip_y_), resizable(false), running(false),
             frame_width(0), frame_height(0), mouse_buttons(0), mouse_x(0), mouse_y(0), redraw_pending(true),
-            frame_requested(false), last_tick(0)
+            frame_requested(false), last_tick(0), ticker(0)
     {
     }
 
     browser_backend::~browser_backend()
     {
         if(!running) return;
+        emscripten_clear_interval(ticker);
         emscripten_html5_remove_all_event_listeners();
     }
 
@@ -192,7 +193,7 @@ namespace tuk
         emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, on_mouse_up);
         emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, on_key_down);
         emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, on_resize);
-        emscripten_set_interval(on_tick, tick_interval, this);
+        ticker = emscripten_set_interval(on_tick, tick_interval, this);
         follow_page_size();
         request_frame();
         // The page's event loop delivers everything from here on; the

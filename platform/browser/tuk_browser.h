@@ -66,6 +66,7 @@ namespace tuk
         bool redraw_pending;  // call on_draw at the next frame
         bool frame_requested; // an animation frame is on its way
         double last_tick;     // milliseconds, of the last idle tick handled
+        long ticker;          // the idle ticks' interval, once running
     };
 }
 
