@@ -27,16 +27,21 @@ namespace tuk
         typedef pixel_formats_rgb<blender_rgb<rgba8, order_bgr>> pixfmt_type;
         typedef renderer_base<pixfmt_type> base_renderer_type;
         typedef renderer_scanline_aa_solid<base_renderer_type> solid_renderer_type;
-        typedef rasterizer_scanline_aa<1, 8> rasterizer_type;
-        typedef scanline_p<unsigned char, short> scanline_type;
     }
 
     void average_polyline(path_storage& src, path_storage& dst, unsigned passes)
     {
-        unsigned n = src.size();
-        if(n <= 2) return;
-
         pod_deque<point_type, 6> points;
+        average_polyline(src, dst, passes, points);
+    }
+
+    void average_polyline(path_storage& src, path_storage& dst, unsigned passes,
+                          pod_deque<point_type, 6>& points)
+    {
+        const unsigned n = src.size();
+        if(n <= 2 || passes == 0) return;
+
+        points.remove_all();
         for(unsigned i = 0; i < n; ++i)
         {
             double x, y;
@@ -44,16 +49,20 @@ namespace tuk
             points.add(point_type(x, y));
         }
 
-        for(unsigned pass = 0; pass < passes; ++pass)
+        // Every pass but the last is done in place: the point before i is
+        // kept as it was before this pass replaced it, so that each pass
+        // reads only the previous pass's points.
+        for(unsigned pass = 0; pass + 1 < passes; ++pass)
         {
-            dst.remove_all();
+            point_type before = points[0];
             for(unsigned i = 0; i < n; ++i)
             {
-                double sx = points[i].x, sy = points[i].y, k = 1.0;
+                const point_type here = points[i];
+                double sx = here.x, sy = here.y, k = 1.0;
                 if(i > 0)
                 {
-                    sx += points[i - 1].x;
-                    sy += points[i - 1].y;
+                    sx += before.x;
+                    sy += before.y;
                     k = 2.0;
                 }
                 if(i + 1 < n)
@@ -62,27 +71,44 @@ namespace tuk
                     sy += points[i + 1].y;
                     k += 1.0;
                 }
-                if(i == 0)
-                    dst.move_to(sx / k, sy / k);
-                else
-                    dst.line_to(sx / k, sy / k);
+                points[i] = point_type(sx / k, sy / k);
+                before    = here;
             }
-            if(pass + 1 == passes) break;
+        }
 
-            // The next pass reads this pass's points only.
-            points.remove_all();
-            for(unsigned i = 0; i < n; ++i)
+        dst.remove_all();
+        for(unsigned i = 0; i < n; ++i)
+        {
+            double sx = points[i].x, sy = points[i].y, k = 1.0;
+            if(i > 0)
             {
-                double x, y;
-                dst.vertex_at(i, &x, &y);
-                points.add(point_type(x, y));
+                sx += points[i - 1].x;
+                sy += points[i - 1].y;
+                k = 2.0;
             }
+            if(i + 1 < n)
+            {
+                sx += points[i + 1].x;
+                sy += points[i + 1].y;
+                k += 1.0;
+            }
+            if(i == 0)
+                dst.move_to(sx / k, sy / k);
+            else
+                dst.line_to(sx / k, sy / k);
         }
     }
 
     the_application::the_application(pix_format_e format, bool flip_y) :
-            platform_support(format, flip_y), degree_slider(slider_x1, slider_y1, slider_x2, slider_y2, false)
+            platform_support(format, flip_y),
+            degree_slider(slider_x1, slider_y1, slider_x2, slider_y2, false), thin_line(drawn_path),
+            curve(smoothed_path), curve_stroke(curve)
     {
+        thin_line.vertex_generator().width(thin_line_width);
+        curve.vertex_generator().parameter_step(curve_step);
+        curve_stroke.vertex_generator().width(curve_width);
+        curve_stroke.vertex_generator().line_join(join_round);
+        curve_stroke.vertex_generator().line_cap(cap_round);
     }
 
     void the_application::on_init() {}
@@ -123,31 +149,22 @@ namespace tuk
         pixfmt_type pixf(rbuf_window());
         base_renderer_type rb(pixf);
         solid_renderer_type ren(rb);
-        scanline_type sl;
-        rasterizer_type ras;
+        rasterizer.reset();
 
         rb.clear(rgba8(white));
 
-        conv_adaptor_vcgen<path_storage, vcgen_stroke, null_markers> thin_line(drawn_path);
-        thin_line.vertex_generator().width(thin_line_width);
-        ras.add_path(thin_line);
+        rasterizer.add_path(thin_line);
         ren.color(rgba8(thin_line_color));
-        render_scanlines(ras, sl, ren);
+        render_scanlines(rasterizer, scanline, ren);
 
-        path_storage smoothed;
-        average_polyline(drawn_path, smoothed, passes());
+        smoothed_path.remove_all();
+        average_polyline(drawn_path, smoothed_path, passes(), smoothing_points);
 
-        conv_bspline<path_storage> curve(smoothed);
-        curve.vertex_generator().parameter_step(curve_step);
-        conv_adaptor_vcgen<conv_bspline<path_storage>, vcgen_stroke, null_markers> curve_stroke(curve);
-        curve_stroke.vertex_generator().width(curve_width);
-        curve_stroke.vertex_generator().line_join(join_round);
-        curve_stroke.vertex_generator().line_cap(cap_round);
         ren.color(rgba8(curve_color));
-        ras.add_path(curve_stroke);
-        render_scanlines(ras, sl, ren);
+        rasterizer.add_path(curve_stroke);
+        render_scanlines(rasterizer, scanline, ren);
 
-        render_ctrl(ras, sl, ren, degree_slider);
+        render_ctrl(rasterizer, scanline, ren, degree_slider);
     }
 
     void prepare_demo(the_application& app)

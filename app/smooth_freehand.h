@@ -15,6 +15,11 @@ namespace tuk
     // source of two vertices or fewer, or zero passes, leaves dst untouched.
     void average_polyline(path_storage& src, path_storage& dst, unsigned passes);
 
+    // The same, with the working copy of the points in `points`, whose
+    // memory is kept for the next call.
+    void average_polyline(path_storage& src, path_storage& dst, unsigned passes,
+                          pod_deque<point_type, 6>& points);
+
     class the_application : public platform_support
     {
     public:
@@ -42,8 +47,22 @@ namespace tuk
         unsigned passes() const { return unsigned(degree_slider.value()); }
 
     private:
+        typedef conv_adaptor_vcgen<path_storage, vcgen_stroke, null_markers> line_stroke_type;
+        typedef conv_adaptor_vcgen<conv_bspline<path_storage>, vcgen_stroke, null_markers> curve_stroke_type;
+
         slider_ctrl<rgba8> degree_slider;
         path_storage drawn_path;
+
+        // The pipeline of on_draw. Only their memory outlives a redraw, so
+        // that a redraw of a line no longer than before allocates nothing;
+        // every redraw rebuilds all their content from drawn_path.
+        rasterizer_scanline_aa<1, 8> rasterizer;
+        scanline_p<unsigned char, short> scanline;
+        pod_deque<point_type, 6> smoothing_points;
+        path_storage smoothed_path;
+        line_stroke_type thin_line;
+        conv_bspline<path_storage> curve;
+        curve_stroke_type curve_stroke;
     };
 
     // Configures the slider (range 1 to 30, value 10, its label), registers

@@ -20,10 +20,12 @@ namespace tuk
     {
         if(max > 2 && max > point_capacity)
         {
-            // One array laid out as [second derivatives | abscissae | ordinates].
-            // Zeroed, so that evaluating before prepare() reads defined values.
+            // One array laid out as [second derivatives | abscissae | ordinates
+            // | prepare's working rows], so that preparing again allocates
+            // nothing. Zeroed, so that evaluating before prepare() reads
+            // defined values.
             delete[] second_derivatives;
-            second_derivatives = new double[3 * max]();
+            second_derivatives = new double[working_rows_offset * max + 3 * max]();
             point_capacity     = max;
             abscissae          = second_derivatives + max;
             ordinates          = second_derivatives + 2 * max;
@@ -51,10 +53,12 @@ namespace tuk
 
             // The system complement[k] M[k-1] + 2 M[k] + ratio[k] M[k+1] = rhs[k],
             // with M[0] = M[n-1] = 0 (natural ends).
-            double* scratch    = new double[3 * n]();
-            double* ratio      = scratch;
-            double* complement = scratch + n;
-            double* rhs        = scratch + 2 * n;
+            // The first entry of each working row is read before any is
+            // written (as the zero of the natural end).
+            double* ratio      = second_derivatives + working_rows_offset * point_capacity;
+            double* complement = ratio + point_capacity;
+            double* rhs        = complement + point_capacity;
+            ratio[0] = complement[0] = rhs[0] = 0.0;
 
             double d = abscissae[1] - abscissae[0];
             double e = (ordinates[1] - ordinates[0]) / d;
@@ -86,7 +90,6 @@ namespace tuk
                 ratio[k]              = ratio[k] * ratio[k + 1] + rhs[k];
                 second_derivatives[k] = ratio[k];
             }
-            delete[] scratch;
         }
         last_interval = -1;
     }

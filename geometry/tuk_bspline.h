@@ -59,6 +59,10 @@ namespace tuk
         double extrapolation_left(double x) const;
         double extrapolation_right(double x) const;
 
+        // Where prepare's three working rows start in the storage, in units
+        // of point_capacity.
+        static constexpr int working_rows_offset = 3;
+
         int point_capacity;         // points the storage can hold; 0 before the first allocation
         int num_points;             // points added since the last init
         double* abscissae;          // x values
