@@ -22,6 +22,9 @@ namespace
     }
 }
 
+// The non-throwing array new is the test kits' own (it can be told to fail)
+// and calls the counted one.
+//
 // GCC sees new[] and delete[] inlined into malloc and free and takes them for
 // a mismatched pair; here they are the matching replacements.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -31,11 +34,6 @@ namespace
 void* operator new(std::size_t size) { return counted_allocate(size); }
 void* operator new[](std::size_t size) { return counted_allocate(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    ++allocations;
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
 {
     ++allocations;
     return std::malloc(size ? size : 1);
