@@ -71,20 +71,22 @@ namespace tuk
         }
     }
 
-    // Copies N bytes per pixel unchanged; the rows may overlap.
+    /// Copies N bytes per pixel unchanged; the rows may overlap.
     template <unsigned N> class color_conv_same
     {
     public:
+        /// Converts width pixels of one row from src to dst.
         void operator()(unsigned char* dst, const unsigned char* src, unsigned width) const
         {
             std::memmove(dst, src, static_cast<std::size_t>(width) * N);
         }
     };
 
-    // 4 bytes to 4 bytes: destination byte k takes source byte I(k+1).
+    /// 4 bytes to 4 bytes: destination byte k takes source byte I(k+1).
     template <int I1, int I2, int I3, int I4> class color_conv_rgba32
     {
     public:
+        /// Converts width pixels of one row from src to dst.
         void operator()(unsigned char* dst, const unsigned char* src, unsigned width) const
         {
             for(unsigned i = 0; i < width; ++i, dst += 4, src += 4)
@@ -94,10 +96,11 @@ namespace tuk
         }
     };
 
-    // 5-5-5 word to 4 bytes; R, G, B, A are the destination positions.
+    /// 5-5-5 word to 4 bytes; R, G, B, A are the destination positions.
     template <int R, int G, int B, int A> class color_conv_rgb555_rgba32
     {
     public:
+        /// Converts width pixels of one row from src to dst.
         void operator()(unsigned char* dst, const unsigned char* src, unsigned width) const
         {
             for(unsigned i = 0; i < width; ++i, dst += 4, src += 2)
@@ -109,10 +112,11 @@ namespace tuk
         }
     };
 
-    // 5-6-5 word to 4 bytes (opaque); R, G, B, A are the destination positions.
+    /// 5-6-5 word to 4 bytes (opaque); R, G, B, A are the destination positions.
     template <int R, int G, int B, int A> class color_conv_rgb565_rgba32
     {
     public:
+        /// Converts width pixels of one row from src to dst.
         void operator()(unsigned char* dst, const unsigned char* src, unsigned width) const
         {
             for(unsigned i = 0; i < width; ++i, dst += 4, src += 2)
@@ -124,11 +128,12 @@ namespace tuk
         }
     };
 
-    // 3 bytes read as R, G, B to 4 bytes (opaque); R, G, B, A are the
-    // destination positions.
+    /// 3 bytes read as R, G, B to 4 bytes (opaque); R, G, B, A are the
+    /// destination positions.
     template <int R, int G, int B, int A> class color_conv_rgb24_rgba32
     {
     public:
+        /// Converts width pixels of one row from src to dst.
         void operator()(unsigned char* dst, const unsigned char* src, unsigned width) const
         {
             for(unsigned i = 0; i < width; ++i, dst += 4, src += 3)
@@ -138,11 +143,12 @@ namespace tuk
         }
     };
 
-    // 4 bytes to a 5-5-5 word; R, G, B, A are the source positions. The alpha
-    // flag is set from alpha >= 128.
+    /// 4 bytes to a 5-5-5 word; R, G, B, A are the source positions. The alpha
+    /// flag is set from alpha >= 128.
     template <int R, int G, int B, int A> class color_conv_rgba32_rgb555
     {
     public:
+        /// Converts width pixels of one row from src to dst.
         void operator()(unsigned char* dst, const unsigned char* src, unsigned width) const
         {
             for(unsigned i = 0; i < width; ++i, dst += 2, src += 4)
@@ -154,10 +160,11 @@ namespace tuk
         }
     };
 
-    // 4 bytes to a 5-6-5 word, alpha dropped; R, G, B are the source positions.
+    /// 4 bytes to a 5-6-5 word, alpha dropped; R, G, B are the source positions.
     template <int R, int G, int B> class color_conv_rgba32_rgb565
     {
     public:
+        /// Converts width pixels of one row from src to dst.
         void operator()(unsigned char* dst, const unsigned char* src, unsigned width) const
         {
             for(unsigned i = 0; i < width; ++i, dst += 2, src += 4)
@@ -169,11 +176,12 @@ namespace tuk
         }
     };
 
-    // 4 bytes to 3 bytes written as R, G, B, alpha dropped; R, G, B are the
-    // source positions.
+    /// 4 bytes to 3 bytes written as R, G, B, alpha dropped; R, G, B are the
+    /// source positions.
     template <int R, int G, int B> class color_conv_rgba32_rgb24
     {
     public:
+        /// Converts width pixels of one row from src to dst.
         void operator()(unsigned char* dst, const unsigned char* src, unsigned width) const
         {
             for(unsigned i = 0; i < width; ++i, dst += 3, src += 4)

@@ -71,86 +71,120 @@ namespace tuk
 
     class platform_backend;
 
+    /// The application shell: one window with its frame buffer, its event hooks, controls, timer and image slots; derive from it and override the hooks.
     class platform_support
     {
     public:
+        /// A shell whose frame buffer has the pixel format format; flip_y makes y grow upwards (row 0 at the bottom).
         platform_support(pix_format_e format, bool flip_y);
         virtual ~platform_support();
         platform_support(const platform_support&)            = delete;
         platform_support& operator=(const platform_support&) = delete;
 
-        // The window caption; at most 255 characters are kept (longer text
-        // is cut at a character boundary).
+        /// The window caption; at most 255 characters are kept (longer text
+        /// is cut at a character boundary).
         void caption(const char* text);
+        /// The window caption.
         const char* caption() const { return caption_text; }
 
+        /// The frame buffer's pixel format.
         pix_format_e format() const { return m_format; }
+        /// True when y grows upwards.
         bool flip_y() const { return m_flip_y; }
+        /// Bits per stored pixel of the frame buffer.
         unsigned bpp() const { return m_bpp; }
 
-        // False: on_idle() is called about every 40 ms. Read at each tick.
+        /// False: on_idle() is called about every 40 ms. Read at each tick.
         bool wait_mode() const { return m_wait_mode.load(std::memory_order_relaxed); }
+        /// Sets wait mode: true waits for events, false also calls on_idle() every 40 ms or so.
         void wait_mode(bool wait) { m_wait_mode.store(wait, std::memory_order_relaxed); }
 
+        /// Starts the millisecond timer read by elapsed_time().
         void start_timer();
-        double elapsed_time() const; // milliseconds since start_timer()
+        double elapsed_time() const; ///< milliseconds since start_timer()
 
+        /// The window system's drawing handle; null on these backends.
         void* raw_display_handler() { return nullptr; }
 
-        // A modal message box "TUK Message" with the button "Ok"; returns
-        // when it is dismissed. Without a window system that can show one,
-        // the text goes to the standard error stream.
+        /// A modal message box "TUK Message" with the button "Ok"; returns
+        /// when it is dismissed. Without a window system that can show one,
+        /// the text goes to the standard error stream.
         void message(const char* text);
 
-        // Creates the frame buffer and prepares the (still hidden) window;
-        // on_resize() arrives before it returns. False when no frame buffer
-        // could be made (for one, when no window can be opened at all).
+        /// Creates the frame buffer and prepares the (still hidden) window;
+        /// on_resize() arrives before it returns. False when no frame buffer
+        /// could be made (for one, when no window can be opened at all).
         bool init(unsigned width, unsigned height, unsigned flags);
-        // Shows the window and handles its events until it is closed; 0 then.
+        /// Shows the window and handles its events until it is closed; 0 then.
         int run();
 
-        // A repaint that calls on_draw() first, and one that only shows the
-        // frame buffer again. Callable from any thread once init() ran.
+        /// A repaint that calls on_draw() first, and one that only shows the
+        /// frame buffer again. Callable from any thread once init() ran.
         void force_redraw();
+        /// Shows the frame buffer again without calling on_draw().
         void update_window();
 
+        /// Registers a control (not owned): it gets events first and follows the resize transform.
         void add_ctrl(ctrl& control);
 
-        // The transform carrying the initial window's coordinates to a window
-        // of width x height; recomputed at every change of the window's size.
+        /// The transform carrying the initial window's coordinates to a window
+        /// of width x height; recomputed at every change of the window's size.
         void trans_affine_resizing(int width, int height);
+        /// The current resize transform, initial window coordinates to pixels.
         const trans_affine& trans_affine_resizing() const { return resize_matrix; }
 
+        /// Width of the frame buffer, pixels.
         double width() const { return window_buffer.width(); }
+        /// Height of the frame buffer, pixels.
         double height() const { return window_buffer.height(); }
+        /// Width given to init(), pixels.
         double initial_width() const { return m_initial_width; }
+        /// Height given to init(), pixels.
         double initial_height() const { return m_initial_height; }
+        /// The flags given to init().
         unsigned window_flags() const { return m_window_flags; }
 
+        /// The frame buffer, to draw into in on_draw().
         row_ptr_cache<unsigned char>& rbuf_window() { return window_buffer; }
-        // idx below image_slot_count; not checked.
+        /// idx below image_slot_count; not checked.
         row_ptr_cache<unsigned char>& rbuf_img(unsigned idx) { return image_buffers[idx]; }
 
-        // Image slots. File names are resolved against the program's folder.
+        /// Image slots. File names are resolved against the program's folder.
         const char* img_ext() const { return ""; }
+        /// file_name resolved against the program's folder (valid until the next call).
         const char* full_file_name(const char* file_name);
+        /// Reads an image file into slot idx, converted to the frame buffer's format; false on failure.
         bool load_img(unsigned idx, const char* file);
+        /// Writes slot idx to an image file; false on failure.
         bool save_img(unsigned idx, const char* file);
+        /// Makes slot idx a blank image of width x height pixels (0: the window's size).
         bool create_img(unsigned idx, unsigned width = 0, unsigned height = 0);
+        /// Copies slot idx into the frame buffer (the common part).
         void copy_img_to_window(unsigned idx);
+        /// Copies the frame buffer into slot idx, resized to it.
         void copy_window_to_img(unsigned idx);
+        /// Copies slot idx_from into slot idx_to, resized to it.
         void copy_img_to_img(unsigned idx_to, unsigned idx_from);
 
-        // Hooks; each does nothing here.
+        /// Hooks; each does nothing here.
         virtual void on_init() {}
+        /// The frame buffer has a new size, width x height pixels.
         virtual void on_resize(int /*width*/, int /*height*/) {}
+        /// Called about every 40 ms when wait mode is off.
         virtual void on_idle() {}
+        /// The mouse moved to (x, y), pixels (y up when flip_y); flags: the held buttons and modifiers.
         virtual void on_mouse_move(int /*x*/, int /*y*/, unsigned /*flags*/) {}
+        /// A button was pressed at (x, y), pixels; flags: which, and the modifiers.
         virtual void on_mouse_button_down(int /*x*/, int /*y*/, unsigned /*flags*/) {}
+        /// A button was released at (x, y), pixels; flags: which, and the modifiers.
         virtual void on_mouse_button_up(int /*x*/, int /*y*/, unsigned /*flags*/) {}
+        /// A key was pressed with the mouse at (x, y): key is an arrow key code or the first byte of its text.
         virtual void on_key(int /*x*/, int /*y*/, unsigned /*key*/, unsigned /*flags*/) {}
+        /// A control changed its value.
         virtual void on_ctrl_change() {}
+        /// Draw the whole picture into rbuf_window().
         virtual void on_draw() {}
+        /// A hook for drawing through the window system's own handle after on_draw(); the backends here never call it.
         virtual void on_post_draw(void* /*raw_handler*/) {}
 
     private:

@@ -20,11 +20,13 @@ namespace tuk
         aspect_slice   = 2  // one scale, the larger: the world is narrowed
     };
 
+    /// Maps a world rectangle onto a device rectangle, stretched or at one uniform scale.
     class trans_viewport
     {
     public:
         trans_viewport() {}
 
+        /// The world rectangle, caller's units.
         void set_world(double x1, double y1, double x2, double y2)
         {
             world_x1 = x1;
@@ -34,6 +36,7 @@ namespace tuk
             update();
         }
 
+        /// The device rectangle, caller's units (pixels for the shell).
         void set_device(double x1, double y1, double x2, double y2)
         {
             device_x1 = x1;
@@ -43,7 +46,7 @@ namespace tuk
             update();
         }
 
-        // Any mode other than aspect_stretch and aspect_meet acts as aspect_slice.
+        /// Any mode other than aspect_stretch and aspect_meet acts as aspect_slice.
         void set_aspect(double alignment_x, double alignment_y, int mode)
         {
             align_x     = alignment_x;
@@ -52,10 +55,10 @@ namespace tuk
             update();
         }
 
-        // Recomputes the fitted world, the device origin and the two scales.
-        // A rectangle of zero width or height has no meaningful aspect: the
-        // adjustment is skipped then, and a scale over a zero world extent
-        // is taken as 1, so the matrix never holds an infinity or a NaN.
+        /// Recomputes the fitted world, the device origin and the two scales.
+        /// A rectangle of zero width or height has no meaningful aspect: the
+        /// adjustment is skipped then, and a scale over a zero world extent
+        /// is taken as 1, so the matrix never holds an infinity or a NaN.
         void update()
         {
             double wx1 = world_x1, wy1 = world_y1, wx2 = world_x2, wy2 = world_y2;
@@ -90,6 +93,7 @@ namespace tuk
             y_scale         = wy2 != wy1 ? (dy2 - dy1) / (wy2 - wy1) : 1.0;
         }
 
+        /// The mapping as an affine matrix.
         trans_affine to_matrix() const
         {
             trans_affine m = affine_translation(-fit_x1, -fit_y1);
@@ -98,7 +102,7 @@ namespace tuk
             return m;
         }
 
-        // The world rectangle actually mapped onto the device.
+        /// The world rectangle actually mapped onto the device.
         void fitted_world(double* x1, double* y1, double* x2, double* y2) const
         {
             *x1 = fit_x1;
