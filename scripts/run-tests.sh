@@ -31,6 +31,12 @@ tuk_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUK_BUILD_TESTS=ON \
 tuk_log "tests"
 tuk_ctest build
 
+# Every public class and member is documented; a warning fails the target.
+if command -v doxygen >/dev/null 2>&1; then
+    tuk_log "API reference (doxygen, no warnings allowed)"
+    tuk_quiet build/docs.log cmake --build build --target docs
+fi
+
 # A program of a user's built against the installed package, once through
 # CMake and once through pkg-config; then the same against shared libraries.
 # consumer_strict compiles the examples with a user's strict warning flags,
