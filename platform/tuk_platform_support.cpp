@@ -33,6 +33,7 @@ namespace tuk
             length = sizeof(caption_text) - 1;
             while(length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) { --length; }
         }
+        std::lock_guard<std::mutex> guard(m_caption_mutex);
         std::memcpy(caption_text, text, length);
         caption_text[length] = 0;
         backend->caption(caption_text);

@@ -22,6 +22,7 @@
 #include "tuk_trans_viewport.h"
 
 #include <atomic>
+#include <mutex>
 #include <cstdint>
 
 namespace tuk
@@ -82,7 +83,10 @@ namespace tuk
         platform_support& operator=(const platform_support&) = delete;
 
         /// The window caption; at most 255 characters are kept (longer text
-        /// is cut at a character boundary).
+        /// is cut at a character boundary). Setting it is safe from any thread
+        /// at any time, also while the window closes; the text returned by
+        /// caption() is the shell's own copy, to be read where no other thread
+        /// sets it meanwhile.
         void caption(const char* text);
         /// The window caption.
         const char* caption() const { return caption_text; }
@@ -119,7 +123,9 @@ namespace tuk
         int run();
 
         /// A repaint that calls on_draw() first, and one that only shows the
-        /// frame buffer again. Callable from any thread once init() ran.
+        /// frame buffer again. Safe from any thread at any time: before init()
+        /// and after the window has gone they do nothing; from a hook they
+        /// take effect after it returns.
         void force_redraw();
         /// Shows the frame buffer again without calling on_draw().
         void update_window();
@@ -150,6 +156,9 @@ namespace tuk
         row_ptr_cache<unsigned char>& rbuf_img(unsigned idx) { return image_buffers[idx]; }
 
         /// Image slots. File names are resolved against the program's folder.
+        /// load_img reads the size a file declares before decoding it and
+        /// refuses pictures of more than 2^25 pixels (8192 x 4096, say) or
+        /// 65536 pixels a side, with a line on the standard error stream.
         const char* img_ext() const { return ""; }
         /// file_name resolved against the program's folder (valid until the next call).
         const char* full_file_name(const char* file_name);
@@ -200,6 +209,7 @@ namespace tuk
         std::atomic<bool> m_wait_mode; // set from any thread, read at each tick
         bool m_flip_y;
         char caption_text[256];
+        std::mutex m_caption_mutex; // one caption at a time, in the shell and the window
         int m_initial_width;
         int m_initial_height;
         trans_affine resize_matrix;

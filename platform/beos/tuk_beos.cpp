@@ -86,7 +86,7 @@ namespace tuk
         app = nullptr;
     }
 
-    TUKView* beos_backend::view() const { return app && app->window ? app->window->view : nullptr; }
+    TUKView* beos_backend::view() const { return app ? app->view() : nullptr; }
 
     bool beos_backend::init(int width, int height, unsigned flags)
     {
@@ -100,25 +100,17 @@ namespace tuk
         return 0;
     }
 
+    // The window is never locked from here: a caller on another thread
+    // would wait for whatever hook runs, and the window may be closing.
+    // Requests travel as messages to the window's thread instead.
     void beos_backend::caption(const char* text)
     {
-        TUKWindow* window = app ? app->window : nullptr;
-        if(window && window->Lock())
-        {
-            window->SetTitle(text);
-            window->Unlock();
-        }
+        if(app) app->set_title(text);
     }
 
     void beos_backend::invalidate(bool draw_first)
     {
-        TUKView* v = view();
-        if(v && v->LockLooper())
-        {
-            if(draw_first) v->redraw_pending = true;
-            v->Invalidate();
-            v->UnlockLooper();
-        }
+        if(app) app->post_to_view(draw_first ? TUKView::msg_redraw : TUKView::msg_show);
     }
 
     void beos_backend::message(const char* text)
@@ -239,7 +231,9 @@ namespace tuk
     TUKApplication::~TUKApplication()
     {
         // The kits delete a window that is still there with the application.
+        std::lock_guard<std::mutex> guard(window_mutex);
         if(window) window->application = nullptr;
+        window = nullptr;
     }
 
     void TUKApplication::ReadyToRun()
@@ -271,9 +265,34 @@ namespace tuk
         }
         else { delete bitmap; }
 
-        window->view = view;
         window->AddChild(view);
+        {
+            // Repaints asked for from now on reach the view.
+            std::lock_guard<std::mutex> guard(window_mutex);
+            window->view = view;
+        }
         return view->bitmap != nullptr;
+    }
+
+    bool TUKApplication::post_to_view(uint32 what)
+    {
+        std::lock_guard<std::mutex> guard(window_mutex);
+        if(!window || !window->view) return false;
+        return window->PostMessage(what, window->view) == B_OK;
+    }
+
+    bool TUKApplication::set_title(const char* text)
+    {
+        std::lock_guard<std::mutex> guard(window_mutex);
+        if(!window) return false;
+        window->SetTitle(text); // thread-safe in the kits: the title is kept under a lock of its own
+        return true;
+    }
+
+    TUKView* TUKApplication::view()
+    {
+        std::lock_guard<std::mutex> guard(window_mutex);
+        return window ? window->view : nullptr;
     }
 
     // -----------------------------------------------------------------------
@@ -288,7 +307,9 @@ namespace tuk
 
     TUKWindow::~TUKWindow()
     {
-        if(application && application->window == this) application->window = nullptr;
+        if(!application) return;
+        std::lock_guard<std::mutex> guard(application->window_mutex);
+        if(application->window == this) application->window = nullptr;
     }
 
     bool TUKWindow::QuitRequested()
@@ -333,6 +354,11 @@ namespace tuk
         bigtime_t now = system_time();
         switch(message->what)
         {
+            case msg_redraw:
+                redraw_pending = true;
+                Invalidate();
+                break;
+            case msg_show: Invalidate(); break;
             case msg_enable_ticks:
                 ticks_enabled = true;
                 // A tick that ran long gets one follow-up call here; a quick one

@@ -13,6 +13,8 @@
 #include "kits.h"
 #include "tuk_platform_backend_p.h"
 
+#include <mutex>
+
 namespace tuk
 {
     class TUKWindow;
@@ -36,7 +38,18 @@ namespace tuk
         virtual bool Init(platform_support* support, int width, int height, pix_format_e format, bool flip_y,
                           uint32 flags);
 
-        TUKWindow* window; // null once the window has gone
+        // From any thread at any time: post a message to the window's view,
+        // or set the window's title; false once the window has gone (or
+        // before it has a view).
+        bool post_to_view(uint32 what);
+        bool set_title(const char* text);
+        // The window's view, or null.
+        TUKView* view();
+
+        TUKWindow* window; // null once the window has gone; written under window_mutex
+        // Held while the window is used from outside its thread, and by the
+        // window's destructor, so the window cannot go in between.
+        std::mutex window_mutex;
     };
 
     class TUKWindow : public BWindow
@@ -71,6 +84,10 @@ namespace tuk
         uint32 GetKeyFlags();
         // The modifier keys now, as input flags.
         static unsigned modifier_flags();
+
+        // Repaints asked for from any thread.
+        static constexpr uint32 msg_redraw = 0x74726472u; // 'trdr', on_draw, then show
+        static constexpr uint32 msg_show   = 0x74736877u; // 'tshw', show the frame buffer again
 
         // Idle-tick messages.
         static constexpr uint32 msg_tick         = 0x7469636Bu; // 'tick', every tick_interval

@@ -471,7 +471,12 @@ void BWindow::Show()
             int height       = pixel_count(frame.top, frame.bottom);
             uint32 sdl_flags = SDL_WINDOW_SHOWN;
             if(!(window_flags & B_NOT_RESIZABLE)) sdl_flags |= SDL_WINDOW_RESIZABLE;
-            std::string text = Title();
+            std::string text;
+            {
+                // A copy under the lock: another thread may set the title meanwhile.
+                std::lock_guard<std::mutex> guard(title_mutex);
+                text = title;
+            }
             state->sdl_window =
                 SDL_CreateWindow(text.c_str(), int(frame.left), int(frame.top), width, height, sdl_flags);
             if(!state->sdl_window) return;
