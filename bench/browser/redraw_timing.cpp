@@ -6,8 +6,9 @@
 // made by a fixed integer generator, so both builds draw the same pixels;
 // each prints a checksum of its last frame to show it.
 //
-// Prints one line per case: "redraw/<vertices> <median ms> <frames> <checksum>
-// <median ms of on_draw alone>".
+// Prints one line per case: "redraw/<vertices> <best ms> <frames> <checksum>
+// <best ms of on_draw alone> <median ms>". The best of many redraws is the
+// figure that other programs on a busy machine disturb least.
 // The browser build runs on the page bench.html; run.mjs beside this file
 // runs both and compares them.
 #include "smooth_freehand.h"
@@ -34,7 +35,7 @@ EM_JS(void, tuk_bench_put_image, (const unsigned char* pixels, int width, int he
 namespace
 {
     const unsigned width = 800, height = 400;
-    const int repetitions = 15; // redraws per case; the median is reported
+    const int repetitions = 40; // timed redraws per case
     // Untimed redraws first: the browser compiles hot WebAssembly functions
     // a second time, optimised, only after they have run for a while.
     const int warm_up_redraws = 20;
@@ -131,8 +132,8 @@ int main()
         // The checksum is over the frame buffer: the same bytes in both builds.
         std::vector<unsigned char> frame(app.rbuf_window().row(height - 1),
                                          app.rbuf_window().row(height - 1) + width * height * 4);
-        std::printf("redraw/%u %.3f %d %08x %.3f\n", vertices, times[times.size() / 2], repetitions,
-                    checksum(frame), draw_times[draw_times.size() / 2]);
+        std::printf("redraw/%u %.3f %d %08x %.3f %.3f\n", vertices, times.front(), repetitions,
+                    checksum(frame), draw_times.front(), times[times.size() / 2]);
     }
     std::printf("done\n");
     return 0;

@@ -1,5 +1,6 @@
 // Runs the redraw timing in headless Chromium (the page bench.html of the
-// browser build) and on the desktop, and prints both with their ratio, and
+// browser build) and on the desktop, and prints both (the best of the timed
+// redraws, the median in brackets) with the ratio of the best ones, and
 // the sizes of the demo's WebAssembly and JavaScript files:
 //
 //     node bench/browser/run.mjs BROWSER_BUILD_BIN NATIVE_TIMING_PROGRAM
@@ -25,8 +26,8 @@ if (!site || !nativeProgram) {
 
 const parse = (text) => Object.fromEntries(text.split('\n').filter((l) => l.startsWith('redraw/'))
   .map((l) => {
-    const [name, ms, , sum, drawMs] = l.split(' ');
-    return [name, { ms: Number(ms), sum, drawMs: Number(drawMs) }];
+    const [name, ms, , sum, drawMs, medianMs] = l.split(' ');
+    return [name, { ms: Number(ms), sum, drawMs: Number(drawMs), medianMs: Number(medianMs) }];
   }));
 
 const server = await serve(site, 0);
@@ -54,6 +55,7 @@ const inBrowser = parse(browserText);
 const onDesktop = parse(nativeText);
 
 let same = true;
+// Best of the program's timed redraws; the medians follow in brackets.
 console.log('| redraw | Chromium (ms) | native (ms) | ratio | on_draw alone: Chromium / native (ms) | same frame |');
 console.log('|---|---:|---:|---:|---:|---|');
 for (const name of Object.keys(onDesktop)) {
@@ -61,7 +63,8 @@ for (const name of Object.keys(onDesktop)) {
   const n = onDesktop[name];
   const equal = b && b.sum === n.sum;
   same &&= equal;
-  console.log(`| ${name} | ${b ? b.ms.toFixed(2) : '-'} | ${n.ms.toFixed(2)} | ${b ? (b.ms / n.ms).toFixed(2) : '-'} | ` +
+  const shown = (r) => `${r.ms.toFixed(2)} (${r.medianMs.toFixed(2)})`;
+  console.log(`| ${name} | ${b ? shown(b) : '-'} | ${shown(n)} | ${b ? (b.ms / n.ms).toFixed(2) : '-'} | ` +
     `${b ? b.drawMs.toFixed(2) : '-'} / ${n.drawMs.toFixed(2)} | ${equal ? 'yes' : 'NO'} |`);
 }
 const size = (name) => fs.statSync(path.join(site, name)).size;
