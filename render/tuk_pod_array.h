@@ -1,6 +1,7 @@
-// A plain array of trivially copyable elements that keeps its memory: a new
-// size that fits reuses the allocation (and leaves the old contents), a
-// larger one replaces it without copying.
+// Plain arrays of trivially copyable elements that keep their memory.
+// pod_array: a new size that fits reuses the allocation (and leaves the old
+// contents), a larger one replaces it without copying. pod_vector: appends
+// with geometric growth, copying what it holds; clear() keeps the memory.
 #ifndef TUK_POD_ARRAY_H
 #define TUK_POD_ARRAY_H
 
@@ -51,6 +52,40 @@ namespace tuk
         unsigned element_count    = 0; // elements in use
         unsigned element_capacity = 0; // elements allocated
         T* m_data                 = nullptr;
+    };
+
+    template <class T> class pod_vector
+    {
+    public:
+        pod_vector()                             = default;
+        pod_vector(const pod_vector&)            = delete;
+        pod_vector& operator=(const pod_vector&) = delete;
+        ~pod_vector() { delete[] m_data; }
+
+        void clear() { m_size = 0; }
+        void push_back(const T& v)
+        {
+            if(m_size == m_capacity) grow();
+            m_data[m_size++] = v;
+        }
+
+        unsigned size() const { return m_size; }
+        const T& operator[](unsigned i) const { return m_data[i]; }
+
+    private:
+        void grow()
+        {
+            unsigned capacity = m_capacity ? m_capacity * 2 : 64;
+            T* data           = new T[capacity];
+            for(unsigned i = 0; i < m_size; ++i) data[i] = m_data[i];
+            delete[] m_data;
+            m_data     = data;
+            m_capacity = capacity;
+        }
+
+        unsigned m_size     = 0; // elements in use
+        unsigned m_capacity = 0; // elements allocated
+        T* m_data           = nullptr;
     };
 }
 

@@ -20,8 +20,24 @@ namespace tuk
         cells_per_block  = 1u << cell_block_shift, // cells in one storage block (4096)
         cell_block_mask  = cells_per_block - 1,
         block_table_step = 256, // growth of the block-pointer table
-        max_blocks       = 1024 // blocks usable in one pass: 4,194,304 cells
+        max_blocks       = 1024 // default of the blocks one pass may fill: 4,194,304 cells
     };
+
+    // Pixel columns a 16-bit scanline span can hold: without a clip box the
+    // rasterizer stores no cell outside this range, in columns or in rows.
+    constexpr int scanline_coord_min = -32768;
+    constexpr int scanline_coord_max = 32767;
+
+    // A cell whose doubled area passes this size is stored and a new one
+    // begun in the same pixel: one edge adds at most 2^17 to a cell, so the
+    // 32-bit area never overflows, however often a path circles inside one
+    // pixel; the sweep sums cells of one pixel in 64 bits.
+    constexpr int cell_area_flush_limit = 1 << 30;
+
+    // A banded shape aims to fill this share of the cell budget per band,
+    // in 1/4: the estimate of its cells counts every row and column its
+    // edges cross.
+    constexpr unsigned band_fill_quarters = 3;
 
     // A segment at least this wide (16384 pixels) is split in halves so that
     // the products of the cell walk stay within 32 bits.

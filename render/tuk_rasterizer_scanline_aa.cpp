@@ -57,73 +57,180 @@ namespace tuk
     }
 
     outline_aa::outline_aa() :
-            m_block_count(0), block_capacity(0), next_block(0), m_cell_count(0), blocks(nullptr),
-            cell_write_ptr(nullptr), current_cell(empty_cell), pen_x(0), pen_y(0), m_min_x(empty_min),
-            m_min_y(empty_min), m_max_x(empty_max), m_max_y(empty_max), m_sorted(false)
+            m_block_count(0), m_block_capacity(0), m_next_block(0), m_cell_count(0),
+            m_block_limit(max_blocks), m_blocks(nullptr), m_cell_write_ptr(nullptr),
+            m_current_cell(empty_cell), m_pen_x(0), m_pen_y(0), m_min_x(empty_min), m_min_y(empty_min),
+            m_max_x(empty_max), m_max_y(empty_max), m_window_x1(scanline_coord_min),
+            m_window_y1(scanline_coord_min), m_window_x2(scanline_coord_max), m_window_y2(scanline_coord_max),
+            m_keep_x1(0), m_keep_y1(0), m_keep_width(0), m_keep_height(0), m_band_y1(0), m_band_height(0),
+            m_bands_end(0), m_band_left(0), m_band_right(0), m_overflowed(false), m_sorted(false)
     {
+        keep_rows(m_window_y1, m_window_y2);
     }
 
     outline_aa::~outline_aa()
     {
-        for(unsigned i = m_block_count; i > 0; --i) delete[] blocks[i - 1];
-        delete[] blocks;
+        for(unsigned i = m_block_count; i > 0; --i) delete[] m_blocks[i - 1];
+        delete[] m_blocks;
     }
 
-    void outline_aa::reset()
+    void outline_aa::clear_cells()
     {
-        m_cell_count = 0;
-        next_block   = 0;
-        current_cell = empty_cell;
-        m_sorted     = false;
+        m_cell_count   = 0;
+        m_next_block   = 0;
+        m_current_cell = empty_cell;
+        m_sorted       = false;
+        m_overflowed   = false;
         m_min_x = m_min_y = empty_min;
         m_max_x = m_max_y = empty_max;
     }
 
+    void outline_aa::reset()
+    {
+        clear_cells();
+        m_vertices.clear();
+        m_band_height = 0;
+        keep_rows(m_window_y1, m_window_y2);
+    }
+
+    void outline_aa::window(int x1, int y1, int x2, int y2)
+    {
+        m_window_x1 = x1 < x2 ? x1 : x2;
+        m_window_x2 = x1 < x2 ? x2 : x1;
+        m_window_y1 = y1 < y2 ? y1 : y2;
+        m_window_y2 = y1 < y2 ? y2 : y1;
+        reset();
+    }
+
+    void outline_aa::cell_block_limit(unsigned blocks)
+    {
+        m_block_limit = blocks ? blocks : 1;
+        reset();
+    }
+
+    void outline_aa::keep_rows(int y1, int y2)
+    {
+        m_keep_x1     = m_window_x1;
+        m_keep_width  = unsigned(m_window_x2) - unsigned(m_window_x1);
+        m_keep_y1     = y1;
+        m_keep_height = unsigned(y2) - unsigned(y1);
+    }
+
     void outline_aa::allocate_block()
     {
-        if(next_block >= m_block_count)
+        if(m_next_block >= m_block_count)
         {
-            if(m_block_count >= block_capacity)
+            if(m_block_count >= m_block_capacity)
             {
-                cell_aa** table = new cell_aa*[block_capacity + block_table_step];
-                if(blocks)
+                cell_aa** table = new cell_aa*[m_block_capacity + block_table_step];
+                if(m_blocks)
                 {
-                    std::memcpy(table, blocks, block_capacity * sizeof(cell_aa*));
-                    delete[] blocks;
+                    std::memcpy(table, m_blocks, m_block_capacity * sizeof(cell_aa*));
+                    delete[] m_blocks;
                 }
-                blocks = table;
-                block_capacity += block_table_step;
+                m_blocks = table;
+                m_block_capacity += block_table_step;
             }
-            blocks[m_block_count++] = new cell_aa[cells_per_block];
+            m_blocks[m_block_count++] = new cell_aa[cells_per_block];
         }
-        cell_write_ptr = blocks[next_block++];
+        m_cell_write_ptr = m_blocks[m_next_block++];
     }
 
     // A fresh block is needed for the next cell: false when this pass has
-    // used all it may. The limit counts the blocks of this pass: blocks kept
-    // from an earlier, larger pass are reused and must not make the storage
-    // look full.
+    // used all it may, and the shape then goes in bands. The limit counts
+    // the blocks of this pass: blocks kept from an earlier, larger pass are
+    // reused and must not make the storage look full.
     bool outline_aa::make_room_for_cell()
     {
-        if(next_block >= max_blocks) return false;
+        if(m_next_block >= m_block_limit)
+        {
+            m_overflowed = true;
+            return false;
+        }
         allocate_block();
         return true;
+    }
+
+    // A cell outside the rows or columns kept: one left of the window still
+    // gives the pixels right of it its cover, so it is kept in the column
+    // just left of the window; the others can never be seen.
+    void outline_aa::add_cell_outside()
+    {
+        if(unsigned(m_current_cell.y) - unsigned(m_keep_y1) > m_keep_height) return;
+        if(m_current_cell.x > m_window_x2)
+        {
+            // Its cover would have reached only pixels right of the window;
+            // the sweep runs what is still open there to the window's edge.
+            if(m_max_x < m_window_x2) m_max_x = m_window_x2;
+            return;
+        }
+        cell_aa folded = m_current_cell;
+        folded.x       = m_window_x1 - 1;
+        store_cell(folded);
     }
 
     void outline_aa::move_to(int x, int y)
     {
         if(m_sorted) reset();
-        set_current_cell(x >> subpixel_shift, y >> subpixel_shift);
-        pen_x = x;
-        pen_y = y;
+        m_vertices.push_back({x, y, 1u});
+        move_to_cell_of(x, y);
     }
 
     void outline_aa::line_to(int x, int y)
     {
-        render_line(pen_x, pen_y, x, y);
-        pen_x    = x;
-        pen_y    = y;
+        // A line from where the pen stands: the walk of a band starts there.
+        if(m_vertices.size() == 0)
+        {
+            m_vertices.push_back({m_pen_x, m_pen_y, 1u});
+            move_to_cell_of(m_pen_x, m_pen_y);
+        }
+        m_vertices.push_back({x, y, 0u});
+        // A banded shape that goes on after its render is banded afresh.
+        if(m_band_height) m_overflowed = true;
+        walk_line(x, y);
         m_sorted = false;
+    }
+
+    void outline_aa::move_to_cell_of(int x, int y)
+    {
+        set_current_cell(x >> subpixel_shift, y >> subpixel_shift);
+        m_pen_x = x;
+        m_pen_y = y;
+    }
+
+    void outline_aa::walk_line(int x, int y)
+    {
+        // Past the budget nothing more is stored in this pass: the bands
+        // walk the kept vertices again.
+        if(!m_overflowed)
+        {
+            int area = m_current_cell.area;
+            if(area > cell_area_flush_limit || area < -cell_area_flush_limit)
+            {
+                add_current_cell();
+                m_current_cell.cover = 0;
+                m_current_cell.area  = 0;
+            }
+            render_line(m_pen_x, m_pen_y, x, y);
+        }
+        m_pen_x = x;
+        m_pen_y = y;
+    }
+
+    void outline_aa::walk_kept_vertices()
+    {
+        clear_cells();
+        for(unsigned i = 0, n = m_vertices.size(); i < n; ++i)
+        {
+            const kept_vertex& v = m_vertices[i];
+            if(v.move)
+                move_to_cell_of(v.x, v.y);
+            else
+                walk_line(v.x, v.y);
+        }
+        add_current_cell();
+        m_current_cell.cover = 0;
+        m_current_cell.area  = 0;
     }
 
     // The part of a segment inside pixel row ey: x1, x2 are subpixel x
@@ -143,8 +250,8 @@ namespace tuk
         if(ex1 == ex2)
         {
             int delta = y2 - y1;
-            current_cell.cover += delta;
-            current_cell.area += (fx1 + fx2) * delta;
+            m_current_cell.cover += delta;
+            m_current_cell.area += (fx1 + fx2) * delta;
             return;
         }
 
@@ -168,8 +275,8 @@ namespace tuk
         }
         int delta, mod;
         floor_divide(p, dx, delta, mod);
-        current_cell.cover += delta;
-        current_cell.area += (fx1 + first) * delta;
+        m_current_cell.cover += delta;
+        m_current_cell.area += (fx1 + first) * delta;
 
         ex1 += incr;
         set_current_cell(ex1, ey);
@@ -189,20 +296,51 @@ namespace tuk
                     mod -= dx;
                     ++delta;
                 }
-                current_cell.cover += delta;
-                current_cell.area += subpixel_scale * delta;
+                m_current_cell.cover += delta;
+                m_current_cell.area += subpixel_scale * delta;
                 y1 += delta;
                 ex1 += incr;
                 set_current_cell(ex1, ey);
             }
         }
         delta = y2 - y1;
-        current_cell.cover += delta;
-        current_cell.area += (fx2 + subpixel_scale - first) * delta;
+        m_current_cell.cover += delta;
+        m_current_cell.area += (fx2 + subpixel_scale - first) * delta;
     }
 
     void outline_aa::render_line(int x1, int y1, int x2, int y2)
     {
+        // Edges that cannot reach a kept cell cost no walk. In 64 bits: the
+        // window's edges in subpixels may lie beyond the 32-bit range.
+        const long long keep_top    = (long long)m_keep_y1 * subpixel_scale;
+        const long long keep_bottom = ((long long)m_keep_y1 + m_keep_height + 1) * subpixel_scale;
+        const int low_y             = y1 < y2 ? y1 : y2;
+        const int high_y            = y1 < y2 ? y2 : y1;
+        const int low_x             = x1 < x2 ? x1 : x2;
+        const int high_x            = x1 < x2 ? x2 : x1;
+        if(high_y <= keep_top || low_y >= keep_bottom)
+        {
+            set_current_cell(x2 >> subpixel_shift, y2 >> subpixel_shift);
+            return;
+        }
+        if(low_x >= ((long long)m_window_x2 + 1) * subpixel_scale)
+        {
+            // Right of the window: only pixels beyond its edge would see it.
+            if(m_max_x < m_window_x2) m_max_x = m_window_x2;
+            set_current_cell(x2 >> subpixel_shift, y2 >> subpixel_shift);
+            return;
+        }
+        if(high_x < (long long)m_window_x1 * subpixel_scale)
+        {
+            // Left of the window only its cover row by row counts: the same
+            // rise as a vertical edge in the column left of the window,
+            // clipped to the rows kept (exact for a vertical edge).
+            const long long left = ((long long)m_window_x1 - 1) * subpixel_scale;
+            render_vertical_kept(left < -INT_MAX ? -INT_MAX : int(left), y1, y2);
+            set_current_cell(x2 >> subpixel_shift, y2 >> subpixel_shift);
+            return;
+        }
+
         // Wide segments are split so that the products below stay within 32
         // bits; so are segments whose height does not fit in 32 bits (only
         // possible near the ends of the coordinate range). The midpoint is
@@ -217,9 +355,79 @@ namespace tuk
             render_line(cx, cy, x2, y2);
             return;
         }
+        render_rows(x1, y1, x2, y2);
+    }
 
-        int dx  = int(wide_dx);
-        int dy  = int(wide_dy);
+    // A vertical edge at x clipped to the rows kept, which for a vertical
+    // edge leaves every kept row's cells as the whole edge gives them. The
+    // current cell moves to its start; it ends in the cell of its clipped end.
+    void outline_aa::render_vertical_kept(int x, int y1, int y2)
+    {
+        const long long keep_top    = (long long)m_keep_y1 * subpixel_scale;
+        const long long keep_bottom = ((long long)m_keep_y1 + m_keep_height + 1) * subpixel_scale;
+        long long from              = y1 < keep_top ? keep_top : y1 > keep_bottom ? keep_bottom : y1;
+        long long to                = y2 < keep_top ? keep_top : y2 > keep_bottom ? keep_bottom : y2;
+        set_current_cell(x >> subpixel_shift, int(from >> subpixel_shift));
+        // A window taller than the 32-bit height goes in pieces.
+        while(from != to)
+        {
+            long long step       = to - from;
+            const long long most = INT_MAX & ~subpixel_mask;
+            if(step > most) step = most;
+            if(step < -most) step = -most;
+            render_vertical(x, int(from), int(from + step));
+            from += step;
+        }
+    }
+
+    // A vertical segment: one column of cells, every inner row fully crossed.
+    void outline_aa::render_vertical(int x, int y1, int y2)
+    {
+        int ex     = x >> subpixel_shift;
+        int two_fx = 2 * (x & subpixel_mask);
+        int ey1    = y1 >> subpixel_shift;
+        int ey2    = y2 >> subpixel_shift;
+        int fy1    = y1 & subpixel_mask;
+        int fy2    = y2 & subpixel_mask;
+        if(ey1 == ey2)
+        {
+            m_current_cell.cover += y2 - y1;
+            m_current_cell.area += two_fx * (y2 - y1);
+            return;
+        }
+        int first = subpixel_scale;
+        int incr  = 1;
+        if(y2 < y1)
+        {
+            first = 0;
+            incr  = -1;
+        }
+        int delta = first - fy1;
+        m_current_cell.cover += delta;
+        m_current_cell.area += two_fx * delta;
+
+        ey1 += incr;
+        set_current_cell(ex, ey1);
+
+        delta    = first + first - subpixel_scale;
+        int area = two_fx * delta;
+        while(ey1 != ey2)
+        {
+            m_current_cell.cover = delta;
+            m_current_cell.area  = area;
+            ey1 += incr;
+            set_current_cell(ex, ey1);
+        }
+        delta = fy2 - subpixel_scale + first;
+        m_current_cell.cover += delta;
+        m_current_cell.area += two_fx * delta;
+    }
+
+    // A segment of 32-bit width and height from row to row.
+    void outline_aa::render_rows(int x1, int y1, int x2, int y2)
+    {
+        int dx  = x2 - x1;
+        int dy  = y2 - y1;
         int ey1 = y1 >> subpixel_shift;
         int ey2 = y2 >> subpixel_shift;
         int fy1 = y1 & subpixel_mask;
@@ -231,37 +439,24 @@ namespace tuk
             return;
         }
 
-        int incr = 1;
         if(dx == 0)
         {
-            // A vertical segment: one column of cells, every inner row fully crossed.
-            int ex     = x1 >> subpixel_shift;
-            int two_fx = 2 * (x1 & subpixel_mask);
-            int first  = subpixel_scale;
-            if(dy < 0)
+            if(unsigned(ey1) - unsigned(m_keep_y1) > m_keep_height ||
+               unsigned(ey2) - unsigned(m_keep_y1) > m_keep_height)
             {
-                first = 0;
-                incr  = -1;
+                render_vertical_kept(x1, y1, y2);
+                set_current_cell(x2 >> subpixel_shift, ey2);
             }
-            int delta = first - fy1;
-            current_cell.cover += delta;
-            current_cell.area += two_fx * delta;
+            else
+                render_vertical(x1, y1, y2);
+            return;
+        }
 
-            ey1 += incr;
-            set_current_cell(ex, ey1);
-
-            delta    = first + first - subpixel_scale;
-            int area = two_fx * delta;
-            while(ey1 != ey2)
-            {
-                current_cell.cover = delta;
-                current_cell.area  = area;
-                ey1 += incr;
-                set_current_cell(ex, ey1);
-            }
-            delta = fy2 - subpixel_scale + first;
-            current_cell.cover += delta;
-            current_cell.area += two_fx * delta;
+        // Rows outside those kept (a band, or the window's) are stepped over.
+        if(unsigned(ey1) - unsigned(m_keep_y1) > m_keep_height ||
+           unsigned(ey2) - unsigned(m_keep_y1) > m_keep_height)
+        {
+            render_rows_kept(x1, y1, x2, y2);
             return;
         }
 
@@ -269,6 +464,7 @@ namespace tuk
         // stepper for the x at which each row is entered.
         int p     = (subpixel_scale - fy1) * dx;
         int first = subpixel_scale;
+        int incr  = 1;
         if(dy < 0)
         {
             p     = fy1 * dx;
@@ -309,6 +505,92 @@ namespace tuk
         render_row_segment(ey1, x_from, subpixel_scale - first, x2, fy2);
     }
 
+    // The general segment of render_rows when some of its rows are not
+    // kept: the same stepper, but the rows before the kept ones are skipped
+    // in one step (the stepper's state after k rows has a closed form) and
+    // the walk stops after the last kept row, so the cells of the kept rows
+    // are those of the whole walk.
+    void outline_aa::render_rows_kept(int x1, int y1, int x2, int y2)
+    {
+        int dx  = x2 - x1;
+        int dy  = y2 - y1;
+        int ey1 = y1 >> subpixel_shift;
+        int ey2 = y2 >> subpixel_shift;
+        int fy1 = y1 & subpixel_mask;
+        int fy2 = y2 & subpixel_mask;
+
+        int p     = (subpixel_scale - fy1) * dx;
+        int first = subpixel_scale;
+        int incr  = 1;
+        if(dy < 0)
+        {
+            p     = fy1 * dx;
+            first = 0;
+            incr  = -1;
+            dy    = -dy;
+        }
+        // Rows in walking order are ey1 + incr * i for i = 0 .. rows; those
+        // kept are i = lowest .. highest.
+        const long long rows     = incr > 0 ? (long long)ey2 - ey1 : (long long)ey1 - ey2;
+        const long long keep_top = m_keep_y1, keep_end = (long long)m_keep_y1 + m_keep_height;
+        long long lowest  = incr > 0 ? keep_top - ey1 : ey1 - keep_end;
+        long long highest = incr > 0 ? keep_end - ey1 : ey1 - keep_top;
+        if(lowest < 0) lowest = 0;
+        if(highest > rows) highest = rows;
+        if(lowest > highest)
+        {
+            set_current_cell(x2 >> subpixel_shift, ey2);
+            return;
+        }
+
+        int delta, mod;
+        floor_divide(p, dy, delta, mod);
+        int x_from = x1 + delta;
+        if(lowest == 0) render_row_segment(ey1, x1, fy1, x_from, first);
+
+        int row = ey1 + incr;
+        if(rows > 1)
+        {
+            int lift, rem;
+            floor_divide(subpixel_scale * dx, dy, lift, rem);
+            // Inner rows 1 .. lowest - 1 are skipped: after k steps the
+            // remainder has gained k * rem, and every dy of it one unit.
+            long long skip = lowest > 1 ? lowest - 1 : 0;
+            if(skip > rows - 1) skip = rows - 1;
+            if(skip)
+            {
+                long long gained = mod + skip * rem;
+                x_from           = int(x_from + skip * lift + gained / dy);
+                mod              = int(gained % dy);
+                row              = int(row + incr * skip);
+            }
+            mod -= dy;
+            set_current_cell(x_from >> subpixel_shift, row);
+            const long long last_inner = highest < rows - 1 ? highest : rows - 1;
+            for(long long i = 1 + skip; i <= last_inner; ++i)
+            {
+                delta = lift;
+                mod += rem;
+                if(mod >= 0)
+                {
+                    mod -= dy;
+                    ++delta;
+                }
+                int x_to = x_from + delta;
+                render_row_segment(row, x_from, subpixel_scale - first, x_to, first);
+                x_from = x_to;
+                row += incr;
+                set_current_cell(x_from >> subpixel_shift, row);
+            }
+        }
+        else
+            set_current_cell(x_from >> subpixel_shift, row);
+        if(highest == rows)
+            render_row_segment(ey2, x_from, subpixel_scale - first, x2, fy2);
+        else
+            set_current_cell(x2 >> subpixel_shift, ey2);
+    }
+
     void outline_aa::sort_cells()
     {
         if(m_sorted) return;
@@ -317,72 +599,152 @@ namespace tuk
         // The flushed contribution is stored now; the cell stays current (the
         // walk may continue from the pen with a line_to) but starts empty, so
         // that it cannot be stored a second time.
-        current_cell.cover = 0;
-        current_cell.area  = 0;
+        m_current_cell.cover = 0;
+        m_current_cell.area  = 0;
 
+        if(m_overflowed)
+        {
+            plan_bands();
+            return;
+        }
         if(m_cell_count == 0) return;
+        sort_stored_cells();
+        m_sorted = true;
+    }
 
-        sorted_cells.allocate(m_cell_count, 16);
+    // Band height from an estimate of the cells: every row and every column
+    // an edge crosses inside the window, plus one. It overestimates (a cell
+    // shared by two steps counts twice), so the bands come out a little
+    // fuller than their number suggests; a band that still runs out is cut
+    // in halves.
+    void outline_aa::plan_bands()
+    {
+        long long top = LLONG_MAX, bottom = LLONG_MIN, left = LLONG_MAX, right = LLONG_MIN;
+        unsigned long long estimate = 0;
+        const long long columns     = (long long)m_window_x2 - m_window_x1 + 2;
+        for(unsigned i = 0, n = m_vertices.size(); i < n; ++i)
+        {
+            const kept_vertex& v = m_vertices[i];
+            if(v.y < top) top = v.y;
+            if(v.y > bottom) bottom = v.y;
+            if(v.x < left) left = v.x;
+            if(v.x > right) right = v.x;
+            if(v.move || i == 0) continue;
+            const kept_vertex& u = m_vertices[i - 1];
+            long long rows       = ((long long)(v.y > u.y ? v.y : u.y) >> subpixel_shift) -
+                             ((long long)(v.y > u.y ? u.y : v.y) >> subpixel_shift);
+            long long cols = ((long long)(v.x > u.x ? v.x : u.x) >> subpixel_shift) -
+                             ((long long)(v.x > u.x ? u.x : v.x) >> subpixel_shift);
+            if(rows > (long long)m_window_y2 - m_window_y1 + 1)
+                rows = (long long)m_window_y2 - m_window_y1 + 1;
+            if(cols > columns) cols = columns;
+            estimate += (unsigned long long)(rows + cols + 1);
+        }
+        long long first_row = top >> subpixel_shift, last_row = bottom >> subpixel_shift;
+        if(first_row < m_window_y1) first_row = m_window_y1;
+        if(last_row > m_window_y2) last_row = m_window_y2;
+        clear_cells();
+        m_band_height = 0;
+        if(first_row > last_row)
+        {
+            m_sorted = true;
+            return;
+        }
+
+        const unsigned long long per_band =
+            (unsigned long long)m_block_limit * cells_per_block * band_fill_quarters / 4 + 1;
+        const unsigned long long bands = estimate / per_band + 1;
+        const unsigned long long rows  = (unsigned long long)(last_row - first_row + 1);
+        m_band_height                  = int((rows + bands - 1) / bands);
+        m_band_y1                      = int(first_row);
+        m_bands_end                    = int(last_row);
+        m_band_left                    = int(left >> subpixel_shift);
+        if(m_band_left < m_window_x1 - 1) m_band_left = m_window_x1 - 1;
+        m_band_right = int(right >> subpixel_shift);
+        if(m_band_right > m_window_x2) m_band_right = m_window_x2;
+        next_band();
+    }
+
+    bool outline_aa::next_band()
+    {
+        if(m_band_height == 0) return false;
+        while(m_band_y1 <= m_bands_end)
+        {
+            long long last = (long long)m_band_y1 + m_band_height - 1;
+            if(last > m_bands_end) last = m_bands_end;
+            keep_rows(m_band_y1, int(last));
+            walk_kept_vertices();
+            // A band that runs out is cut in halves; a single row that runs
+            // out keeps what fits.
+            if(m_overflowed && m_band_height > 1)
+            {
+                m_band_height /= 2;
+                continue;
+            }
+            m_overflowed = false;
+            m_band_y1    = int(last) + 1;
+            if(m_cell_count == 0) continue;
+            sort_stored_cells();
+            // Every band's scanline fits what any band may hold.
+            m_min_x  = m_band_left;
+            m_max_x  = m_band_right;
+            m_sorted = true;
+            return true;
+        }
+        clear_cells();
+        keep_rows(m_window_y1, m_window_y2);
+        m_sorted = true;
+        return false;
+    }
+
+    void outline_aa::sort_stored_cells()
+    {
+        m_sorted_cells.allocate(m_cell_count, 16);
         unsigned rows = unsigned((long long)m_max_y - m_min_y + 1);
-        sorted_rows.allocate(rows, 16);
-        std::memset(sorted_rows.data(), 0, rows * sizeof(sorted_y));
-
-        const unsigned used_blocks = (m_cell_count + cell_block_mask) >> cell_block_shift;
+        m_sorted_rows.allocate(rows, 16);
+        std::memset(m_sorted_rows.data(), 0, rows * sizeof(sorted_y));
 
         // Histogram of the rows.
-        for(unsigned b = 0; b < used_blocks; ++b)
-        {
-            const cell_aa* cell = blocks[b];
-            for(unsigned i = 0, n = cells_in_block(b); i < n; ++i)
-            {
-                ++sorted_rows[unsigned(cell[i].y - m_min_y)].start;
-            }
-        }
+        for_each_cell([&](const cell_aa* c) { ++m_sorted_rows[unsigned(c->y - m_min_y)].start; });
 
         // Prefix sums: each row's first index.
         unsigned running = 0;
         for(unsigned r = 0; r < rows; ++r)
         {
-            unsigned v           = sorted_rows[r].start;
-            sorted_rows[r].start = running;
+            unsigned v             = m_sorted_rows[r].start;
+            m_sorted_rows[r].start = running;
             running += v;
         }
 
         // A dense outline (many cells in every row, few columns for its
         // cells, as a long stroke gives) is ordered by column first; its rows
         // then come out sorted by x without a comparison.
-        const unsigned columns = unsigned((long long)m_max_x - m_min_x + 1);
-        if(columns <= m_cell_count * 2u && m_cell_count >= rows * dense_cells_per_row)
+        if(column_count() <= m_cell_count * 2u && m_cell_count >= rows * dense_cells_per_row)
         {
             distribute_by_column();
-            m_sorted = true;
             return;
         }
 
         // Distribution of the cell pointers.
-        for(unsigned b = 0; b < used_blocks; ++b)
-        {
-            cell_aa* cell = blocks[b];
-            for(unsigned i = 0, n = cells_in_block(b); i < n; ++i)
+        for_each_cell(
+            [&](cell_aa* c)
             {
-                sorted_y& r                     = sorted_rows[unsigned(cell[i].y - m_min_y)];
-                sorted_cells[r.start + r.count] = cell + i;
+                sorted_y& r                       = m_sorted_rows[unsigned(c->y - m_min_y)];
+                m_sorted_cells[r.start + r.count] = c;
                 ++r.count;
-            }
-        }
+            });
 
         for(unsigned r = 0; r < rows; ++r)
         {
             // Short rows, the common case of small shapes, are sorted here
             // rather than through a call that would come to the same loop.
-            const sorted_y& row = sorted_rows[r];
-            cell_aa** first     = sorted_cells.data() + row.start;
+            const sorted_y& row = m_sorted_rows[r];
+            cell_aa** first     = m_sorted_cells.data() + row.start;
             if(row.count > unsigned(insertion_sort_limit))
                 qsort_cells(first, row.count);
             else if(row.count > 1)
                 insertion_sort_cells(first, first + row.count);
         }
-        m_sorted = true;
     }
 
     unsigned outline_aa::cells_in_block(unsigned block) const
@@ -400,42 +762,29 @@ namespace tuk
     // quicksort gives, which the sweep cannot see: it sums them.
     void outline_aa::distribute_by_column()
     {
-        const unsigned columns     = unsigned((long long)m_max_x - m_min_x + 1);
-        const unsigned used_blocks = (m_cell_count + cell_block_mask) >> cell_block_shift;
-
-        column_starts.allocate(columns, 16);
-        std::memset(column_starts.data(), 0, columns * sizeof(unsigned));
-        for(unsigned b = 0; b < used_blocks; ++b)
-        {
-            const cell_aa* cell = blocks[b];
-            for(unsigned i = 0, n = cells_in_block(b); i < n; ++i)
-            {
-                ++column_starts[unsigned(cell[i].x - m_min_x)];
-            }
-        }
+        const unsigned columns = column_count();
+        m_column_starts.allocate(columns, 16);
+        std::memset(m_column_starts.data(), 0, columns * sizeof(unsigned));
+        for_each_cell([&](const cell_aa* c) { ++m_column_starts[unsigned(c->x - m_min_x)]; });
 
         unsigned running = 0;
         for(unsigned c = 0; c < columns; ++c)
         {
-            unsigned v       = column_starts[c];
-            column_starts[c] = running;
+            unsigned v         = m_column_starts[c];
+            m_column_starts[c] = running;
             running += v;
         }
 
-        by_column.allocate(m_cell_count, 16);
-        for(unsigned b = 0; b < used_blocks; ++b)
-        {
-            cell_aa* cell = blocks[b];
-            for(unsigned i = 0, n = cells_in_block(b); i < n; ++i)
-            {
-                by_column[column_starts[unsigned(cell[i].x - m_min_x)]++] = {cell[i].y, cell + i};
-            }
-        }
+        m_by_column.allocate(m_cell_count, 16);
+        for_each_cell(
+            [&](cell_aa* c) {
+                m_by_column[m_column_starts[unsigned(c->x - m_min_x)]++] = {c->y, c};
+            });
 
         for(unsigned k = 0; k < m_cell_count; ++k)
         {
-            sorted_y& r                     = sorted_rows[unsigned(by_column[k].y - m_min_y)];
-            sorted_cells[r.start + r.count] = by_column[k].cell;
+            sorted_y& r                       = m_sorted_rows[unsigned(m_by_column[k].y - m_min_y)];
+            m_sorted_cells[r.start + r.count] = m_by_column[k].cell;
             ++r.count;
         }
     }

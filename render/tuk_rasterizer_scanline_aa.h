@@ -11,9 +11,17 @@
 // Coordinates outside the contract: a vertex whose x or y is NaN or
 // infinite is ignored (its command has no effect), and a coordinate beyond
 // the 32-bit subpixel range, about +-8.39 million pixels, is clamped to
-// +-(2^31 - 1) subpixel units. Any finite input therefore renders in
-// bounded time and memory; at most 4,194,304 cells are stored per shape and
-// further cells are dropped silently.
+// +-(2^31 - 1) subpixel units.
+//
+// Set the clip box to the target (for a renderer_base rb:
+// clip_box(rb.clip_x1(), rb.clip_y1(), rb.clip_x2() + 1, rb.clip_y2() + 1)).
+// Then the work of a shape is bounded by its part inside the target: one
+// vertex a billion pixels away costs a few cells along the target's edge.
+// Without it the rasterizer still stores only cells a 16-bit scanline can
+// show (columns and rows -32768 .. 32767), but an edge crossing that square
+// is walked through all of it, tens of thousands of cells for one stray
+// vertex. Pixels are never lost to the cell budget: a shape that needs more
+// cells than one pass may store is rendered in bands of rows.
 #ifndef TUK_RASTERIZER_SCANLINE_AA_H
 #define TUK_RASTERIZER_SCANLINE_AA_H
 
@@ -39,10 +47,23 @@ namespace tuk
 
     /// The cell accumulator: edges in, cells sorted by row and x out. Cells
     /// live in blocks of 4096 that are kept and reused by later passes; at
-    /// most 1024 blocks (4,194,304 cells) are used in one pass, and cells
-    /// beyond that are dropped silently. sort_cells stores the current cell
-    /// and leaves it current but empty, so a line_to that continues the
-    /// outline after a render does not store its contribution again.
+    /// most cell_block_limit() blocks (by default 1024, 4,194,304 cells) are
+    /// used in one pass. sort_cells stores the current cell and leaves it
+    /// current but empty, so a line_to that continues the outline after a
+    /// render does not store its contribution again.
+    ///
+    /// Only cells inside the window (pixel columns and rows, by default what
+    /// a 16-bit scanline column can hold, -32768 .. 32767) are stored: a cell
+    /// right of it or above or below it can never be seen and is dropped, a
+    /// cell left of it is kept in the column just left of the window, where
+    /// only its cover still counts. Edges wholly outside cost no walk: those
+    /// left of the window become one vertical edge there.
+    ///
+    /// Every vertex is also kept. A shape that needs more cells than the
+    /// budget is rendered in bands of rows: the kept vertices are walked
+    /// again for each band, storing only that band's cells, and
+    /// next_band() moves on. Cells come out exactly as one unlimited pass
+    /// would give them, band by band.
     class outline_aa
     {
     public:
@@ -67,6 +88,23 @@ namespace tuk
         /// Orders the stored cells by row, then by x within a row.
         void sort_cells();
 
+        /// Sets the visible pixel columns and rows, inclusive; forgets the shape.
+        void window(int x1, int y1, int x2, int y2);
+        /// Rightmost visible pixel column.
+        int window_x2() const { return m_window_x2; }
+
+        /// Cell blocks one pass may use (at least 1); forgets the shape.
+        void cell_block_limit(unsigned blocks);
+        /// Cell blocks one pass may use.
+        unsigned cell_block_limit() const { return m_block_limit; }
+
+        /// After sort_cells: true when the shape is rendered in bands of rows.
+        bool banded() const { return m_band_height != 0; }
+        /// Walks and sorts the following non-empty band, false when there is
+        /// none. Then min_y() .. max_y() are the band's rows and min_x() ..
+        /// max_x() bound the columns of every band.
+        bool next_band();
+
         /// Cells stored in this pass.
         unsigned cell_count() const { return m_cell_count; }
         /// Leftmost pixel column of the stored cells.
@@ -81,64 +119,116 @@ namespace tuk
         bool sorted() const { return m_sorted; }
 
         /// For min_y() <= y <= max_y() after sorting.
-        const sorted_y& row(int y) const { return sorted_rows[unsigned(y - m_min_y)]; }
+        const sorted_y& row(int y) const { return m_sorted_rows[unsigned(y - m_min_y)]; }
         /// The sorted cells, row by row (see row()).
-        cell_aa* const* cells() const { return sorted_cells.data(); }
+        cell_aa* const* cells() const { return m_sorted_cells.data(); }
 
         /// Blocks allocated so far; they survive reset() and are reused.
         unsigned block_count() const { return m_block_count; }
 
     private:
+        struct kept_vertex
+        {
+            int x, y;      // subpixel units
+            unsigned move; // 1 for a move_to
+        };
+
         void allocate_block();
         bool make_room_for_cell();
+        unsigned used_blocks() const { return (m_cell_count + cell_block_mask) >> cell_block_shift; }
         unsigned cells_in_block(unsigned block) const;
+        unsigned column_count() const { return unsigned((long long)m_max_x - m_min_x + 1); }
+        // Calls f(cell) for every stored cell, block by block.
+        template <class F> void for_each_cell(F f)
+        {
+            for(unsigned b = 0, n = used_blocks(); b < n; ++b)
+            {
+                cell_aa* cell = m_blocks[b];
+                for(cell_aa* end = cell + cells_in_block(b); cell != end; ++cell) f(cell);
+            }
+        }
+        void sort_stored_cells();
         void distribute_by_column();
+        void clear_cells();
+        void keep_rows(int y1, int y2);
+        void walk_kept_vertices();
+        void plan_bands();
+        bool render_band();
+        void move_to_cell_of(int x, int y);
+        void walk_line(int x, int y);
+
         // Stores the current cell if it holds anything (inline: it runs
         // once for every pixel an edge passes through).
         void add_current_cell()
         {
-            if((current_cell.area | current_cell.cover) == 0) return;
-            if((m_cell_count & cell_block_mask) == 0 && !make_room_for_cell()) return;
-            *cell_write_ptr++ = current_cell;
-            ++m_cell_count;
-            if(current_cell.x < m_min_x) m_min_x = current_cell.x;
-            if(current_cell.x > m_max_x) m_max_x = current_cell.x;
-            if(current_cell.y < m_min_y) m_min_y = current_cell.y;
-            if(current_cell.y > m_max_y) m_max_y = current_cell.y;
+            if((m_current_cell.area | m_current_cell.cover) == 0) return;
+            if(unsigned(m_current_cell.x) - unsigned(m_keep_x1) > m_keep_width ||
+               unsigned(m_current_cell.y) - unsigned(m_keep_y1) > m_keep_height)
+            {
+                add_cell_outside();
+                return;
+            }
+            store_cell(m_current_cell);
         }
+        void store_cell(const cell_aa& c)
+        {
+            if((m_cell_count & cell_block_mask) == 0 && !make_room_for_cell()) return;
+            *m_cell_write_ptr++ = c;
+            ++m_cell_count;
+            if(c.x < m_min_x) m_min_x = c.x;
+            if(c.x > m_max_x) m_max_x = c.x;
+            if(c.y < m_min_y) m_min_y = c.y;
+            if(c.y > m_max_y) m_max_y = c.y;
+        }
+        void add_cell_outside();
         void set_current_cell(int ex, int ey)
         {
-            if(current_cell.x != ex || current_cell.y != ey)
+            if(m_current_cell.x != ex || m_current_cell.y != ey)
             {
                 add_current_cell();
-                current_cell.x     = ex;
-                current_cell.y     = ey;
-                current_cell.cover = 0;
-                current_cell.area  = 0;
+                m_current_cell.x     = ex;
+                m_current_cell.y     = ey;
+                m_current_cell.cover = 0;
+                m_current_cell.area  = 0;
             }
         }
         void render_row_segment(int ey, int x1, int y1, int x2, int y2);
         void render_line(int x1, int y1, int x2, int y2);
+        void render_rows(int x1, int y1, int x2, int y2);
+        void render_rows_kept(int x1, int y1, int x2, int y2);
+        void render_vertical(int x, int y1, int y2);
+        void render_vertical_kept(int x, int y1, int y2);
 
-        unsigned m_block_count;  // cell blocks allocated; they live until destruction
-        unsigned block_capacity; // entries in the block-pointer table
-        unsigned next_block;     // next block to fill in this pass
-        unsigned m_cell_count;   // cells stored in this pass
-        cell_aa** blocks;
-        cell_aa* cell_write_ptr;
-        pod_array<cell_aa*> sorted_cells;
-        pod_array<sorted_y> sorted_rows;
+        unsigned m_block_count;    // cell blocks allocated; they live until destruction
+        unsigned m_block_capacity; // entries in the block-pointer table
+        unsigned m_next_block;     // next block to fill in this pass
+        unsigned m_cell_count;     // cells stored in this pass
+        unsigned m_block_limit;    // blocks one pass may fill
+        cell_aa** m_blocks;
+        cell_aa* m_cell_write_ptr;
+        pod_array<cell_aa*> m_sorted_cells;
+        pod_array<sorted_y> m_sorted_rows;
         // Scratch of the column-first ordering of dense outlines; grows only.
         struct row_and_cell
         {
             int y;
             cell_aa* cell;
         };
-        pod_array<unsigned> column_starts;
-        pod_array<row_and_cell> by_column;
-        cell_aa current_cell;                   // accumulating, not stored yet
-        int pen_x, pen_y;                       // current point, subpixel units
+        pod_array<unsigned> m_column_starts;
+        pod_array<row_and_cell> m_by_column;
+        pod_vector<kept_vertex> m_vertices;     // every vertex of the shape, for the bands
+        cell_aa m_current_cell;                 // accumulating, not stored yet
+        int m_pen_x, m_pen_y;                   // current point, subpixel units
         int m_min_x, m_min_y, m_max_x, m_max_y; // bounds of the stored cells, pixels
+        int m_window_x1, m_window_y1;           // visible pixels, inclusive
+        int m_window_x2, m_window_y2;           //
+        int m_keep_x1, m_keep_y1;               // cells stored in this pass: the window
+        unsigned m_keep_width, m_keep_height;   // or a band of it; sizes less one
+        int m_band_y1;                          // first row of the current band
+        int m_band_height;                      // rows per band; 0: not banded
+        int m_bands_end;                        // last row of the shape in the window
+        int m_band_left, m_band_right;          // columns any band may hold cells in
+        bool m_overflowed;                      // this pass ran out of blocks
         bool m_sorted;
     };
 
@@ -208,13 +298,20 @@ namespace tuk
             clip_y1  = to_subpixel(y1 < y2 ? y1 : y2);
             clip_y2  = to_subpixel(y1 < y2 ? y2 : y1);
             clipping = true;
+            outline.window(clip_x1 >> subpixel_shift, clip_y1 >> subpixel_shift, clip_x2 >> subpixel_shift,
+                           clip_y2 >> subpixel_shift);
         }
         /// Stops clipping; forgets the shape.
         void reset_clipping()
         {
             reset();
             clipping = false;
+            outline.window(scanline_coord_min, scanline_coord_min, scanline_coord_max, scanline_coord_max);
         }
+
+        /// Cell blocks of 4096 one pass may use before a shape goes in bands
+        /// of rows (by default 1024); forgets the shape.
+        void cell_block_limit(unsigned blocks) { outline.cell_block_limit(blocks); }
 
         /// Rewinds the vertex source to path_id and adds every vertex it
         /// hands out, until it returns stop.
@@ -349,7 +446,11 @@ namespace tuk
             constexpr long long cover_to_area = 2 * subpixel_scale;
             for(;;)
             {
-                if(current_row > outline.max_y()) return false;
+                if(current_row > outline.max_y())
+                {
+                    if(!outline.next_band()) return false;
+                    current_row = outline.min_y();
+                }
                 sl.reset_spans();
                 const outline_aa::sorted_y& r = outline.row(current_row);
                 cell_aa* const* cell          = outline.cells() + r.start;
@@ -376,7 +477,17 @@ namespace tuk
                         if(alpha) sl.add_cell(x, alpha);
                         ++x;
                     }
-                    if(!left) break;
+                    if(!left)
+                    {
+                        // Cells right of the window are not stored: a cover
+                        // still open runs to the window's right edge.
+                        if(cover && x <= outline.max_x())
+                        {
+                            unsigned alpha = alpha_from_area(cover * cover_to_area);
+                            if(alpha) sl.add_span(x, unsigned(outline.max_x() - x + 1), alpha);
+                        }
+                        break;
+                    }
                     int nx = (*cell)->x;
                     if(nx > x)
                     {

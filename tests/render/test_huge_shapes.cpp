@@ -115,11 +115,10 @@ namespace
         EXPECT_EQ(outside[2], 255);
     }
 
-    // A star 200,000 pixels across with long spikes needs far more cells than
-    // one shape may store. The limit is reached silently: the sweep emits
-    // what was stored, nothing is written outside the buffer, and the next
-    // shape through the same rasterizer is complete again.
-    TEST(HugeShapes, CellLimitIsReachedSilentlyAndTheNextShapeIsComplete)
+    // A star 200,000 pixels across with long spikes, through a budget of two
+    // blocks: it goes in bands, nothing is written outside the buffer, and
+    // the next shape through the same rasterizer is complete.
+    TEST(HugeShapes, HugeStarInBandsAndTheNextShapeIsComplete)
     {
         tuk_test::contour star;
         for(int i = 0; i < 40; ++i)
@@ -133,10 +132,12 @@ namespace
         tuk::renderer_scanline_aa_solid<tuk::renderer_base<pixfmt>> ren(rb);
         ren.color(tuk::rgba8(0, 0, 0));
         rasterizer ras;
+        ras.cell_block_limit(2);
         scanline sl;
         add_polygon(ras, star);
         tuk::render_scanlines(ras, sl, ren);
-        EXPECT_EQ(ras.cells().cell_count(), tuk::cells_per_block * tuk::max_blocks);
+        EXPECT_TRUE(ras.cells().banded());
+        EXPECT_LE(ras.cells().cell_count(), 2 * tuk::cells_per_block);
         EXPECT_TRUE(buf.untouched_outside());
         buf.write_png("huge_star_at_the_cell_limit.png");
 
@@ -145,7 +146,6 @@ namespace
         tuk::renderer_scanline_aa_solid<recording_base> rren(rrb);
         add_polygon(ras, huge_cases[0].shape);
         tuk::render_scanlines(ras, sl, rren);
-        EXPECT_LT(ras.cells().cell_count(), tuk::cells_per_block * tuk::max_blocks);
         EXPECT_EQ(rec.problem(), "");
         EXPECT_EQ(rec.cover(20, 390), 255u);
         EXPECT_EQ(rec.cover(790, 10), 0u);

@@ -161,6 +161,8 @@ namespace
         for(const auto& k : cases)
         {
             outline_aa o;
+            // Wide enough that no cell falls outside the window.
+            o.window(-0x800000, -0x800000, 0x800000, 0x800000);
             o.move_to(k.x1, k.y1);
             o.line_to(k.x2, k.y2);
             long long cover = 0;
@@ -237,33 +239,58 @@ namespace
         o.line_to(0, 0);
     }
 
-    TEST(OutlineAa, CellLimitDropsCellsSilentlyWithinOnePass)
+    // Cover and area per pixel of every band, summed.
+    std::map<std::pair<int, int>, std::pair<long long, long long>> summed_over_bands(outline_aa& o)
     {
-        outline_aa o;
-        many_cells(o, 4600000);
-        o.sort_cells();
-        EXPECT_EQ(o.cell_count(), tuk::cells_per_block * tuk::max_blocks);
-        EXPECT_EQ(o.block_count(), unsigned(tuk::max_blocks));
+        std::vector<cell_aa> all;
+        std::vector<cell_aa> band = sorted_cells(o);
+        for(;;)
+        {
+            all.insert(all.end(), band.begin(), band.end());
+            if(!o.banded() || !o.next_band()) break;
+            band.clear();
+            for(int y = o.min_y(); y <= o.max_y(); ++y)
+                for(unsigned i = 0; i < o.row(y).count; ++i) band.push_back(*o.cells()[o.row(y).start + i]);
+        }
+        return summed(all);
+    }
+
+    // Past the budget the shape goes in bands of rows, and every pixel's
+    // cover and area, summed over the bands, is what one unlimited pass gives.
+    TEST(OutlineAa, ShapeBeyondTheCellBudgetComesOutInBandsWithEveryCell)
+    {
+        outline_aa unlimited;
+        many_cells(unlimited, 200000);
+        auto expected = summed_over_bands(unlimited);
+        ASSERT_FALSE(unlimited.banded());
+        for(unsigned blocks : {1u, 2u, 7u})
+        {
+            outline_aa o;
+            o.cell_block_limit(blocks);
+            many_cells(o, 200000);
+            o.sort_cells();
+            EXPECT_TRUE(o.banded()) << blocks;
+            EXPECT_LE(o.cell_count(), blocks * tuk::cells_per_block);
+            EXPECT_EQ(summed_over_bands(o), expected) << blocks << " blocks";
+        }
     }
 
     // The limit used to be taken over every block ever allocated: once a
-    // large pass had allocated 1,024 blocks, each later pass dropped every
+    // large pass had allocated all its blocks, each later pass dropped every
     // cell. It counts the blocks of the current pass.
     TEST(OutlineAa, CellLimitCountsTheBlocksOfTheCurrentPassOnly)
     {
         outline_aa o;
-        many_cells(o, 4600000);
+        o.cell_block_limit(4);
+        many_cells(o, 60000);
         o.sort_cells();
-        ASSERT_EQ(o.block_count(), unsigned(tuk::max_blocks));
+        ASSERT_EQ(o.block_count(), 4u);
 
         o.reset();
         polygon(o, {{0, 0}, {2560, 0}, {2560, 2560}, {0, 2560}});
         auto cells = sorted_cells(o);
         EXPECT_EQ(cells.size(), 20u); // two vertical edges through ten rows
-        many_cells(o, 4600000);       // a second full pass reuses the blocks
-        o.sort_cells();
-        EXPECT_EQ(o.cell_count(), tuk::cells_per_block * tuk::max_blocks);
-        EXPECT_EQ(o.block_count(), unsigned(tuk::max_blocks));
+        EXPECT_FALSE(o.banded());
     }
 
     struct sort_case

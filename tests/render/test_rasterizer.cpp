@@ -4,6 +4,7 @@
 #include "exact_area.h"
 #include "raster_recorder.h"
 #include "tuk_rasterizer_scanline_aa.h"
+#include "tuk_scanline_packed.h"
 
 #include <gtest/gtest.h>
 
@@ -425,15 +426,34 @@ namespace
         {
             for(int x : {-32768, -1, 0, 799, 32767}) EXPECT_EQ(m.at(x, y), 255u) << x << "," << y;
         }
-        // From one corner of the range to the opposite one: far more cells
-        // than one shape may store; the walk ends, stores no more than the
-        // limit and emits well-formed rows.
+        // From one corner of the range to the opposite one: the triangle
+        // covers the window's half above its diagonal. Only the window,
+        // what a 16-bit span can hold, is walked: a few cells per row.
         rasterizer ras;
         add(ras, {{-1e300, -1e300, tuk::cmd_move_to},
                   {1e300, 1e300, tuk::cmd_line_to},
                   {-1e300, 1e300, tuk::cmd_line_to}});
-        coverage_map diagonal = sweep_to_map(ras);
-        EXPECT_EQ(diagonal.problem, "");
-        EXPECT_EQ(ras.cells().cell_count(), tuk::cells_per_block * tuk::max_blocks);
+        ASSERT_TRUE(ras.rewind_rows());
+        EXPECT_LE(ras.cells().cell_count(), 4u * 65536u);
+        tuk::scanline_p<unsigned char, short> sl;
+        sl.reset(ras.min_x(), ras.max_x());
+        unsigned rows = 0;
+        while(ras.sweep_row(sl))
+        {
+            ++rows;
+            // Full from the window's left edge to just before the diagonal.
+            auto s = sl.begin();
+            ASSERT_NE(s, sl.end());
+            if(sl.y() > -32760 && sl.y() < 32760)
+            {
+                EXPECT_EQ(s->x, -32768);
+                EXPECT_EQ(*s->covers, 255);
+                int end = s->x + (s->len > 0 ? s->len : -s->len);
+                for(auto t = s + 1; t != sl.end() && *t->covers == 255 && t->x == end; ++t)
+                    end = t->x + (t->len > 0 ? t->len : -t->len);
+                EXPECT_NEAR(end, sl.y(), 2) << "row " << sl.y();
+            }
+        }
+        EXPECT_EQ(rows, 65536u);
     }
 }

@@ -175,4 +175,26 @@ namespace
             EXPECT_EQ(stream.run(k.bytes.data(), k.bytes.size()), "") << k.name;
         }
     }
+
+    // Every far coordinate counts against the decoder's allowance: the y of
+    // a code-15 vertex and the x of codes 12 and 14 were read as far values
+    // without being counted, so an input could hold any number of them.
+    TEST(RasterizerStream, DecoderCountsEveryFarCoordinate)
+    {
+        using s = stream_bytes;
+        for(unsigned special : {unsigned(s::huge), unsigned(s::range_edge), unsigned(s::beyond_range)})
+        {
+            std::vector<std::uint8_t> bytes = s(s::far_values)
+                                                  .colour(0, 0, 255, 255)
+                                                  .vertex(s::move_to, 16, 16)
+                                                  .vertex(s::line_to, 5, 100, special)
+                                                  .vertex(s::line_to, 7, 90, special)
+                                                  .vertex(s::line_to, 300, 700)
+                                                  .bytes;
+            tuk_test::rasterizer_stream stream;
+            EXPECT_EQ(stream.run(bytes.data(), bytes.size()), "") << special;
+            EXPECT_EQ(stream.far_coordinates_read(), tuk_test::rasterizer_stream::max_far_coordinates)
+                << special;
+        }
+    }
 }

@@ -35,6 +35,10 @@ namespace tuk_test
         // input, and only in inputs that ask for it, keeps fuzzing fast.
         static constexpr unsigned max_far_coordinates = 1;
 
+        // Far coordinates the last run decoded; beyond the allowance its far
+        // codes give plain ones.
+        unsigned far_coordinates_read() const { return far_read; }
+
         // Returns an empty string when all went well, else what broke.
         std::string run(const std::uint8_t* data, std::size_t size)
         {
@@ -54,6 +58,7 @@ namespace tuk_test
 
             unsigned options = take();
             far_left         = (options & 0x18) == 0x18 ? max_far_coordinates : 0;
+            far_read         = 0;
             ras.filling_rule(options & 1 ? tuk::fill_rule_even_odd : tuk::fill_rule_non_zero);
             if(options & 2) ras.gamma([](double v) { return v * v; });
             if(options & 4)
@@ -122,7 +127,9 @@ namespace tuk_test
             const double inf = std::numeric_limits<double>::infinity();
             int v            = take16();
             double plain     = v / 128.0;
-            bool far = (special == 12 || special == 14 || special == 15) && ((special + unsigned(axis)) & 1);
+            // Codes 12, 14 and 15 are far on both axes, and each such
+            // coordinate counts.
+            bool far = special == 12 || special == 14 || special == 15;
             if(far)
             {
                 if(far_left == 0) return plain;
@@ -132,10 +139,12 @@ namespace tuk_test
             {
                 case 10: return axis ? plain : nan;
                 case 11: return axis ? (v < 0 ? -inf : inf) : plain;
-                case 12: return v < 0 ? -1e300 : 1e300;
+                case 12: ++far_read; return v < 0 ? -1e300 : 1e300;
                 case 13: return v * 2.0 + (v & 255) / 256.0; // beyond the 16-bit span columns
-                case 14: return (v < 0 ? -1.0 : 1.0) * 8388607.99609375 - v / 256.0; // at the 32-bit edge
-                case 15: return v * 4096.0;                                          // +-134 million: clamped
+                case 14:                                     // at the 32-bit edge
+                    ++far_read;
+                    return (v < 0 ? -1.0 : 1.0) * 8388607.99609375 - v / 256.0;
+                case 15: ++far_read; return v * 4096.0; // +-134 million: clamped
                 default: return plain;
             }
         }
@@ -182,6 +191,7 @@ namespace tuk_test
         const std::uint8_t* pos = nullptr;
         const std::uint8_t* end = nullptr;
         unsigned far_left       = 0;
+        unsigned far_read       = 0;
         std::string problem;
     };
 }

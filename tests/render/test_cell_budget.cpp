@@ -1,0 +1,342 @@
+// What the rasterizer does with shapes that need more cells than its
+// budget, with vertices far outside the target or not finite, and with
+// paths that circle inside one pixel: no visible pixel is lost, the work
+// stays bounded by what can be seen, and a pixel's area stays exact.
+#include "guarded_buffer.h"
+#include "tuk_conv_adaptor_vcgen.h"
+#include "tuk_path_storage.h"
+#include "tuk_pixel_formats_rgb.h"
+#include "tuk_rasterizer_scanline_aa.h"
+#include "tuk_renderer_base.h"
+#include "tuk_renderer_scanline.h"
+#include "tuk_scanline_packed.h"
+#include "tuk_vcgen_stroke.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using rasterizer = tuk::rasterizer_scanline_aa<1, 8>;
+    using scanline   = tuk::scanline_p<unsigned char, short>;
+    using pixfmt     = tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>>;
+    using base       = tuk::renderer_base<pixfmt>;
+    using solid      = tuk::renderer_scanline_aa_solid<base>;
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double pi  = 3.14159265358979323846;
+
+    struct point
+    {
+        double x, y;
+    };
+    using contour = std::vector<point>;
+
+    void add_contour(rasterizer& ras, const contour& c)
+    {
+        for(size_t i = 0; i < c.size(); ++i)
+            ras.add_vertex(c[i].x, c[i].y, i ? tuk::cmd_line_to : tuk::cmd_move_to);
+        ras.add_vertex(0, 0, tuk::cmd_end_poly | tuk::flag_close);
+    }
+
+    struct picture_options
+    {
+        unsigned width = 300, height = 200;
+        unsigned blocks = 0; // cell budget in blocks; 0: the default
+        bool even_odd   = false;
+        bool gamma      = false;
+        bool clip       = false;
+        unsigned bands  = 0; // out: bands rendered
+    };
+
+    // Renders the contours in one colour over white and returns the B, G, R bytes.
+    std::vector<unsigned char> picture(const std::vector<contour>& shape, picture_options& o)
+    {
+        tuk_test::guarded_buffer buf(o.width, o.height);
+        pixfmt pf(buf.rbuf);
+        base rb(pf);
+        solid ren(rb);
+        ren.color(tuk::rgba8(30, 90, 200, 230));
+        rasterizer ras;
+        if(o.blocks) ras.cell_block_limit(o.blocks);
+        if(o.even_odd) ras.filling_rule(tuk::fill_rule_even_odd);
+        if(o.gamma) ras.gamma([](double v) { return v * v; });
+        if(o.clip) ras.clip_box(rb.clip_x1(), rb.clip_y1(), rb.clip_x2() + 1, rb.clip_y2() + 1);
+        for(const auto& c : shape) add_contour(ras, c);
+        scanline sl;
+        o.bands = 0;
+        if(ras.rewind_rows())
+        {
+            sl.reset(ras.min_x(), ras.max_x());
+            int band_end = ras.max_y();
+            o.bands      = 1;
+            while(ras.sweep_row(sl))
+            {
+                if(sl.y() > band_end)
+                {
+                    ++o.bands;
+                    band_end = ras.max_y();
+                }
+                ren.render(sl);
+            }
+        }
+        EXPECT_TRUE(buf.untouched_outside());
+        std::vector<unsigned char> out;
+        for(unsigned y = 0; y < o.height; ++y)
+            out.insert(out.end(), buf.pixel(0, y), buf.pixel(0, y) + 3 * o.width);
+        return out;
+    }
+
+    // Every vertical line of a hatch is a thin rectangle: about two cells per
+    // row and line.
+    std::vector<contour> hatch(double width, double height, double step)
+    {
+        std::vector<contour> out;
+        for(double x = 1.3; x + 0.6 < width; x += step)
+            out.push_back({{x, -0.5}, {x + 0.6, -0.5}, {x + 0.6, height + 0.5}, {x, height + 0.5}});
+        return out;
+    }
+
+    contour star(point c, double inner, double outer, int points, double turn = 0)
+    {
+        contour s;
+        for(int i = 0; i < 2 * points; ++i)
+        {
+            double a = turn + i * pi / points, r = i % 2 ? inner : outer;
+            s.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
+        }
+        return s;
+    }
+
+    // A zig-zag of thin strokes from top to bottom, as a hand drags a line.
+    std::vector<contour> zigzag(double width, double height, int turns)
+    {
+        std::vector<contour> out;
+        for(int i = 0; i < turns; ++i)
+        {
+            double x1 = width * (i % 2 ? 0.9 : 0.1), x2 = width * (i % 2 ? 0.1 : 0.9);
+            double y1 = height * i / turns, y2 = height * (i + 1) / turns;
+            out.push_back({{x1, y1}, {x2, y2}, {x2 + 0.8, y2 + 0.3}, {x1 + 0.8, y1 + 0.3}});
+        }
+        return out;
+    }
+
+    struct budget_case
+    {
+        const char* name;
+        std::function<std::vector<contour>()> shape;
+        bool even_odd, gamma, clip;
+    };
+
+    // A shape rendered in bands because it needs more cells than the budget
+    // gives exactly the picture of one pass: the bands' cells are those of
+    // the whole walk.
+    TEST(CellBudget, BandsGiveThePictureOfOnePass)
+    {
+        const budget_case cases[] = {
+            {"hatch", [] { return hatch(300, 200, 3.1); }, false, false, false},
+            {"hatch, clipped, gamma", [] { return hatch(340, 260, 2.3); }, false, true, true},
+            {"star of 500 points",
+             [] {
+                 return std::vector<contour>{star({150, 100}, 20, 140, 500)};
+             },
+             false, false, false},
+            {"star of 500 points, even-odd, clipped",
+             [] {
+                 return std::vector<contour>{star({170, 90}, 60, 190, 500)};
+             },
+             true, false, true},
+            {"zig-zag drag", [] { return zigzag(300, 200, 60); }, false, false, false},
+            {"300 overlapping stars, even-odd",
+             []
+             {
+                 std::vector<contour> s;
+                 for(int i = 0; i < 300; ++i) s.push_back(star({150, 100}, 30, 95, 7, i * 0.01));
+                 return s;
+             },
+             true, true, false},
+            {"star 200000 px across",
+             [] {
+                 return std::vector<contour>{star({150, 100}, 50, 100000, 20)};
+             },
+             false, false, false},
+        };
+        for(const auto& k : cases)
+        {
+            std::vector<contour> shape = k.shape();
+            picture_options one;
+            one.even_odd                        = k.even_odd;
+            one.gamma                           = k.gamma;
+            one.clip                            = k.clip;
+            std::vector<unsigned char> expected = picture(shape, one);
+            EXPECT_EQ(one.bands, 1u) << k.name;
+            for(unsigned blocks : {1u, 3u})
+            {
+                picture_options banded         = one;
+                banded.blocks                  = blocks;
+                std::vector<unsigned char> got = picture(shape, banded);
+                EXPECT_GT(banded.bands, 1u) << k.name << ", " << blocks << " blocks";
+                EXPECT_TRUE(got == expected) << k.name << ", " << blocks << " blocks";
+            }
+        }
+    }
+
+    unsigned full_pixels(const std::vector<unsigned char>& bgr, unsigned char b, unsigned char g,
+                         unsigned char r)
+    {
+        unsigned n = 0;
+        for(size_t i = 0; i + 2 < bgr.size(); i += 3) n += bgr[i] == b && bgr[i + 1] == g && bgr[i + 2] == r;
+        return n;
+    }
+
+    // The colour (30, 90, 200, 230) fully over white.
+    const unsigned char full_b = 255 + (((200 - 255) * 230) >> 8);
+    const unsigned char full_g = 255 + (((90 - 255) * 230) >> 8);
+    const unsigned char full_r = 255 + (((30 - 255) * 230) >> 8);
+
+    // A polygon covering a 100 x 100 buffer with one vertex millions of
+    // pixels below it needed more cells than the budget and painted none of
+    // the 10,000 pixels (with the vertex at 1e6, or with the clip box, all).
+    TEST(CellBudget, RegressionFarVertexBelowTheBufferPaintsEveryPixel)
+    {
+        for(double far : {4e6, 1e6, 8.4e6, 1e300})
+            for(bool clip : {false, true})
+            {
+                picture_options o;
+                o.width = o.height         = 100;
+                o.clip                     = clip;
+                std::vector<contour> shape = {{{-1, -1}, {101, -1}, {101, 101}, {50, far}, {-1, 101}}};
+                EXPECT_EQ(full_pixels(picture(shape, o), full_b, full_g, full_r), 10000u)
+                    << far << (clip ? " clipped" : "");
+            }
+    }
+
+    // A stroke a billion pixels wide painted nothing: its outline's cells far
+    // outside the buffer used up the budget.
+    TEST(CellBudget, RegressionStrokeOfWidthOneBillionPaintsTheBuffer)
+    {
+        using stroke = tuk::conv_adaptor_vcgen<tuk::path_storage, tuk::vcgen_stroke, tuk::null_markers>;
+        for(bool clip : {false, true})
+        {
+            tuk::path_storage ps;
+            ps.move_to(-20, 50);
+            ps.line_to(120, 50);
+            stroke s(ps);
+            s.vertex_generator().width(1e9);
+            tuk_test::guarded_buffer buf(100, 100);
+            pixfmt pf(buf.rbuf);
+            base rb(pf);
+            solid ren(rb);
+            ren.color(tuk::rgba8(0, 0, 0));
+            rasterizer ras;
+            if(clip) ras.clip_box(0, 0, 100, 100);
+            ras.add_path(s);
+            scanline sl;
+            tuk::render_scanlines(ras, sl, ren);
+            unsigned black = 0;
+            for(unsigned y = 0; y < 100; ++y)
+                for(unsigned x = 0; x < 100; ++x) black += buf.pixel(x, y)[0] == 0 && buf.pixel(x, y)[2] == 0;
+            EXPECT_EQ(black, 10000u) << (clip ? "clipped" : "");
+        }
+    }
+
+    // A 2000 x 2000 hatch needs about 8 million cells, twice the budget: the
+    // cells beyond it were dropped and column 1990 stayed empty in every row.
+    TEST(CellBudget, RegressionHatchOfEightMillionCellsReachesItsLastColumn)
+    {
+        std::vector<contour> shape = hatch(2000, 2000, 1.0);
+        picture_options o;
+        o.width = o.height             = 2000;
+        std::vector<unsigned char> bgr = picture(shape, o);
+        EXPECT_GT(o.bands, 1u);
+        unsigned painted_rows = 0;
+        for(unsigned y = 0; y < 2000; ++y) painted_rows += bgr[(size_t(y) * 2000 + 1990) * 3] != 255;
+        EXPECT_EQ(painted_rows, 2000u);
+    }
+
+    // One vertex that is not finite or lies far outside: with the clip box
+    // the rasterizer stores only cells inside it, and without it only cells
+    // inside what a 16-bit scanline column can hold; the pictures are those
+    // of the clipped shape.
+    TEST(CellBudget, FarOrNonFiniteVertexStoresOnlyVisibleCells)
+    {
+        const double far_values[] = {nan, inf, -inf, 1e300, -1e300, 3e9, -3e9, 1e20, 8.4e6};
+        for(double v : far_values)
+            for(int axis = 0; axis < 2; ++axis)
+            {
+                contour c                = {{10, 10}, {50, 12}, {40, 55}, {12, 40}};
+                (axis ? c[2].y : c[2].x) = v;
+                rasterizer clipped;
+                clipped.clip_box(0, 0, 64, 64);
+                add_contour(clipped, c);
+                ASSERT_TRUE(clipped.rewind_rows());
+                // Every stored cell inside the box; a few per row and column.
+                EXPECT_GE(clipped.min_x(), 0);
+                EXPECT_LE(clipped.max_x(), 64);
+                EXPECT_GE(clipped.min_y(), 0);
+                EXPECT_LE(clipped.max_y(), 64);
+                EXPECT_LE(clipped.cells().cell_count(), 4u * 65 * 4) << v << " axis " << axis;
+
+                rasterizer open;
+                add_contour(open, c);
+                ASSERT_TRUE(open.rewind_rows());
+                EXPECT_GE(open.min_y(), tuk::scanline_coord_min);
+                EXPECT_LE(open.max_y(), tuk::scanline_coord_max);
+                EXPECT_GE(open.min_x(), tuk::scanline_coord_min - 1);
+                EXPECT_LE(open.max_x(), tuk::scanline_coord_max);
+                EXPECT_LE(open.cells().cell_count(), 4u * 65536 * 2) << v << " axis " << axis;
+            }
+    }
+
+    // A contour circling inside one pixel n times: its cell's doubled area
+    // grows by 2 * 240 * 240 each time and left the 32-bit range past about
+    // 18,600 loops, after which the pixel came out wrong. Each loop covers 240 * 240 / 65536 of the pixel,
+    // so n loops give a winding of n over that share: alpha n * 225 (exactly
+    // 240 * 240 / 256), clamped under non-zero, folded by 512 under even-odd.
+    TEST(CellBudget, RegressionPixelAreaStaysExactAfterTensOfThousandsOfLoops)
+    {
+        for(unsigned loops : {1u, 2u, 18000u, 20000u, 34374u, 34816u, 37283u, 74565u, 100001u})
+            for(bool even_odd : {false, true})
+            {
+                rasterizer ras;
+                if(even_odd) ras.filling_rule(tuk::fill_rule_even_odd);
+                const double a = 10 + 8 / 256.0, b = 10 + 248 / 256.0;
+                ras.move_to(rasterizer::to_subpixel(a), rasterizer::to_subpixel(a));
+                for(unsigned i = 0; i < loops; ++i)
+                {
+                    ras.line_to(rasterizer::to_subpixel(b), rasterizer::to_subpixel(a));
+                    ras.line_to(rasterizer::to_subpixel(b), rasterizer::to_subpixel(b));
+                    ras.line_to(rasterizer::to_subpixel(a), rasterizer::to_subpixel(b));
+                    ras.line_to(rasterizer::to_subpixel(a), rasterizer::to_subpixel(a));
+                }
+                unsigned long long c = 225ull * loops;
+                unsigned expected    = 0;
+                if(even_odd)
+                {
+                    c &= 511;
+                    expected = unsigned(c > 256 ? 512 - c : c);
+                    if(expected > 255) expected = 255;
+                }
+                else
+                    expected = c > 255 ? 255 : unsigned(c);
+                scanline sl;
+                ASSERT_TRUE(ras.rewind_rows());
+                sl.reset(ras.min_x(), ras.max_x());
+                if(expected)
+                {
+                    ASSERT_TRUE(ras.sweep_row(sl)) << loops;
+                    ASSERT_EQ(sl.span_count(), 1u);
+                    EXPECT_EQ(sl.begin()->x, 10);
+                    EXPECT_EQ(*sl.begin()->covers, expected)
+                        << loops << (even_odd ? " even-odd" : " non-zero");
+                }
+                EXPECT_FALSE(ras.sweep_row(sl));
+            }
+    }
+}
