@@ -149,7 +149,9 @@ namespace tuk
         pixfmt_type pixf(rbuf_window());
         base_renderer_type rb(pixf);
         solid_renderer_type ren(rb);
-        rasterizer.reset();
+        // Only the window can be seen: a drag far past its edge costs no
+        // cells outside it. Setting the box also forgets the last frame's shape.
+        rasterizer.clip_box(rb.clip_x1(), rb.clip_y1(), rb.clip_x2() + 1, rb.clip_y2() + 1);
 
         rb.clear(rgba8(white));
 

@@ -27,6 +27,9 @@ int main(int argc, char** argv)
     tuk::renderer_scanline_aa_solid<tuk::renderer_base<pixfmt>> renderer(base);
     tuk::rasterizer_scanline_aa<1, 8> rasterizer;
     tuk::scanline_p<unsigned char, short> scanline;
+    // Clipping to the buffer keeps a vertex far outside it from costing
+    // work on cells that can never be seen.
+    rasterizer.clip_box(base.clip_x1(), base.clip_y1(), base.clip_x2() + 1, base.clip_y2() + 1);
 
     base.clear(tuk::rgba8(255, 255, 255));
     // Nothing outside the buffer can be seen: the clip box spares the
