@@ -10,6 +10,9 @@
 // 800 x 400 RGB24 image surface), as fill_<shape>/freetype and
 // fill_<shape>/cairo beside fill_<shape>/tuk.
 //
+// far_vertex/<value>/clipped and /open: one vertex of a quadrilateral into
+// a 64 x 64 buffer far away or not finite, with and without the clip box.
+//
 // Counters: pixels/s is the shapes' exact area filled per second; for the
 // triangles shapes/s counts triangles.
 #include "common.h"
@@ -21,6 +24,10 @@
 #include "tuk_renderer_scanline.h"
 #include "tuk_rendering_buffer.h"
 #include "tuk_scanline_packed.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
 
 #if TUK_BENCH_PEERS
 #include <cairo.h>
@@ -283,6 +290,52 @@ namespace
                      "shapes/s");
     }
 
+    // ---- far vertices ------------------------------------------------------------
+
+    // A quadrilateral into a 64 x 64 buffer with one vertex far away or not
+    // finite, with the clip box set to the buffer and without it: with it
+    // only the target is walked; without it, what a 16-bit scanline can hold.
+    void run_far_vertex(benchmark::State& state, double far, bool clipped)
+    {
+        const unsigned size = 64;
+        std::vector<unsigned char> pixels(size * size * 3, 255);
+        tuk::row_ptr_cache<unsigned char> rbuf(pixels.data(), size, size, int(size * 3));
+        using pixfmt = tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>>;
+        pixfmt pf(rbuf);
+        tuk::renderer_base<pixfmt> rb(pf);
+        tuk::renderer_scanline_aa_solid<tuk::renderer_base<pixfmt>> ren(rb);
+        ren.color(tuk::rgba8(10, 20, 200, 200));
+        tuk::rasterizer_scanline_aa<1, 8> ras;
+        tuk::scanline_p<unsigned char, short> sl;
+        if(clipped) ras.clip_box(rb.clip_x1(), rb.clip_y1(), rb.clip_x2() + 1, rb.clip_y2() + 1);
+        const double xs[] = {5, 60, far, 8}, ys[] = {6, 10, far, 58};
+        for(auto _ : state)
+        {
+            for(int i = 0; i < 4; ++i) ras.add_vertex(xs[i], ys[i], i ? tuk::cmd_line_to : tuk::cmd_move_to);
+            tuk::render_scanlines(ras, sl, ren);
+            benchmark::ClobberMemory();
+        }
+    }
+
+    void register_far_vertices()
+    {
+        const struct
+        {
+            const char* name;
+            double value;
+        } values[] = {{"nan", std::nan("")}, {"inf", HUGE_VAL}, {"-inf", -HUGE_VAL}, {"1e300", 1e300},
+                      {"-1e300", -1e300},    {"3e9", 3e9},      {"-3e9", -3e9},      {"1e20", 1e20},
+                      {"8.4e6", 8.4e6},      {"near", 40.0}};
+        for(bool clipped : {true, false})
+            for(const auto& v : values)
+            {
+                std::string name = std::string("far_vertex/") + v.name + (clipped ? "/clipped" : "/open");
+                double value     = v.value;
+                benchmark::RegisterBenchmark(name.c_str(), [value, clipped](benchmark::State& st)
+                                             { run_far_vertex(st, value, clipped); });
+            }
+    }
+
     template <class Filler> void register_one(shape_kind kind, const char* renderer_name)
     {
         std::string name = std::string(case_name(kind)) + "/" + renderer_name;
@@ -303,6 +356,7 @@ int main(int argc, char** argv)
         register_one<cairo_filler>(kind, "cairo");
 #endif
     }
+    register_far_vertices();
     benchmark::Initialize(&argc, argv);
     if(benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
