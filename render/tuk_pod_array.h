@@ -54,6 +54,8 @@ namespace tuk
         T* m_data                 = nullptr;
     };
 
+    /// A growing list of trivially copyable T: appends double the memory
+    /// when it is full, clear() keeps it.
     template <class T> class pod_vector
     {
     public:
@@ -62,14 +64,18 @@ namespace tuk
         pod_vector& operator=(const pod_vector&) = delete;
         ~pod_vector() { delete[] m_data; }
 
+        /// Empties the list; the memory is kept.
         void clear() { m_size = 0; }
+        /// Appends v.
         void push_back(const T& v)
         {
             if(m_size == m_capacity) grow();
             m_data[m_size++] = v;
         }
 
+        /// Elements in the list.
         unsigned size() const { return m_size; }
+        /// The element at i < size().
         const T& operator[](unsigned i) const { return m_data[i]; }
 
     private:
