@@ -31,6 +31,18 @@
 
 #include <cmath>
 
+// The joins are small functions in a hot loop: the common paths are forced
+// inline into the stroke generator's loop (their many arguments would
+// otherwise cost more to pass than to compute with), the rare ones kept out
+// of line so that the loop stays small.
+#if defined(__GNUC__)
+#define TUK_STROKE_INLINE inline __attribute__((always_inline))
+#define TUK_STROKE_OUT_OF_LINE __attribute__((noinline))
+#else
+#define TUK_STROKE_INLINE inline
+#define TUK_STROKE_OUT_OF_LINE
+#endif
+
 namespace tuk
 {
     // Fixed underlying types: values outside the enumerators (treated as
@@ -95,7 +107,8 @@ namespace tuk
         // wider than the rounding of either computation. Whatever falls
         // inside a margin, has no width, is not finite, or lies on the
         // negative x axis (where atan2 tells +0 from -0) is left to tracing.
-        inline arc_shape_e classify_arc(double dx1, double dy1, double dx2, double dy2, double step)
+        TUK_STROKE_INLINE arc_shape_e classify_arc(double dx1, double dy1, double dx2, double dy2,
+                                                   double step)
         {
             const double tolerance = 1e-9;                  // relative margin of every comparison
             const double cross     = dx1 * dy2 - dy1 * dx2; // > 0: v lies counter-clockwise of u
@@ -136,14 +149,58 @@ namespace tuk
         }
     }
 
+    namespace detail
+    {
+        // The arc of stroke_calc_arc point by point from the atan2 angles of
+        // its ends: the general case, kept apart from the shortcuts so that
+        // these stay small enough to be inlined into the joins.
+        template <class Out>
+        TUK_STROKE_OUT_OF_LINE void trace_arc(Out& out, double x, double y, double dx1, double dy1,
+                                              double dx2, double dy2, double w, double step)
+        {
+            double a1       = std::atan2(dy1, dx1);
+            double a2       = std::atan2(dy2, dx2);
+            const double da = a1 - a2;
+
+            if(std::fabs(da) < stroke_constants::arc_epsilon)
+            {
+                out.add(point_type((x + x + dx1 + dx2) * 0.5, (y + y + dy1 + dy2) * 0.5));
+                return;
+            }
+
+            const bool decreasing = da > 0.0 && da < stroke_constants::pi;
+            if(w < 0.0) w = -w;
+
+            if(!decreasing)
+            {
+                if(a1 > a2) a2 += stroke_constants::two_pi;
+                while(a1 < a2)
+                {
+                    out.add(point_type(x + std::cos(a1) * w, y + std::sin(a1) * w));
+                    a1 += step;
+                }
+            }
+            else
+            {
+                if(a1 < a2) a2 -= stroke_constants::two_pi;
+                while(a1 > a2)
+                {
+                    out.add(point_type(x + std::cos(a1) * w, y + std::sin(a1) * w));
+                    a1 -= step;
+                }
+            }
+            out.add(point_type(x + dx2, y + dy2));
+        }
+    }
+
     // Circular arc of radius w around (x, y) from (x + dx1, y + dy1) to
     // (x + dx2, y + dy2), the shorter way for the outer side of a join.
     // Appends to out. A turn too small for an intermediate point gives its
     // two ends, the first being (x + dx1, y + dy1) itself rather than the
     // same point recomputed from its angle.
     template <class Out>
-    void stroke_calc_arc(Out& out, double x, double y, double dx1, double dy1, double dx2, double dy2,
-                         double w, double approximation_scale)
+    TUK_STROKE_INLINE void stroke_calc_arc(Out& out, double x, double y, double dx1, double dy1, double dx2,
+                                           double dy2, double w, double approximation_scale)
     {
         const double step = stroke_arc_step(w, approximation_scale);
         switch(detail::classify_arc(dx1, dy1, dx2, dy2, step))
@@ -155,50 +212,59 @@ namespace tuk
                 out.add(point_type(x + dx1, y + dy1));
                 out.add(point_type(x + dx2, y + dy2));
                 return;
-            case detail::arc_traced: break;
+            case detail::arc_traced: detail::trace_arc(out, x, y, dx1, dy1, dx2, dy2, w, step); return;
         }
+    }
 
-        double a1       = std::atan2(dy1, dx1);
-        double a2       = std::atan2(dy2, dx2);
-        const double da = a1 - a2;
-
-        if(std::fabs(da) < stroke_constants::arc_epsilon)
+    namespace detail
+    {
+        // The miter's cases beyond its limit and of parallel offset lines
+        // (a straight run or a reversal), apart from the common one.
+        template <class Out>
+        TUK_STROKE_OUT_OF_LINE void miter_beyond_limit(Out& out, double bx, double by, double cx, double cy,
+                                                       double px, double py, double d1, double lim,
+                                                       bool bevel_beyond_limit)
         {
-            out.add(point_type((x + x + dx1 + dx2) * 0.5, (y + y + dy1 + dy2) * 0.5));
-            return;
-        }
-
-        const bool decreasing = da > 0.0 && da < stroke_constants::pi;
-        if(w < 0.0) w = -w;
-
-        if(!decreasing)
-        {
-            if(a1 > a2) a2 += stroke_constants::two_pi;
-            while(a1 < a2)
+            if(bevel_beyond_limit)
             {
-                out.add(point_type(x + std::cos(a1) * w, y + std::sin(a1) * w));
-                a1 += step;
+                out.add(point_type(bx, by));
+                out.add(point_type(cx, cy));
+                return;
+            }
+            const double k = lim / d1;
+            out.add(point_type(bx + (px - bx) * k, by + (py - by) * k));
+            out.add(point_type(cx + (px - cx) * k, cy + (py - cy) * k));
+        }
+
+        template <class Out>
+        TUK_STROKE_OUT_OF_LINE void miter_of_parallels(Out& out, double bx, double by, double cx, double cy,
+                                                       double dx1, double dy1, double dx2, double dy2,
+                                                       double w, bool bevel_beyond_limit, double limit)
+        {
+            const double dd = std::sqrt((dx2 - dx1) * (dx2 - dx1) + (dy1 - dy2) * (dy1 - dy2));
+            if(dd < stroke_constants::straight_factor * w) { out.add(point_type(bx, by)); }
+            else if(bevel_beyond_limit)
+            {
+                out.add(point_type(bx, by));
+                out.add(point_type(cx, cy));
+            }
+            else
+            {
+                // A square end for the reversal: both offset points pushed
+                // forward along the first segment by limit x w.
+                out.add(point_type(bx + dy1 * limit, by + dx1 * limit));
+                out.add(point_type(cx - dy2 * limit, cy - dx2 * limit));
             }
         }
-        else
-        {
-            if(a1 < a2) a2 -= stroke_constants::two_pi;
-            while(a1 > a2)
-            {
-                out.add(point_type(x + std::cos(a1) * w, y + std::sin(a1) * w));
-                a1 -= step;
-            }
-        }
-        out.add(point_type(x + dx2, y + dy2));
     }
 
     // Miter at p1 from the offset pairs of the segments p0 -> p1 and p1 -> p2.
     // Beyond w * limit the miter is bevelled (bevel_beyond_limit) or cut off
     // where it reaches the limit. Appends to out.
     template <class Out>
-    void stroke_calc_miter(Out& out, const vertex_dist& p0, const vertex_dist& p1, const vertex_dist& p2,
-                           double dx1, double dy1, double dx2, double dy2, double w, bool bevel_beyond_limit,
-                           double limit)
+    TUK_STROKE_INLINE void stroke_calc_miter(Out& out, const vertex_dist& p0, const vertex_dist& p1,
+                                             const vertex_dist& p2, double dx1, double dy1, double dx2,
+                                             double dy2, double w, bool bevel_beyond_limit, double limit)
     {
         // Offset line of the first segment a -> b, of the second c -> d.
         const double ax = p0.x + dx1, ay = p0.y - dy1;
@@ -216,36 +282,14 @@ namespace tuk
             const double py  = ay + r * (by - ay);
             const double d1  = std::sqrt((px - p1.x) * (px - p1.x) + (py - p1.y) * (py - p1.y));
             const double lim = w * limit;
-            if(d1 <= lim) { out.add(point_type(px, py)); }
-            else if(bevel_beyond_limit)
-            {
-                out.add(point_type(bx, by));
-                out.add(point_type(cx, cy));
-            }
+            if(d1 <= lim)
+                out.add(point_type(px, py));
             else
-            {
-                const double k = lim / d1;
-                out.add(point_type(bx + (px - bx) * k, by + (py - by) * k));
-                out.add(point_type(cx + (px - cx) * k, cy + (py - cy) * k));
-            }
+                detail::miter_beyond_limit(out, bx, by, cx, cy, px, py, d1, lim, bevel_beyond_limit);
             return;
         }
-
         // Parallel offset lines: the polyline goes straight on or turns back.
-        const double dd = std::sqrt((dx2 - dx1) * (dx2 - dx1) + (dy1 - dy2) * (dy1 - dy2));
-        if(dd < stroke_constants::straight_factor * w) { out.add(point_type(bx, by)); }
-        else if(bevel_beyond_limit)
-        {
-            out.add(point_type(bx, by));
-            out.add(point_type(cx, cy));
-        }
-        else
-        {
-            // A square end for the reversal: both offset points pushed
-            // forward along the first segment by limit x w.
-            out.add(point_type(bx + dy1 * limit, by + dx1 * limit));
-            out.add(point_type(cx - dy2 * limit, cy - dx2 * limit));
-        }
+        detail::miter_of_parallels(out, bx, by, cx, cy, dx1, dy1, dx2, dy2, w, bevel_beyond_limit, limit);
     }
 
     // Cap at the end point p0 of a polyline whose neighbour is p1, len = |p0 p1|.
@@ -306,10 +350,11 @@ namespace tuk
         // appended to out: the stroke generator passes each segment's offset
         // on from one join to the next instead of computing it twice.
         template <class Out>
-        void append_join(Out& out, const vertex_dist& p0, const vertex_dist& p1, const vertex_dist& p2,
-                         segment_offset first, segment_offset second, double w, line_join_e line_join,
-                         line_join_e inner_join, double miter_limit, double inner_miter_limit,
-                         double approximation_scale)
+        TUK_STROKE_INLINE void append_join(Out& out, const vertex_dist& p0, const vertex_dist& p1,
+                                           const vertex_dist& p2, segment_offset first, segment_offset second,
+                                           double w, line_join_e line_join, line_join_e inner_join,
+                                           double miter_limit, double inner_miter_limit,
+                                           double approximation_scale)
         {
             const double dx1 = first.dx, dy1 = first.dy;
             const double dx2 = second.dx, dy2 = second.dy;
