@@ -40,6 +40,7 @@ const isDark = (p) => p[0] + p[1] + p[2] < 200;
 let server;
 let browser;
 const problems = []; // console errors and uncaught exceptions, with their page
+let probeLines = []; // what the page last opened wrote to the console
 
 before(async () => {
   assert.ok(site && fs.existsSync(path.join(site, 'index.html')), 'TUK_WEB_SITE has no index.html');
@@ -59,12 +60,15 @@ after(async () => {
 
 // Opens the page in a new tab of the given viewport and pixel ratio and waits
 // for the first frame on the canvas.
-async function openDemo(name, width, height, deviceScaleFactor = 1) {
+async function openDemo(name, width, height, deviceScaleFactor = 1, file = '') {
   const context = await browser.newContext({ viewport: { width, height: height + usageHeight }, deviceScaleFactor });
   const page = await context.newPage();
-  page.on('console', (m) => { if (m.type() === 'error') problems.push(`${name}: console: ${m.text()}`); });
+  page.on('console', (m) => {
+    if (m.type() === 'error') problems.push(`${name}: console: ${m.text()}`);
+    if (m.type() === 'log') probeLines.push(m.text());
+  });
   page.on('pageerror', (e) => problems.push(`${name}: uncaught: ${e.message}`));
-  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  await page.goto(`http://127.0.0.1:${server.address().port}/${file}`);
   await page.waitForFunction(() => {
     const canvas = document.getElementById('canvas');
     if (!canvas || !canvas.tukContext) return false;
@@ -111,28 +115,45 @@ function pointerCentre(frame, rows = 16, columns = 350) {
 
 // A session of user actions on the page, written down as the desktop replay
 // reads it. Positions are canvas pixels (y down), at device pixel ratio 1.
+const keyNames = {
+  left: 'ArrowLeft', right: 'ArrowRight', up: 'ArrowUp', down: 'ArrowDown', enter: 'Enter',
+  backspace: 'Backspace', tab: 'Tab', escape: 'Escape', delete: 'Delete', home: 'Home', end: 'End',
+  page_up: 'PageUp', page_down: 'PageDown', insert: 'Insert',
+};
+const buttonNames = { 1: 'left', 2: 'right' };
 class Session {
-  constructor(page) { this.page = page; this.lines = []; this.buttons = 0; }
+  constructor(page) { this.page = page; this.lines = []; this.buttons = 0; this.x = 0; this.y = 0; }
   async move(x, y) {
     await this.page.mouse.move(x, y + usageHeight);
+    [this.x, this.y] = [x, y];
     this.lines.push(`move ${x} ${y} ${this.buttons}`);
   }
-  async down(x, y) {
-    await this.move(x, y);
-    await this.page.mouse.down();
-    this.buttons = 1;
-    this.lines.push(`down ${x} ${y} 1`);
+  async down(x, y, button = 1) {
+    if (x !== this.x || y !== this.y) await this.move(x, y);
+    await this.page.mouse.down({ button: buttonNames[button] });
+    this.buttons |= button;
+    this.lines.push(`down ${x} ${y} ${button}`);
   }
-  async up() {
-    await this.page.mouse.up();
-    this.buttons = 0;
-    const [x, y] = this.lines.at(-1).split(' ').slice(1, 3);
-    this.lines.push(`up ${x} ${y} 1`);
+  async up(button = 1) {
+    await this.page.mouse.up({ button: buttonNames[button] });
+    this.buttons &= ~button;
+    this.lines.push(`up ${this.x} ${this.y} ${button}`);
   }
   async key(name) {
-    const keys = { left: 'ArrowLeft', right: 'ArrowRight', up: 'ArrowUp', down: 'ArrowDown' };
-    await this.page.keyboard.press(keys[name]);
+    await this.page.keyboard.press(keyNames[name]);
     this.lines.push(`key ${name}`);
+  }
+  async text(character) {
+    await this.page.keyboard.press(character);
+    this.lines.push(`text ${character}`);
+  }
+  async shift(state) {
+    await (state === 'down' ? this.page.keyboard.down('Shift') : this.page.keyboard.up('Shift'));
+    this.lines.push(`shift ${state}`);
+  }
+  async command(character) {
+    await this.page.keyboard.press(`Control+${character}`);
+    this.lines.push(`command ${character}`);
   }
   async resize(width, height) {
     await this.page.setViewportSize({ width, height: height + usageHeight });
@@ -168,6 +189,7 @@ function readPpm(file) {
 
 // The desktop build's frame after the same session, compared byte for byte.
 function assertSameAsDesktop(name, frame, lines) {
+  if (!frame) return assertSameLines(name, lines);
   assert.ok(replay && fs.existsSync(replay), 'TUK_REPLAY names no replay program');
   const sessionFile = path.join(output, `${name}.events`);
   const desktopFile = path.join(output, `${name}-desktop.ppm`);
@@ -188,6 +210,117 @@ function assertSameAsDesktop(name, frame, lines) {
   }
   assert.equal(differing, 0, `${differing} pixels differ, first at ${first}; frames in ${output}`);
 }
+
+// The shell probe's lines after the same session on the desktop: every hook
+// call and control offer in the same order with the same arguments. Repaints
+// and idle ticks are left out: when they come depends on each window system.
+function assertSameLines(name, lines) {
+  const sessionFile = path.join(output, `${name}.events`);
+  const desktopFile = path.join(output, `${name}-desktop.log`);
+  fs.writeFileSync(sessionFile, lines.join('\n') + '\n');
+  execFileSync(replay, ['--probe', sessionFile, desktopFile], { stdio: ['ignore', 'inherit', 'inherit'], timeout: 120000 });
+  const kept = (l) => l !== 'draw' && l !== 'idle';
+  const desktop = fs.readFileSync(desktopFile, 'utf8').split('\n').filter((l) => l && kept(l));
+  const browser = probeLines.filter(kept);
+  fs.writeFileSync(path.join(output, `${name}-browser.log`), browser.join('\n') + '\n');
+  assert.deepEqual(browser, desktop);
+}
+
+async function openProbe() {
+  probeLines = [];
+  return openDemo('probe', 200, 100, 1, 'probe.html');
+}
+
+// The lines the probe wrote after its first count ones, once the page has
+// shown two more frames.
+const linesAfter = async (page, count) => {
+  await settle(page);
+  return probeLines.slice(count);
+};
+
+test('hook calls and control offers of the shell probe are those of the desktop, arguments and flags included', async () => {
+  const page = await openProbe();
+  const s = new Session(page);
+  // Beside the control: press, drag, release; then on the control (buffer
+  // 120, 50 is window 120, 49), which makes it current for the arrow keys.
+  await s.down(10, 79);
+  await s.move(30, 79);
+  await s.up();
+  await s.down(120, 49);
+  await s.move(125, 49);
+  await s.up();
+  for (const name of ['right', 'left', 'up', 'down']) await s.key(name);
+  await s.text('a');
+  // A press beside the control ends it; arrows then reach on_key.
+  await s.down(7, 91);
+  await s.up();
+  await s.key('left');
+  await s.key('down');
+  for (const name of ['enter', 'backspace', 'tab', 'escape', 'delete', 'home', 'end', 'page_up', 'page_down', 'insert']) {
+    await s.key(name);
+  }
+  await s.text('z');
+  await s.shift('down');
+  await s.text('A');
+  await s.down(20, 30);
+  await s.up();
+  await s.shift('up');
+  await s.command('k');
+  // The secondary button, then both at once: the second press is not
+  // offered to the controls and the releases call nothing.
+  await s.down(40, 50, 2);
+  await s.move(45, 50);
+  await s.up(2);
+  await s.down(50, 50, 1);
+  await s.down(50, 50, 2);
+  await s.up(2);
+  await s.up(1);
+  await s.move(51, 50);
+  // A larger window: the matrix follows; the top-left pixel is (0, 149).
+  await s.resize(300, 150);
+  await s.down(0, 0);
+  await s.up();
+  await s.down(299, 149, 2);
+  await s.up(2);
+  await settle(page);
+  assert.ok(probeLines.includes('init'), 'no on_init');
+  assertSameAsDesktop('probe', null, s.lines);
+  await page.context().close();
+});
+
+test('force_redraw draws, update_window only shows, idle ticks follow wait_mode, message shows a box', async () => {
+  const page = await openProbe();
+  const key = async (k) => { const n = probeLines.length; await page.keyboard.press(k); return linesAfter(page, n); };
+  const blockPixel = async () => (await canvasFrame(page)).pixel(3, 96);
+
+  assert.ok((await key('f')).includes('draw'), 'force_redraw did not call on_draw');
+  assert.deepEqual(await blockPixel(), [200, 200, 200]);
+  // 'u' paints a green block at the buffer's origin (bottom left) and calls
+  // update_window: the block is shown, and on_draw is not called.
+  const afterUpdate = await key('u');
+  assert.ok(!afterUpdate.includes('draw'), `update_window called on_draw: ${afterUpdate}`);
+  assert.deepEqual(await blockPixel(), [0, 255, 0]);
+  assert.ok((await key('f')).includes('draw'));
+  assert.deepEqual(await blockPixel(), [200, 200, 200]);
+
+  // wait_mode false: about 25 calls of on_idle a second (fewer on a busy machine).
+  await key('w');
+  const start = probeLines.length;
+  await page.waitForTimeout(1000);
+  const idles = probeLines.slice(start).filter((l) => l === 'idle').length;
+  assert.ok(idles >= 10 && idles <= 27, `${idles} idle calls in a second`);
+  await key('w');
+  await page.waitForTimeout(100);
+  const quiet = probeLines.length;
+  await page.waitForTimeout(500);
+  assert.deepEqual(probeLines.slice(quiet).filter((l) => l === 'idle'), [], 'idle calls in wait mode');
+
+  // The message box: the page's modal alert, titled as on the desktop.
+  const shown = new Promise((resolve) => page.once('dialog', async (d) => { resolve(d.message()); await d.accept(); }));
+  await page.keyboard.press('m');
+  assert.equal(await shown, 'TUK Message\n\nprobe message');
+  await page.context().close();
+});
 
 test('the start-up frame is white with the slider and its label, and equals the desktop one', async () => {
   const page = await openDemo('start-up', 800, 400);

@@ -1,23 +1,28 @@
-// Replays a scripted session of the demonstration program on the desktop
-// backend (under the driver that shows nothing) and writes the frame shown
-// at its end, so that the browser test can compare the page's canvas with
-// it byte for byte:
+// Replays a scripted session on the desktop backend (under the driver that
+// shows nothing), so that the browser test can compare the page with it:
 //
-//     tuk_replay_events SESSION FRAME.ppm
+//     tuk_replay_events SESSION FRAME.ppm         the demonstration program;
+//                                                 writes the frame shown at the end
+//     tuk_replay_events --probe SESSION LOG       the shell probe; writes its lines
 //
 // SESSION has one event a line, positions in window pixels with (0, 0) the
 // top-left pixel and y down, as both the page and the desktop report them:
 //     down X Y BUTTON      up X Y BUTTON      move X Y BUTTONS
-//     key left|right|up|down                  resize WIDTH HEIGHT
+//     key NAME             (left right up down enter backspace tab escape
+//                           delete home end page_up page_down insert)
+//     text CHARACTER       shift down|up      command CHARACTER
+//     resize WIDTH HEIGHT
 // BUTTON and BUTTONS are bit sets: 1 primary, 2 secondary. The frame is
 // written as a binary PPM (bytes R, G, B, top row first).
 #include "kits_test.h"
+#include "shell_probe.h"
 #include "smooth_freehand.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -31,6 +36,7 @@ namespace
         int a = 0, b = 0;
         unsigned buttons     = 0;
         kits_test::key_e key = kits_test::key_left;
+        std::string word; // of text, shift and command
     };
 
     bool parse_key(const std::string& name, kits_test::key_e* key)
@@ -42,7 +48,17 @@ namespace
         } keys[] = {{"left", kits_test::key_left},
                     {"right", kits_test::key_right},
                     {"up", kits_test::key_up},
-                    {"down", kits_test::key_down}};
+                    {"down", kits_test::key_down},
+                    {"enter", kits_test::key_enter},
+                    {"backspace", kits_test::key_backspace},
+                    {"tab", kits_test::key_tab},
+                    {"escape", kits_test::key_escape},
+                    {"delete", kits_test::key_delete},
+                    {"home", kits_test::key_home},
+                    {"end", kits_test::key_end},
+                    {"page_up", kits_test::key_page_up},
+                    {"page_down", kits_test::key_page_down},
+                    {"insert", kits_test::key_insert}};
         for(const auto& k : keys)
         {
             if(name == k.name)
@@ -76,6 +92,10 @@ namespace
                 std::string name;
                 ok = (words >> name) && parse_key(name, &e.key);
             }
+            else if(e.kind == "text" || e.kind == "command")
+                ok = bool(words >> e.word);
+            else if(e.kind == "shift")
+                ok = (words >> e.word) && (e.word == "down" || e.word == "up");
             if(!ok)
             {
                 std::fprintf(stderr, "%s:%d: not an event: %s\n", file_name, number, line.c_str());
@@ -96,6 +116,14 @@ namespace
             kits_test::mouse_move(e.a, e.b, e.buttons);
         else if(e.kind == "key")
             kits_test::key(e.key);
+        else if(e.kind == "text")
+            kits_test::text(e.word.c_str());
+        else if(e.kind == "command")
+            kits_test::command_key(e.word[0]);
+        else if(e.kind == "shift" && e.word == "down")
+            kits_test::modifier_down(kits_test::modifier_shift);
+        else if(e.kind == "shift")
+            kits_test::modifier_up(kits_test::modifier_shift);
         else if(e.kind == "resize")
         {
             kits_test::resize(e.a, e.b);
@@ -122,40 +150,75 @@ namespace
         }
         return bool(out);
     }
+
+    // Runs app's loop while a second thread replays the events; after them,
+    // finish() runs on that thread with everything handled.
+    template <class Finish>
+    bool replay(tuk::platform_support& app, const std::vector<event>& events, Finish finish)
+    {
+        bool done = false;
+        std::thread driver(
+            [&]
+            {
+                if(kits_test::wait_for_frame(0, 60, nullptr))
+                {
+                    for(const event& e : events) inject(e);
+                    done = kits_test::sync(60) && finish();
+                }
+                kits_test::close();
+            });
+        int status = app.run();
+        driver.join();
+        return done && status == 0;
+    }
+
+    std::mutex probe_mutex;
+    std::vector<std::string> probe_lines;
+
+    // Written on the window's thread, read after its loop ended.
+    void keep_line(const char* line)
+    {
+        std::lock_guard<std::mutex> guard(probe_mutex);
+        probe_lines.push_back(line);
+    }
+
+    int replay_probe(const std::vector<event>& events, const char* log_name)
+    {
+        shell_probe::probe_app app(keep_line);
+        if(!app.init(200, 100, tuk::window_flag_resizable)) return 1;
+        if(!replay(app, events, [] { return true; })) return 1;
+        std::ofstream out(log_name);
+        std::lock_guard<std::mutex> guard(probe_mutex);
+        for(const std::string& line : probe_lines) out << line << "\n";
+        return out ? 0 : 1;
+    }
+
+    int replay_demo(const std::vector<event>& events, const char* frame_name)
+    {
+        tuk::the_application app(tuk::pf_bgr24, true);
+        tuk::prepare_demo(app);
+        if(!app.init(800, 400, tuk::window_flag_resizable)) return 1;
+        bool written = replay(app, events,
+                              [&]
+                              {
+                                  kits_test::frame shown;
+                                  return kits_test::last_frame(&shown) && write_ppm(frame_name, shown);
+                              });
+        if(!written) std::fprintf(stderr, "no frame written\n");
+        return written ? 0 : 1;
+    }
 }
 
 int main(int argc, char** argv)
 {
-    if(argc != 3)
+    bool probe = argc == 4 && std::strcmp(argv[1], "--probe") == 0;
+    if(argc != 3 && !probe)
     {
-        std::fprintf(stderr, "usage: %s SESSION FRAME.ppm\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--probe] SESSION OUTPUT\n", argv[0]);
         return 2;
     }
     std::vector<event> events;
-    if(!read_session(argv[1], &events)) return 2;
-
+    if(!read_session(argv[argc - 2], &events)) return 2;
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    tuk::the_application app(tuk::pf_bgr24, true);
-    tuk::prepare_demo(app);
-    if(!app.init(800, 400, tuk::window_flag_resizable))
-    {
-        std::fprintf(stderr, "no window\n");
-        return 1;
-    }
-    bool written = false;
-    std::thread driver(
-        [&]
-        {
-            if(kits_test::wait_for_frame(0, 60, nullptr))
-            {
-                for(const event& e : events) inject(e);
-                kits_test::frame shown;
-                if(kits_test::sync(60) && kits_test::last_frame(&shown)) written = write_ppm(argv[2], shown);
-            }
-            kits_test::close();
-        });
-    int status = app.run();
-    driver.join();
-    if(!written) std::fprintf(stderr, "no frame written\n");
-    return written && status == 0 ? 0 : 1;
+    return probe ? replay_probe(events, argv[3]) : replay_demo(events, argv[2]);
 }
