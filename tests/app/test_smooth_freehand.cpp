@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -305,6 +306,163 @@ namespace
                             });
     }
 
+    // ---- The drawing as its user sees it ------------------------------------
+    //
+    // The frame the window shows after the demo drew `path` at the slider's
+    // `degree`, read as R, G, B with y up (the demo's own coordinates).
+    struct shown_frame
+    {
+        kits_test::frame f;
+        rgb at(int x, int y) const { return pixel_at(f, x, f.height - 1 - y); }
+    };
+
+    shown_frame draw_and_show(const std::vector<point>& path, double degree)
+    {
+        offscreen_demo demo;
+        demo.app.slider().value(degree);
+        shown_frame out;
+        if(!demo.app.init(800, 400, tuk::window_flag_resizable)) return out;
+        path_storage& drawn = demo.app.path();
+        for(size_t i = 0; i < path.size(); ++i)
+        {
+            if(i == 0)
+                drawn.move_to(path[i].x, path[i].y);
+            else
+                drawn.line_to(path[i].x, path[i].y);
+        }
+        std::thread driver(
+            [&]
+            {
+                kits_test::wait_for_frame(0, 30, &out.f);
+                kits_test::close();
+            });
+        demo.app.run();
+        driver.join();
+        return out;
+    }
+
+    // A straight stretch along y = 200 from x = 100 to 400, vertices 10 apart.
+    std::vector<point> straight_path()
+    {
+        std::vector<point> p;
+        for(int x = 100; x <= 400; x += 10) p.push_back({double(x), 200});
+        return p;
+    }
+
+    bool is_white(rgb p) { return p.r == 255 && p.g == 255 && p.b == 255; }
+    bool same(rgb a, rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
+    // Across a straight stretch the curve is 6 pixels wide, centred on the
+    // line: rows 197 to 202 are covered whole, in the curve's colour over
+    // white (the thin line shows through in rows 199 and 200), and the rows
+    // beside them are white.
+    TEST(DemoDrawing, TheCurveIsSixPixelsAcrossAStraightStretch)
+    {
+        const shown_frame shown = draw_and_show(straight_path(), 10);
+        ASSERT_EQ(shown.f.width, 800);
+        for(int x = 200; x <= 300; x += 20)
+        {
+            SCOPED_TRACE(x);
+            for(int y : {197, 198, 201, 202})
+                EXPECT_TRUE(same(shown.at(x, y), red_over_white)) << "row " << y;
+            EXPECT_TRUE(is_white(shown.at(x, 196)));
+            EXPECT_TRUE(is_white(shown.at(x, 203)));
+        }
+    }
+
+    // The curve's ends are round: they reach half its width, 3 pixels, past
+    // the last point of the smoothed line (where the interpolating curve
+    // ends), in every direction. A pixel 0 to 2 past the end and 1 to 2
+    // above the axis lies within 2.83 of the end: inside the round end, and
+    // outside a butt end.
+    TEST(DemoDrawing, RoundEndsReachThreePixelsPastTheLastPoint)
+    {
+        const std::vector<point> input = straight_path();
+        const shown_frame shown        = draw_and_show(input, 10);
+        path_storage raw               = make_path(input), smoothed;
+        tuk::average_polyline(raw, smoothed, 10);
+        std::vector<point> ends = points_of(smoothed);
+        ASSERT_FALSE(ends.empty());
+        const double first = ends.front().x, last = ends.back().x;
+        ASSERT_NEAR(ends.back().y, 200, 1e-9);
+
+        const int after = int(std::ceil(last)), before = int(std::floor(first)) - 1;
+        ASSERT_LE(after + 1 - last, 2.0);
+        EXPECT_TRUE(same(shown.at(after, 201), red_over_white)) << "just past the right end";
+        EXPECT_TRUE(same(shown.at(before, 201), red_over_white)) << "just before the left end";
+        EXPECT_TRUE(same(shown.at(after, 198), red_over_white));
+        // Beyond 3 pixels: white above and below the thin line.
+        EXPECT_TRUE(is_white(shown.at(int(std::ceil(last + 3)), 201)));
+        EXPECT_TRUE(is_white(shown.at(int(std::floor(first - 3)) - 1, 201)));
+        EXPECT_TRUE(is_white(shown.at(int(std::floor(last)), 204)));
+    }
+
+    // Where the curve does not reach (past its shortened ends) the raw line
+    // shows alone: 0.3 wide on y = 200, so rows 199 and 200 each hold 0.15
+    // of its colour (0, 128, 178) and every other row is white. Summed down
+    // a column, the coverage seen in the red channel is 0.3.
+    TEST(DemoDrawing, TheRawLineIsAThinLineOfPartCoverage)
+    {
+        const shown_frame shown = draw_and_show(straight_path(), 30);
+        path_storage raw        = make_path(straight_path()), smoothed;
+        tuk::average_polyline(raw, smoothed, 30);
+        const double curve_start = points_of(smoothed).front().x;
+        ASSERT_GT(curve_start, 110.0);
+        for(int x = 101; x < int(curve_start) - 5; x += 2)
+        {
+            SCOPED_TRACE(x);
+            double coverage = 0;
+            for(int y = 190; y <= 210; ++y)
+            {
+                const rgb p = shown.at(x, y);
+                if(y != 199 && y != 200)
+                {
+                    EXPECT_TRUE(is_white(p)) << "row " << y;
+                    continue;
+                }
+                EXPECT_TRUE(p.b > p.g && p.g > p.r) << "row " << y << ": the line's blue-green";
+                coverage += (255 - p.r) / 255.0;
+            }
+            EXPECT_NEAR(coverage, 0.3, 0.02);
+        }
+    }
+
+    // The slider's degree is the number of smoothing passes: the curve
+    // drawn over a zigzag (20 up and down over 8 vertices) flattens as the
+    // degree grows. Its height across the zigzag, measured in the picture,
+    // shrinks from degree 1 to 10 to 30.
+    TEST(DemoDrawing, SmoothingGrowsWithTheSlider)
+    {
+        std::vector<point> zigzag;
+        const double wave[8] = {0, 10, 20, 10, 0, -10, -20, -10};
+        for(int i = 0; i <= 48; ++i) zigzag.push_back({150.0 + 10 * i, 200 + wave[i % 8]});
+        auto curve_height = [&](double degree)
+        {
+            const shown_frame shown = draw_and_show(zigzag, degree);
+            int low = 400, high = -1;
+            for(int x = 250; x <= 530; ++x)
+                for(int y = 150; y <= 250; ++y)
+                {
+                    const rgb p = shown.at(x, y);
+                    if(p.r > p.g + 40) // the curve's red, alone or over the line
+                    {
+                        low  = std::min(low, y);
+                        high = std::max(high, y);
+                    }
+                }
+            return high - low + 1;
+        };
+        const int one = curve_height(1), ten = curve_height(10), thirty = curve_height(30);
+        // One pass takes the peaks of 20 to (10 + 20 + 10) / 3 = 13.3; each
+        // pass keeps (1 + 2 cos(pi / 4)) / 3 = 0.80 of the wave's main
+        // harmonic, 0.11 after ten passes, 0.0015 after thirty. The curve's
+        // width, 6, adds to each height.
+        EXPECT_GT(one, 30) << one;
+        EXPECT_LT(ten, 14) << ten;
+        EXPECT_GT(ten, thirty + 2) << ten << " " << thirty;
+        EXPECT_LE(thirty, 8) << thirty;
+    }
+
     TEST(DemoSession, DrawMoveTheSliderDrawAgainAndClose)
     {
         offscreen_demo demo;
@@ -314,12 +472,11 @@ namespace
         double pointer_before = -1, pointer_after = -1;
         double value_after                 = 0;
         unsigned path_size_after_new_press = 0;
-        kits_test::frame drawn, moved, fresh;
+        kits_test::frame start, drawn, moved, fresh;
 
         std::thread driver(
             [&]
             {
-                kits_test::frame start;
                 if(!kits_test::wait_for_frame(0, 30, &start))
                 {
                     kits_test::close();
@@ -357,6 +514,16 @@ namespace
         ASSERT_TRUE(checked);
         EXPECT_EQ(status, 0);
         save(drawn, "demo_drawn.png");
+
+        // The start-up frame: white, the slider in the lower left, no line.
+        ASSERT_EQ(start.width, 800);
+        ASSERT_EQ(start.height, 400);
+        EXPECT_EQ(count_pixels(start, 0, 0, 799, 382, [](rgb p) { return p.r + p.g + p.b != 3 * 255; }), 0)
+            << "anything but white above the slider";
+        EXPECT_TRUE(near(pixel_at(start, 3, 391), slider_background, 0));
+        EXPECT_TRUE(near(pixel_at(start, 342, 386), slider_background, 0));
+        EXPECT_TRUE(near(pixel_at(start, 360, 391), {255, 255, 255}, 0)) << "right of the slider";
+        EXPECT_GT(count_pixels(start, 5, 387, 100, 396, is_dark), 10) << "the label";
 
         ASSERT_EQ(drawn.width, 800);
         ASSERT_EQ(drawn.height, 400);

@@ -48,8 +48,61 @@ namespace
         return c;
     }
 
-    // The label as the slider must draw it: the text stroked with round
-    // joins and caps, built here independently of the slider.
+    double segment_distance(double px, double py, const out_vertex& a, const out_vertex& b)
+    {
+        const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+        double t = len2 > 0 ? ((px - a.x) * dx + (py - a.y) * dy) / len2 : 0;
+        t        = t < 0 ? 0 : (t > 1 ? 1 : t);
+        return std::hypot(px - (a.x + t * dx), py - (a.y + t * dy));
+    }
+
+    // The label checked against the centre lines of its text (gsv_text, at
+    // the start point and size the label must use), without the stroker:
+    // every outline point lies within half the thickness of a centre line,
+    // every centre-line vertex has outline points exactly that far (the
+    // round caps and joins), and the outline reaches half the thickness
+    // above the top of the capitals, which stand the text height above the
+    // start point.
+    void expect_label(const std::vector<out_vertex>& outline, const char* s, double x, double y,
+                      double height, double width, double thickness)
+    {
+        tuk::gsv_text text;
+        text.text(s);
+        text.start_point(x, y);
+        text.size(height, width);
+        const std::vector<out_vertex> centre = drain(text, 0);
+        ASSERT_FALSE(centre.empty());
+        ASSERT_FALSE(outline.empty());
+        const double half = thickness / 2;
+        double top        = -1e300;
+        for(const out_vertex& o : outline)
+        {
+            if(!tuk::is_vertex_cmd(o.cmd)) continue;
+            top      = std::max(top, o.y);
+            double d = 1e300;
+            for(size_t i = 1; i < centre.size(); ++i)
+                if(centre[i].cmd == tuk::cmd_line_to)
+                    d = std::min(d, segment_distance(o.x, o.y, centre[i - 1], centre[i]));
+            EXPECT_LE(d, half + 1e-9) << "outline point (" << o.x << ", " << o.y << ")";
+        }
+        for(size_t i = 0; i < centre.size(); ++i)
+        {
+            // Only vertices of drawn segments: pen moves between glyphs draw nothing.
+            const bool drawn = centre[i].cmd == tuk::cmd_line_to ||
+                               (i + 1 < centre.size() && centre[i + 1].cmd == tuk::cmd_line_to);
+            if(!drawn) continue;
+            const out_vertex& c = centre[i];
+            double nearest      = 1e300;
+            for(const out_vertex& o : outline)
+                if(tuk::is_vertex_cmd(o.cmd))
+                    nearest = std::min(nearest, std::fabs(std::hypot(o.x - c.x, o.y - c.y) - half));
+            EXPECT_LT(nearest, 1e-9) << "centre-line vertex (" << c.x << ", " << c.y << ")";
+        }
+        EXPECT_NEAR(top, y + height + half, 1e-9);
+    }
+
+    // The stroked outline of a text, for the tests of which text a label
+    // shows; how a label is drawn is checked by expect_label.
     std::vector<out_vertex> stroked_text(const char* s, double x, double y, double height, double width,
                                          double thickness)
     {
@@ -138,9 +191,10 @@ TEST_F(DemoSlider, geometry_of_the_paths)
 
 TEST_F(DemoSlider, label_reads_degree_10)
 {
-    EXPECT_TRUE(same_path(drain(slider, 2), stroked_text("Degree = 10", 5, 5, 8.4, 7, 1.0)));
+    // Text 1.2 times the control's height, glyphs as wide as it is high.
+    expect_label(drain(slider, 2), "Degree = 10", 5, 5, 8.4, 7, 1.0);
     slider.text_thickness(2.5);
-    EXPECT_TRUE(same_path(drain(slider, 2), stroked_text("Degree = 10", 5, 5, 8.4, 7, 2.5)));
+    expect_label(drain(slider, 2), "Degree = 10", 5, 5, 8.4, 7, 2.5);
     slider.label(nullptr);
     EXPECT_TRUE(drain(slider, 2).empty());
 }
@@ -358,7 +412,37 @@ TEST_F(DemoSlider, follows_the_resize_matrix)
     EXPECT_FALSE(slider.in_rect(6, 6));
     EXPECT_TRUE(slider.on_mouse_button_down(demo_pointer_x + 100, 8.5));
     // The label moves too.
-    EXPECT_TRUE(same_path(drain(slider, 2), stroked_text("Degree = 10", 105, 5, 8.4, 7, 1.0), 1e-9));
+    expect_label(drain(slider, 2), "Degree = 10", 105, 5, 8.4, 7, 1.0);
+}
+
+// A drag is measured in the control's own coordinates: a drag in a resized
+// window, or in one whose controls keep their aspect, moves the pointer by
+// the window distance taken back through the control's transform.
+TEST(SliderCtrl, drag_follows_the_control_transform)
+{
+    const struct
+    {
+        const char* name;
+        tuk::trans_affine matrix;
+        bool flip_y;
+    } cases[] = {
+        {"window twice as wide", tuk::affine_scaling(2.0, 1.0), false},
+        {"aspect kept, centred", tuk::resize_transform(1000, 400, 800, 400, true), false},
+        {"scaled, with the control's own flip_y", tuk::affine_scaling(1.5, 1.5), true},
+    };
+    for(const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        tuk::slider_ctrl_impl s(0, 10, 102, 20, c.flip_y); // bar 1 .. 101, pointer at 51
+        s.set_matrix(c.matrix);
+        double px = 51, py = 15, tx = 71, ty = 15; // pointer centre, drag target: fraction 0.7
+        c.matrix.apply(&px, &py);
+        c.matrix.apply(&tx, &ty);
+        ASSERT_TRUE(s.on_mouse_button_down(px, py));
+        EXPECT_TRUE(s.on_mouse_move(tx, ty, true));
+        EXPECT_TRUE(s.on_mouse_button_up(tx, ty));
+        EXPECT_NEAR(s.value(), 0.7, 1e-12);
+    }
 }
 
 TEST(SliderCtrl, flip_y_mirrors_inside_the_rectangle)

@@ -201,22 +201,27 @@ TEST(PathStorage, PerceivedOrientation)
     struct case_t
     {
         const char* name;
-        std::vector<double> pts; // vertices after the start point (0, 0), all line_to
+        std::vector<double> pts; // vertices after the start point, all line_to
         unsigned orientation;
+        double xs = 0, ys = 0; // the start point
     } cases[] = {
         {"ccw", {10, 0, 10, 10}, flag_ccw},
         {"cw", {10, 10, 10, 0}, flag_cw},
         {"collinear", {10, 0, 20, 0}, 0},
         {"none", {}, 0},
+        // Away from the origin the closing edge's term decides: without it
+        // this counter-clockwise triangle sums to -900, clockwise.
+        {"ccw away from the origin", {10, 100, 10, 110}, flag_ccw, 0, 100},
+        {"cw away from the origin", {10, 110, 10, 100}, flag_cw, 0, 100},
     };
     for(const case_t& c : cases)
     {
         path_storage ps;
-        ps.move_to(0, 0);
+        ps.move_to(c.xs, c.ys);
         for(size_t i = 0; i < c.pts.size(); i += 2) ps.line_to(c.pts[i], c.pts[i + 1]);
         ps.end_poly(flag_close);
         unsigned o = 99;
-        EXPECT_EQ(ps.perceive_polygon_orientation(1, 0, 0, &o), 1 + c.pts.size() / 2) << c.name;
+        EXPECT_EQ(ps.perceive_polygon_orientation(1, c.xs, c.ys, &o), 1 + c.pts.size() / 2) << c.name;
         EXPECT_EQ(o, c.orientation) << c.name;
     }
     // Without a terminating command the walk ends at the vertex count.
@@ -344,10 +349,10 @@ TEST(PathStorage, FlipMirrorsOnlyVertices)
     ps.line_to(100, 0);
     ps.end_poly(flag_close);
     ps.start_new_path();
-    ps.flip_x(0, 100);
-    ps.flip_y(10, 20);
+    ps.flip_x(20, 100); // x to 120 - x: the mirror about x = 60
+    ps.flip_y(10, 20);  // y to 30 - y
     const std::vector<stored_vertex> want = {
-        {70, -10, cmd_move_to}, {0, 30, cmd_line_to}, {0, 0, 0x4F}, {0, 0, cmd_stop}};
+        {90, -10, cmd_move_to}, {20, 30, cmd_line_to}, {0, 0, 0x4F}, {0, 0, cmd_stop}};
     EXPECT_EQ(all_vertices(ps), want);
 }
 

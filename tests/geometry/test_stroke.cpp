@@ -114,6 +114,81 @@ TEST(Stroke, SquareSegment)
                                                  {0, 0, 0x6F}});
 }
 
+// The end cap of a polyline of three or more vertices was measured on the
+// first segment: for (0, 0), (10, 0), (10, 1) at width 2 it came out 0.2
+// wide instead of 2. The outline is start cap, forward join, end cap, ...
+TEST(Stroke, EndCapIsMeasuredOnTheLastSegment)
+{
+    struct case_t
+    {
+        line_cap_e cap;
+        out_vertex first, second; // the end cap at (10, 1), pointing up
+    } cases[] = {
+        {cap_butt, {11, 1, cmd_line_to}, {9, 1, cmd_line_to}},
+        {cap_square, {11, 2, cmd_line_to}, {9, 2, cmd_line_to}},
+    };
+    for(const case_t& c : cases)
+    {
+        path_storage ps                   = polyline({0, 0, 10, 0, 10, 1});
+        const std::vector<out_vertex> out = stroke(ps, 2.0, c.cap);
+        ASSERT_GE(out.size(), 5u);
+        expect_outline({out[3], out[4]}, {c.first, c.second});
+    }
+    // A round end cap lies on the circle of radius 1 around (10, 1), above it.
+    path_storage ps                   = polyline({0, 0, 10, 0, 10, 1});
+    const std::vector<out_vertex> out = stroke(ps, 2.0, cap_round);
+    unsigned on_cap                   = 0;
+    for(const out_vertex& v : out)
+    {
+        if(v.y > 1.0 + 1e-9)
+        {
+            EXPECT_NEAR(std::hypot(v.x - 10, v.y - 1), 1.0, 1e-12) << v;
+            ++on_cap;
+        }
+    }
+    EXPECT_GE(on_cap, 2u);
+    EXPECT_TRUE(std::any_of(out.begin(), out.end(),
+                            [](const out_vertex& v)
+                            { return std::fabs(v.x - 9) < 1e-12 && std::fabs(v.y - 1) < 1e-12; }));
+}
+
+// The approximation scale multiplies the density of round caps and joins
+// (one point per 1 / (w scale) radians) and the distance below which a
+// bevel's second point is dropped (0.25 x scale).
+TEST(Stroke, ApproximationScaleSetsRoundDensityAndTheBevelThreshold)
+{
+    const double pi = 3.141592653589793;
+    for(double scale : {0.5, 1.0, 2.0, 4.0})
+    {
+        path_storage ps = polyline({0, 0, 10, 0});
+        conv_stroke s(ps);
+        s.vertex_generator().width(6.0);
+        s.vertex_generator().line_cap(cap_round);
+        s.vertex_generator().approximation_scale(scale);
+        EXPECT_EQ(s.vertex_generator().approximation_scale(), scale);
+        const std::vector<out_vertex> out = record(s);
+        // Each cap: the arc points a, a + step, ... short of a half turn,
+        // and its exact end point; then the end_poly.
+        const unsigned per_cap = unsigned(std::ceil(pi * 3.0 * scale)) + 1;
+        EXPECT_EQ(out.size(), 2 * per_cap + 1) << "scale " << scale;
+    }
+
+    // A turn whose outer offset points lie 0.3 apart (w = 1): kept as two
+    // bevel points at scale 1 (0.3 > 0.25), one point at scale 2 (0.3 < 0.5).
+    const double turn  = 2 * std::asin(0.15);
+    auto bevel_outline = [&](double scale)
+    {
+        path_storage ps = polyline({0, 0, 10, 0, 10 + 10 * std::cos(turn), -10 * std::sin(turn)});
+        conv_stroke s(ps);
+        s.vertex_generator().width(2.0);
+        s.vertex_generator().line_join(join_bevel);
+        s.vertex_generator().approximation_scale(scale);
+        return record(s);
+    };
+    EXPECT_EQ(bevel_outline(1.0).size(), bevel_outline(2.0).size() + 1);
+    EXPECT_EQ(bevel_outline(0.5).size(), bevel_outline(1.0).size());
+}
+
 TEST(Stroke, RoundSegmentHasElevenPointsPerCap)
 {
     path_storage ps                   = polyline({0, 0, 10, 0});

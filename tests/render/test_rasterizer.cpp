@@ -285,6 +285,32 @@ namespace
         EXPECT_EQ(even_odd.at(7, 2), 0u); // an even winding is empty
     }
 
+    // The sweep's area was held in 32 bits, which only UBSan noticed: every
+    // pixel the test above checks saturates or depends on the cover alone.
+    // Here 40,001 rectangles have their left edges through the middle of
+    // pixel 7 (each adds 65,536 to its area: 2.6e9 in all) and 20,000
+    // reversed ones start at x = 2 and cancel most of the winding, so the
+    // signed coverage of pixel 7 is 40,001 / 2 - 20,000 = 1/2 and its alpha
+    // 128, which needs the whole 64-bit area.
+    TEST(Rasterizer, AreaSumsBeyond32BitsGiveTheExactAlphaOfAPartPixel)
+    {
+        std::vector<vertex> v;
+        for(int i = 0; i < 40001; ++i)
+        {
+            auto r = rectangle(7.5, 2, 12, 3);
+            v.insert(v.end(), r.begin(), r.end());
+        }
+        for(int i = 0; i < 20000; ++i)
+        {
+            auto r = rectangle(2, 2, 12, 3, true);
+            v.insert(v.end(), r.begin(), r.end());
+        }
+        coverage_map m = render(v);
+        EXPECT_EQ(m.at(7, 2), 128u);
+        EXPECT_EQ(m.at(5, 2), 255u); // winding -20,000
+        EXPECT_EQ(m.at(9, 2), 255u); // winding 20,001
+    }
+
     // ---- clipping ---------------------------------------------------------
 
     // With a clip box the rasterizer draws the shape intersected with the

@@ -71,15 +71,16 @@ near() {  # near "r,g,b" "r,g,b" tolerance
 # The slider's background at its lower-left place (window y 400 - 8).
 near "$(pixel 3 391)" "255,230,204" 2 || fail "slider background is $(pixel 3 391)"
 
-# Along the drag the curve's translucent red lies over white: (255,153,153)
-# blended from (204,0,0,102), and nowhere far from the path it is white.
+# Along the drag the curve's translucent red lies over white: (204,0,0) at
+# alpha 102 blended into (255,255,255) gives (234,153,153). The curve is 6
+# pixels wide, so some pixel within 3 of the drag shows that colour alone.
 red=0
 for i in $(seq 5 55); do
     x=$((100 + i * 10))
     y=$(awk -v i="$i" 'BEGIN { printf "%d", 200 + 80 * sin(i / 6.0) }')
-    for dy in -2 -1 0 1 2; do
+    for dy in -3 -2 -1 0 1 2 3; do
         p=$(pixel "$x" $((y + dy)))
-        if near "$p" "255,153,153" 40; then red=$((red + 1)); break; fi
+        if near "$p" "234,153,153" 2; then red=$((red + 1)); break; fi
     done
 done
 [ "$red" -ge 45 ] || fail "the red curve was found at only $red of 51 places along the drag"
