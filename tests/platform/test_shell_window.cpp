@@ -333,6 +333,40 @@ TEST_F(ShellWindow, IdleCallsDoNotPileUpWhileTheWindowThreadIsBusy)
     EXPECT_LE(during, 1200 / 120 + 4);
 }
 
+// An idle call that outlasts the throttle (30 ms) gets one follow-up call as
+// soon as its 'entk' passes the queue, so a slow on_idle still runs
+// back to back. Calls of 50 ms: with the follow-up each call starts right
+// after the one before; without it every call waits for the next tick of
+// the 40 ms ticker, 30 ms after the previous call ended.
+TEST_F(ShellWindow, ALongIdleCallGetsOneFollowUpCall)
+{
+    recording_app app;
+    app.wait_mode(false);
+    using clock = std::chrono::steady_clock;
+    std::mutex times_mutex;
+    std::vector<std::pair<clock::time_point, clock::time_point>> calls; // start, end
+    app.idle_action = [&]
+    {
+        const clock::time_point start = clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::lock_guard<std::mutex> guard(times_mutex);
+        calls.push_back({start, clock::now()});
+    };
+    ASSERT_TRUE(app.init(30, 20, 0));
+    run_with_driver(app,
+                    [&]
+                    {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                        app.wait_mode(true);
+                    });
+    std::lock_guard<std::mutex> guard(times_mutex);
+    int back_to_back = 0;
+    for(size_t i = 1; i < calls.size(); ++i)
+        back_to_back += calls[i].first - calls[i - 1].second < std::chrono::milliseconds(10);
+    // About 20 calls, nearly all back to back; without follow-ups none.
+    EXPECT_GE(back_to_back, 5) << "of " << calls.size() << " calls";
+}
+
 TEST_F(ShellWindow, WaitModeTicksCallNothing)
 {
     recording_app app;
