@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything under build/ and runs every
-# test: the normal build, the installed package, the sanitizer build, a
-# short run of each benchmark and fuzz target, the real-window test, and the
-# browser build (build-web/) in headless Chromium.
+# test: the normal build, the installed package, the sanitizer builds
+# (AddressSanitizer with UBSan; ThreadSanitizer for the shell), a short run
+# of each benchmark and fuzz target, the real-window test, and the browser
+# build (build-web/) in headless Chromium.
 source "$(dirname "$0")/common.sh"
 cd "$TUK_ROOT"
 
@@ -52,6 +53,16 @@ tuk_log "sanitizer build"
 tuk_build build/sanitize -DCMAKE_BUILD_TYPE=Debug -DTUK_SANITIZE=ON -DTUK_BUILD_BENCHMARKS=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     tuk_ctest build/sanitize
+
+# The shell's threads under ThreadSanitizer: only the shell's, the demo's and
+# the gallery's tests (which run the demo's window) are built and run.
+tuk_log "thread sanitizer: shell and demo tests"
+cmake -S "$TUK_ROOT" -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUK_TSAN=ON \
+    -DTUK_BUILD_BENCHMARKS=OFF -DTUK_BUILD_EXAMPLES=OFF >/dev/null
+cmake --build build/tsan -j "$TUK_JOBS" --target tuk_tests_platform tuk_tests_app tuk_tests_gallery
+for area in platform app gallery; do
+    SDL_VIDEODRIVER=offscreen TSAN_OPTIONS=halt_on_error=1 "build/tsan/bin/tuk_tests_$area" --gtest_brief=1
+done
 
 tuk_log "benchmarks, one short run each"
 for bench in build/bin/bench_*; do
