@@ -57,11 +57,11 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 # The shell's threads under ThreadSanitizer: only the shell's, the demo's and
 # the gallery's tests (which run the demo's window) are built and run.
 tuk_log "thread sanitizer: shell and demo tests"
-cmake -S "$TUK_ROOT" -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUK_TSAN=ON \
-    -DTUK_BUILD_BENCHMARKS=OFF -DTUK_BUILD_EXAMPLES=OFF >/dev/null
-cmake --build build/tsan -j "$TUK_JOBS" --target tuk_tests_platform tuk_tests_app tuk_tests_gallery
+TUK_TARGETS="tuk_tests_platform tuk_tests_app tuk_tests_gallery" tuk_build build/tsan \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUK_TSAN=ON -DTUK_BUILD_BENCHMARKS=OFF -DTUK_BUILD_EXAMPLES=OFF
 for area in platform app gallery; do
-    SDL_VIDEODRIVER=offscreen TSAN_OPTIONS=halt_on_error=1 "build/tsan/bin/tuk_tests_$area" --gtest_brief=1
+    SDL_VIDEODRIVER=offscreen TSAN_OPTIONS=halt_on_error=1 \
+        tuk_quiet "build/tsan/$area.log" "build/tsan/bin/tuk_tests_$area"
 done
 
 tuk_log "benchmarks, one short run each"
