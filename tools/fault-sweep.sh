@@ -32,9 +32,12 @@ filter=${1:-}
 # ---- the fault list: "path: text ==> replacement", # starts a comment -------
 # A fault whose text is not in the tree exactly once is reported at once and
 # not tried.
-mkdir -p "$work/results"
-rm -f "$work/results/"*
-python3 - "$root" "$faults_file" "$filter" "$work/faults" "$work/results" <<'EOF'
+# A check alone leaves a running sweep's files alone.
+list=$work
+[ "$check_only" = 1 ] && list=$work/check
+mkdir -p "$list/results"
+rm -f "$list/results/"*
+python3 - "$root" "$faults_file" "$filter" "$list/faults" "$list/results" <<'EOF'
 import os, sys
 root, faults_file, filter_text, out_dir, results = sys.argv[1:6]
 os.makedirs(out_dir, exist_ok=True)
@@ -71,8 +74,8 @@ EOF
 
 if [ "$check_only" = 1 ]; then
     status=0
-    for id in $(ls "$work/results"); do
-        printf 'tools/faults.txt:%d: %s\n' "$((10#$id))" "$(cat "$work/results/$id")"
+    for id in $(ls "$list/results"); do
+        printf 'tools/faults.txt:%d: %s\n' "$((10#$id))" "$(cat "$list/results/$id")"
         status=1
     done
     exit "$status"
