@@ -56,7 +56,8 @@ namespace
     void PrintTo(const buffer_case& c, std::ostream* os) { *os << c.name; }
 
     // An x-monotone polyline: headings within 60 degrees of +x (turns up to
-    // 120 degrees, so the joins stay within any miter limit above 2), each
+    // 120 degrees: miters reach at most 2 half widths, inside the default
+    // limit of 4), each
     // segment at least 5 half widths long so that only neighbours meet.
     std::vector<point> random_polyline(std::mt19937& rng, double half_width)
     {
@@ -97,7 +98,6 @@ namespace
         stroke.vertex_generator().width(width);
         stroke.vertex_generator().line_join(c.join);
         stroke.vertex_generator().line_cap(c.cap);
-        stroke.vertex_generator().miter_limit(100);
         stroke.vertex_generator().approximation_scale(tuk_scale);
         rasterizer_type ras;
         ras.add_path(stroke);
