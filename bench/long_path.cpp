@@ -5,7 +5,9 @@
 // container of the pipeline holds a whole sub-path, so the cost per vertex
 // must stay flat as the line grows; the counter ns/vertex shows it.
 //
-//     long_path/<vertices>
+//     long_path/<vertices>           the whole redraw, on_draw
+//     long_path_outline/<vertices>   the same converters read to the end
+//                                    without the rasterizer: the geometry
 //
 // Peak memory per million vertices: run one size at a time, e.g.
 // --benchmark_filter=long_path/1000000$, under /usr/bin/time -v.
@@ -22,6 +24,20 @@ namespace
 {
     const unsigned width = 800, height = 400;
     const unsigned smoothing_passes = 10; // the demo's starting slider value
+
+    // The settings of the_application::on_draw.
+    const double thin_line_width = 0.3;
+    const double curve_width     = 6.0;
+    const double curve_step      = 0.1;
+
+    template <class Source> unsigned long read_to_end(Source& source)
+    {
+        double x, y;
+        unsigned long n = 0;
+        source.rewind(0);
+        while(!tuk::is_stop_cmd(source.vertex(&x, &y))) ++n;
+        return n;
+    }
 
     struct demo_fixture
     {
@@ -92,9 +108,53 @@ namespace
             benchmark::Counter(double(vertices) * 1e-9,
                                benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     }
+
+    // The outline on_draw hands to the rasterizer, vertex by vertex.
+    void long_path_outline(benchmark::State& state)
+    {
+        demo_fixture& f = fixture();
+        if(!f.ready)
+        {
+            state.SkipWithError("no window");
+            return;
+        }
+        const unsigned vertices = unsigned(state.range(0));
+        f.draw_path(vertices);
+        unsigned long outline = 0;
+        for(auto _ : state)
+        {
+            tuk::conv_adaptor_vcgen<tuk::path_storage, tuk::vcgen_stroke, tuk::null_markers> thin_line(
+                f.app.path());
+            thin_line.vertex_generator().width(thin_line_width);
+            outline = read_to_end(thin_line);
+
+            tuk::path_storage smoothed;
+            tuk::average_polyline(f.app.path(), smoothed, smoothing_passes);
+            tuk::conv_bspline<tuk::path_storage> curve(smoothed);
+            curve.vertex_generator().parameter_step(curve_step);
+            tuk::conv_adaptor_vcgen<tuk::conv_bspline<tuk::path_storage>, tuk::vcgen_stroke,
+                                    tuk::null_markers>
+                curve_stroke(curve);
+            curve_stroke.vertex_generator().width(curve_width);
+            curve_stroke.vertex_generator().line_join(tuk::join_round);
+            curve_stroke.vertex_generator().line_cap(tuk::cap_round);
+            outline += read_to_end(curve_stroke);
+            benchmark::DoNotOptimize(outline);
+        }
+        state.counters["ns/vertex"] =
+            benchmark::Counter(double(vertices) * 1e-9,
+                               benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        state.counters["outline"] = double(outline);
+    }
+
+    void long_path_sizes(benchmark::internal::Benchmark* b)
+    {
+        for(int vertices : {100000, 300000, 1000000, 3000000, 10000000}) b->Arg(vertices);
+        b->Unit(benchmark::kMillisecond);
+    }
 }
 
-BENCHMARK(long_path)->Arg(100000)->Arg(300000)->Arg(1000000)->Arg(3000000)->Arg(10000000)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(long_path)->Apply(long_path_sizes);
+BENCHMARK(long_path_outline)->Apply(long_path_sizes);
 
 BENCHMARK_MAIN();

@@ -67,7 +67,13 @@ done
 tuk_log "benchmarks, one short run each"
 for bench in build/bin/bench_*; do
     [ -x "$bench" ] || continue
-    if ! "$bench" --benchmark_min_time=0.001 >build/bench.log 2>&1; then
+    args=(--benchmark_min_time=0.001)
+    # Lines of 3 and 10 million vertices take minutes and gigabytes: the
+    # short run of the long-path benchmark stops at one million.
+    if [ "$(basename "$bench")" = bench_long_path ]; then
+        args+=('--benchmark_filter=/(100000|300000|1000000)$')
+    fi
+    if ! "$bench" "${args[@]}" >build/bench.log 2>&1; then
         cat build/bench.log
         echo "$(basename "$bench") failed" >&2
         exit 1
