@@ -25,7 +25,7 @@ namespace
     const unsigned width = 800, height = 400;
     const unsigned smoothing_passes = 10; // the demo's starting slider value
 
-    // The settings of the_application::on_draw.
+    // The settings of the_application.
     const double thin_line_width = 0.3;
     const double curve_width     = 6.0;
     const double curve_step      = 0.1;
@@ -109,7 +109,38 @@ namespace
                                benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     }
 
-    // The outline on_draw hands to the rasterizer, vertex by vertex.
+    // The converters of the_application, with its settings, kept between
+    // redraws as the application keeps them.
+    struct demo_outline
+    {
+        explicit demo_outline(tuk::path_storage& drawn) :
+                drawn_path(drawn), thin_line(drawn), curve(smoothed_path), curve_stroke(curve)
+        {
+            thin_line.vertex_generator().width(thin_line_width);
+            curve.vertex_generator().parameter_step(curve_step);
+            curve_stroke.vertex_generator().width(curve_width);
+            curve_stroke.vertex_generator().line_join(tuk::join_round);
+            curve_stroke.vertex_generator().line_cap(tuk::cap_round);
+        }
+
+        // Every vertex on_draw hands to the rasterizer, counted.
+        unsigned long read()
+        {
+            unsigned long n = read_to_end(thin_line);
+            smoothed_path.remove_all();
+            tuk::average_polyline(drawn_path, smoothed_path, smoothing_passes, smoothing_points);
+            return n + read_to_end(curve_stroke);
+        }
+
+        tuk::path_storage& drawn_path;
+        tuk::pod_deque<tuk::point_type, 6> smoothing_points;
+        tuk::path_storage smoothed_path;
+        tuk::conv_adaptor_vcgen<tuk::path_storage, tuk::vcgen_stroke, tuk::null_markers> thin_line;
+        tuk::conv_bspline<tuk::path_storage> curve;
+        tuk::conv_adaptor_vcgen<tuk::conv_bspline<tuk::path_storage>, tuk::vcgen_stroke, tuk::null_markers>
+            curve_stroke;
+    };
+
     void long_path_outline(benchmark::State& state)
     {
         demo_fixture& f = fixture();
@@ -120,31 +151,17 @@ namespace
         }
         const unsigned vertices = unsigned(state.range(0));
         f.draw_path(vertices);
-        unsigned long outline = 0;
+        demo_outline outline(f.app.path());
+        unsigned long outline_vertices = 0;
         for(auto _ : state)
         {
-            tuk::conv_adaptor_vcgen<tuk::path_storage, tuk::vcgen_stroke, tuk::null_markers> thin_line(
-                f.app.path());
-            thin_line.vertex_generator().width(thin_line_width);
-            outline = read_to_end(thin_line);
-
-            tuk::path_storage smoothed;
-            tuk::average_polyline(f.app.path(), smoothed, smoothing_passes);
-            tuk::conv_bspline<tuk::path_storage> curve(smoothed);
-            curve.vertex_generator().parameter_step(curve_step);
-            tuk::conv_adaptor_vcgen<tuk::conv_bspline<tuk::path_storage>, tuk::vcgen_stroke,
-                                    tuk::null_markers>
-                curve_stroke(curve);
-            curve_stroke.vertex_generator().width(curve_width);
-            curve_stroke.vertex_generator().line_join(tuk::join_round);
-            curve_stroke.vertex_generator().line_cap(tuk::cap_round);
-            outline += read_to_end(curve_stroke);
-            benchmark::DoNotOptimize(outline);
+            outline_vertices = outline.read();
+            benchmark::DoNotOptimize(outline_vertices);
         }
         state.counters["ns/vertex"] =
             benchmark::Counter(double(vertices) * 1e-9,
                                benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-        state.counters["outline"] = double(outline);
+        state.counters["outline"] = double(outline_vertices);
     }
 
     void long_path_sizes(benchmark::internal::Benchmark* b)
