@@ -365,10 +365,11 @@ namespace kits_test
             });
         if(!ran) return false;
         // Each window handles a message behind them, then one behind what
-        // that handling queued (repaints); a window that is closing is not
-        // waited for.
+        // that handling queued (a hook's repaint request, itself a message),
+        // then one behind what the request queued (the repaint); a window
+        // that is closing is not waited for.
         BMessage barrier(sync_message);
-        for(int pass = 0; pass < 2; ++pass)
+        for(int pass = 0; pass < 3; ++pass)
         {
             for(const BMessenger& window : windows)
             {
