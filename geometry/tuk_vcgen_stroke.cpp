@@ -18,18 +18,6 @@ namespace tuk
         status     = initial;
     }
 
-    void vcgen_stroke::add_vertex(double x, double y, unsigned cmd)
-    {
-        status = initial;
-        if(is_move_to_cmd(cmd)) { input_vertices.modify_last(vertex_dist(x, y)); }
-        else if(is_vertex_cmd(cmd))
-        {
-            // Curve vertices are plain polyline vertices here.
-            input_vertices.add(vertex_dist(x, y));
-        }
-        else { close_flag = cmd & flag_close; }
-    }
-
     void vcgen_stroke::rewind(unsigned)
     {
         if(status == initial)
@@ -44,18 +32,8 @@ namespace tuk
         point_index  = 0;
     }
 
-    unsigned vcgen_stroke::vertex(double* x, double* y)
+    unsigned vcgen_stroke::next_vertex(double* x, double* y)
     {
-        // Most calls hand out a point already computed; a contour's first
-        // point is never among them, so these are all line_to.
-        if(status == emit_points && point_index < pending_points.size())
-        {
-            const point_type& pt = pending_points[point_index++];
-            *x                   = pt.x;
-            *y                   = pt.y;
-            return cmd_line_to;
-        }
-
         // Only the first point of each contour carries move_to.
         unsigned cmd = cmd_line_to;
         for(;;)

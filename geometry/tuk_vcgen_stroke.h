@@ -455,11 +455,34 @@ namespace tuk
         /// --- vertex generator protocol
         void remove_all();
         /// Takes one vertex of the sub-path (or its end_poly, which may close it).
-        void add_vertex(double x, double y, unsigned cmd);
+        void add_vertex(double x, double y, unsigned cmd)
+        {
+            status = initial;
+            if(is_move_to_cmd(cmd)) { input_vertices.modify_last(vertex_dist(x, y)); }
+            else if(is_vertex_cmd(cmd))
+            {
+                // Curve vertices are plain polyline vertices here.
+                input_vertices.add(vertex_dist(x, y));
+            }
+            else { close_flag = cmd & flag_close; }
+        }
         /// Starts emitting the outline (path_id is ignored).
         void rewind(unsigned path_id);
         /// The next outline point and its command; cmd_stop at the end.
-        unsigned vertex(double* x, double* y);
+        unsigned vertex(double* x, double* y)
+        {
+            // Most calls hand out a point already computed, inline here; a
+            // contour's first point is never among them, so these are all
+            // line_to.
+            if(status == emit_points && point_index < pending_points.size())
+            {
+                const point_type& pt = pending_points[point_index++];
+                *x                   = pt.x;
+                *y                   = pt.y;
+                return cmd_line_to;
+            }
+            return next_vertex(x, y);
+        }
 
     private:
         enum status_e
@@ -482,6 +505,8 @@ namespace tuk
         // joins up to a quarter block long stay within one block.
         static constexpr unsigned batch_points = coord_storage::block_size * 3 / 4;
 
+        // vertex() beyond the points in hand: the state machine.
+        unsigned next_vertex(double* x, double* y);
         void join_forward(unsigned end);
         void join_backward(unsigned end);
 
