@@ -166,13 +166,13 @@ namespace tuk_bench
     // A star of `vertices` points (half of them tips) around the buffer's
     // centre, alternating between an outer and an inner radius: many thin
     // spikes, so most pixels along its rim are edge pixels.
-    inline polygon_set make_star(unsigned vertices = 1000)
+    inline polygon_set make_star(unsigned vertices = 1000, double outer = 190.0, double inner = 95.0)
     {
         polygon_set s;
         const double cx = buffer_width * 0.5, cy = buffer_height * 0.5;
         for(unsigned i = 0; i < vertices; ++i)
         {
-            double r = (i & 1) ? 95.0 : 190.0;
+            double r = (i & 1) ? inner : outer;
             double a = 2.0 * pi * i / vertices;
             s.points.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
         }
@@ -207,19 +207,20 @@ namespace tuk_bench
         std::mt19937 m_engine;
     };
 
-    // `count` triangles, each inside a 16 x 16 pixel square placed at random
-    // in the buffer, one contour each; they overlap each other at random.
-    inline polygon_set make_triangles(unsigned count = 10000, std::uint32_t seed = 20261221)
+    // `count` triangles, each inside a size x size pixel square placed at
+    // random in the buffer, one contour each; they overlap each other at random.
+    inline polygon_set make_triangles(unsigned count = 10000, std::uint32_t seed = 20261221,
+                                      double size = 16.0)
     {
         polygon_set s;
         random_source rnd(seed);
         for(unsigned i = 0; i < count; ++i)
         {
-            double ox = rnd.uniform(-4.0, buffer_width - 12.0);
-            double oy = rnd.uniform(-4.0, buffer_height - 12.0);
+            double ox = rnd.uniform(-size / 4, buffer_width - size * 0.75);
+            double oy = rnd.uniform(-size / 4, buffer_height - size * 0.75);
             for(int k = 0; k < 3; ++k)
             {
-                s.points.push_back({ox + rnd.uniform(0.0, 16.0), oy + rnd.uniform(0.0, 16.0)});
+                s.points.push_back({ox + rnd.uniform(0.0, size), oy + rnd.uniform(0.0, size)});
             }
             s.ends.push_back(unsigned(s.points.size()));
         }

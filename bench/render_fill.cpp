@@ -1,14 +1,16 @@
-// Filling benchmarks: a 1,000-vertex star, a circle of radius 100 pixels as
-// 256 chords, and 10,000 small random triangles, each filled (non-zero rule,
-// one opaque colour) into the 800 x 400 B, G, R buffer. The star and the
-// circle are one fill each; every triangle is a fill of its own, so that
-// case measures the cost per shape.
+// Filling benchmarks: stars of 10 and 1,000 vertices, circles of radius 100
+// pixels as 256 chords and of radius 8 as 32, and 1,000 random triangles of
+// 10 pixels and 10,000 of 16, each filled (non-zero rule, one opaque colour)
+// into the 800 x 400 B, G, R buffer (fill_...) and as coverage into an
+// 8-bit buffer (mask_...). Stars and circles are one fill each; every
+// triangle is a fill of its own, so those cases measure the cost per shape.
 //
 // With TUK_BENCH_PEERS the same fills also run through FreeType's
 // anti-aliasing rasterizer (spans blended into the same B, G, R buffer by a
-// callback with the library's blend arithmetic) and through Cairo (an
-// 800 x 400 RGB24 image surface), as fill_<shape>/freetype and
-// fill_<shape>/cairo beside fill_<shape>/tuk.
+// callback with the library's blend arithmetic; for the mask its own 8-bit
+// bitmap target) and through Cairo (an 800 x 400 RGB24 image surface), as
+// fill_<shape>/freetype, mask_<shape>/freetype and fill_<shape>/cairo
+// beside the /tuk ones.
 //
 // far_vertex/<value>/clipped and /open: one vertex of a quadrilateral into
 // a 64 x 64 buffer far away or not finite, with and without the clip box.
@@ -44,7 +46,10 @@ namespace
     {
         star,
         circle,
-        triangles
+        triangles,
+        star10,
+        circle8,
+        triangles1000
     };
 
     struct fill_case
@@ -54,16 +59,28 @@ namespace
         double area;
     };
 
+    fill_case make_case(polygon_set shape, bool per_contour)
+    {
+        double area = total_area(shape);
+        return {std::move(shape), per_contour, area};
+    }
+
     const fill_case& get_case(shape_kind kind)
     {
-        static const fill_case star      = {make_star(), false, total_area(make_star())};
-        static const fill_case circle    = {make_circle(), false, total_area(make_circle())};
-        static const fill_case triangles = {make_triangles(), true, total_area(make_triangles())};
+        static const fill_case star          = make_case(make_star(), false);
+        static const fill_case circle        = make_case(make_circle(), false);
+        static const fill_case triangles     = make_case(make_triangles(), true);
+        static const fill_case star10        = make_case(make_star(10, 200.0, 100.0), false);
+        static const fill_case circle8       = make_case(make_circle(32, 8.0), false);
+        static const fill_case triangles1000 = make_case(make_triangles(1000, 20261222, 10.0), true);
         switch(kind)
         {
             case shape_kind::star: return star;
             case shape_kind::circle: return circle;
-            default: return triangles;
+            case shape_kind::triangles: return triangles;
+            case shape_kind::star10: return star10;
+            case shape_kind::circle8: return circle8;
+            default: return triangles1000;
         }
     }
 
@@ -71,40 +88,54 @@ namespace
     {
         switch(kind)
         {
-            case shape_kind::star: return "fill_star";
-            case shape_kind::circle: return "fill_circle";
-            default: return "fill_triangles";
+            case shape_kind::star: return "star";
+            case shape_kind::circle: return "circle";
+            case shape_kind::triangles: return "triangles";
+            case shape_kind::star10: return "star10";
+            case shape_kind::circle8: return "circle8";
+            default: return "triangles1000";
         }
     }
 
+    bool counts_shapes(shape_kind kind) { return get_case(kind).fill_per_contour; }
+
     // ---- tuk ----------------------------------------------------------------
+
+    // The paths of a case as tuk draws them: one path per contour when the
+    // case fills contour by contour, else one path.
+    struct tuk_paths
+    {
+        tuk::path_storage path;
+        std::vector<unsigned> ids;
+
+        void set_case(const fill_case& c)
+        {
+            path.remove_all();
+            ids.clear();
+            for(size_t k = 0; k < c.shape.ends.size(); ++k)
+            {
+                if(c.fill_per_contour || k == 0) ids.push_back(path.start_new_path());
+                unsigned start = c.shape.contour_start(k);
+                path.move_to(c.shape.points[start].x, c.shape.points[start].y);
+                for(unsigned i = start + 1; i < c.shape.ends[k]; ++i)
+                {
+                    path.line_to(c.shape.points[i].x, c.shape.points[i].y);
+                }
+                path.end_poly(tuk::flag_close);
+            }
+        }
+    };
 
     class tuk_filler
     {
     public:
         explicit tuk_filler(bgr_buffer& buf) : m_buffer(buf), m_target(buf, to_rgba8(fill_colour)) {}
 
-        void set_case(const fill_case& c)
-        {
-            m_per_contour = c.fill_per_contour;
-            m_path.remove_all();
-            m_path_ids.clear();
-            for(size_t k = 0; k < c.shape.ends.size(); ++k)
-            {
-                if(m_per_contour || k == 0) m_path_ids.push_back(m_path.start_new_path());
-                unsigned start = c.shape.contour_start(k);
-                m_path.move_to(c.shape.points[start].x, c.shape.points[start].y);
-                for(unsigned i = start + 1; i < c.shape.ends[k]; ++i)
-                {
-                    m_path.line_to(c.shape.points[i].x, c.shape.points[i].y);
-                }
-                m_path.end_poly(tuk::flag_close);
-            }
-        }
+        void set_case(const fill_case& c) { m_paths.set_case(c); }
 
         TUK_BENCH_NOINLINE void draw()
         {
-            for(unsigned id : m_path_ids) m_target.draw(m_path, id);
+            for(unsigned id : m_paths.ids) m_target.draw(m_paths.path, id);
         }
 
         void picture(bgr_buffer& out) const { out = m_buffer; }
@@ -112,9 +143,80 @@ namespace
     private:
         bgr_buffer& m_buffer;
         tuk_target m_target;
-        tuk::path_storage m_path;
-        std::vector<unsigned> m_path_ids;
-        bool m_per_contour = false;
+        tuk_paths m_paths;
+    };
+
+    // ---- 8-bit coverage ------------------------------------------------------
+
+    // One byte of coverage per pixel, rows top-down, no padding.
+    struct mask_buffer
+    {
+        std::vector<unsigned char> bytes =
+            std::vector<unsigned char>(size_t(buffer_height) * buffer_width, 0);
+
+        unsigned char* row(int y) { return bytes.data() + size_t(y) * buffer_width; }
+
+        // As a B, G, R picture: coverage 0 white, 255 black.
+        void picture(bgr_buffer& out) const
+        {
+            for(size_t i = 0; i < bytes.size(); ++i)
+                out.bytes[i * 3] = out.bytes[i * 3 + 1] = out.bytes[i * 3 + 2] =
+                    (unsigned char)(255 - bytes[i]);
+        }
+    };
+
+    // A pixel format that stores the coverage of each pixel: the mask
+    // target of the base renderer and the solid scanline renderer.
+    class mask_pixfmt
+    {
+    public:
+        using color_type = tuk::rgba8;
+
+        explicit mask_pixfmt(mask_buffer& buf) : m_buffer(&buf) {}
+        unsigned width() const { return buffer_width; }
+        unsigned height() const { return buffer_height; }
+
+        void blend_run(int x, int y, unsigned len, const color_type&, unsigned char cover)
+        {
+            std::memset(m_buffer->row(y) + x, cover, len);
+        }
+        void blend_span(int x, int y, unsigned len, const color_type&, const unsigned char* covers)
+        {
+            std::memcpy(m_buffer->row(y) + x, covers, len);
+        }
+
+    private:
+        mask_buffer* m_buffer;
+    };
+
+    class tuk_masker
+    {
+    public:
+        explicit tuk_masker(bgr_buffer&) : m_pixfmt(m_mask), m_base(m_pixfmt), m_solid(m_base) {}
+
+        void set_case(const fill_case& c) { m_paths.set_case(c); }
+
+        TUK_BENCH_NOINLINE void draw()
+        {
+            for(unsigned id : m_paths.ids)
+            {
+                m_ras.reset();
+                m_ras.add_path(m_paths.path, id);
+                tuk::render_scanlines(m_ras, m_sl, m_solid);
+            }
+        }
+
+        void picture(bgr_buffer& out) const { m_mask.picture(out); }
+
+    private:
+        using base_type = tuk::renderer_base<mask_pixfmt>;
+        mask_buffer m_mask;
+        mask_pixfmt m_pixfmt;
+        base_type m_base;
+        tuk::renderer_scanline_aa_solid<base_type> m_solid;
+        tuk::rasterizer_scanline_aa<1, 8> m_ras;
+        tuk::scanline_p<unsigned char, short> m_sl;
+        tuk_paths m_paths;
     };
 
 #if TUK_BENCH_PEERS
@@ -123,7 +225,16 @@ namespace
     class freetype_filler
     {
     public:
-        explicit freetype_filler(bgr_buffer& buf) : m_buffer(buf) { FT_Init_FreeType(&m_library); }
+        explicit freetype_filler(bgr_buffer& buf, bool mask = false) : m_buffer(buf), m_mask_mode(mask)
+        {
+            FT_Init_FreeType(&m_library);
+            m_bitmap.rows       = buffer_height;
+            m_bitmap.width      = buffer_width;
+            m_bitmap.pitch      = int(buffer_width);
+            m_bitmap.buffer     = m_mask.bytes.data();
+            m_bitmap.num_grays  = 256;
+            m_bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+        }
         ~freetype_filler() { FT_Done_FreeType(m_library); }
         freetype_filler(const freetype_filler&)            = delete;
         freetype_filler& operator=(const freetype_filler&) = delete;
@@ -175,6 +286,15 @@ namespace
 
         TUK_BENCH_NOINLINE void draw()
         {
+            if(m_mask_mode)
+            {
+                // FreeType's own coverage target: an 8-bit bitmap.
+                FT_Raster_Params params = {};
+                params.flags            = FT_RASTER_FLAG_AA;
+                params.target           = &m_bitmap;
+                for(FT_Outline& o : m_outlines) FT_Outline_Render(m_library, &o, &params);
+                return;
+            }
             FT_Raster_Params params = {};
             params.flags            = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
             params.gray_spans       = &freetype_filler::spans;
@@ -186,7 +306,20 @@ namespace
             for(FT_Outline& o : m_outlines) FT_Outline_Render(m_library, &o, &params);
         }
 
-        void picture(bgr_buffer& out) const { out = m_buffer; }
+        void picture(bgr_buffer& out) const
+        {
+            if(!m_mask_mode)
+            {
+                out = m_buffer;
+                return;
+            }
+            // The bitmap's first row is the top of the outline's y-up space.
+            mask_buffer flipped;
+            for(unsigned y = 0; y < buffer_height; ++y)
+                std::memcpy(flipped.row(int(y)),
+                            m_mask.bytes.data() + size_t(buffer_height - 1 - y) * buffer_width, buffer_width);
+            flipped.picture(out);
+        }
 
     private:
         static void spans(int y, int count, const FT_Span* spans, void* user)
@@ -200,12 +333,21 @@ namespace
         }
 
         bgr_buffer& m_buffer;
+        bool m_mask_mode;
+        mask_buffer m_mask;
+        FT_Bitmap m_bitmap   = {};
         FT_Library m_library = nullptr;
         std::vector<FT_Vector> m_points;
         std::vector<char> m_tags;
         std::vector<short> m_contour_ends;
         std::vector<short> m_local_ends;
         std::vector<FT_Outline> m_outlines;
+    };
+
+    class freetype_masker : public freetype_filler
+    {
+    public:
+        explicit freetype_masker(bgr_buffer& buf) : freetype_filler(buf, true) {}
     };
 
     // ---- Cairo ----------------------------------------------------------------
@@ -261,33 +403,29 @@ namespace
 #endif
 
     // With TUK_BENCH_PICTURES set: the picture of one drawing, and how far it
-    // lies from the library's own.
-    template <class Filler> void check_picture(shape_kind kind, const char* renderer_name)
+    // lies from the library's own on the same target.
+    template <class Drawer, class Reference> void check_picture(shape_kind kind, const std::string& name)
     {
         const fill_case& c = get_case(kind);
-        std::string name   = std::string(case_name(kind)) + "/" + renderer_name;
-        bgr_buffer pic     = draw_once<Filler>(c);
+        bgr_buffer pic     = draw_once<Drawer>(c);
         save_picture(name, pic);
-        print_difference(name + " against tuk", pic, draw_once<tuk_filler>(c));
+        print_difference(name + " against tuk", pic, draw_once<Reference>(c));
     }
 
-    template <class Filler> void run_fill(benchmark::State& state, shape_kind kind, const char* renderer_name)
+    template <class Drawer, class Reference>
+    void run_fill(benchmark::State& state, shape_kind kind, const std::string& name)
     {
         const fill_case& c = get_case(kind);
-        if(picture_dir() && first_run(std::string(case_name(kind)) + "/" + renderer_name))
-        {
-            check_picture<Filler>(kind, renderer_name);
-        }
+        if(picture_dir() && first_run(name)) check_picture<Drawer, Reference>(kind, name);
         bgr_buffer buf;
-        Filler filler(buf);
-        filler.set_case(c);
+        Drawer drawer(buf);
+        drawer.set_case(c);
         for(auto _ : state)
         {
-            filler.draw();
+            drawer.draw();
             benchmark::ClobberMemory();
         }
-        report_rates(state, c.area, kind == shape_kind::triangles ? double(c.shape.ends.size()) : 0,
-                     "shapes/s");
+        report_rates(state, c.area, counts_shapes(kind) ? double(c.shape.ends.size()) : 0, "shapes/s");
     }
 
     // ---- far vertices ------------------------------------------------------------
@@ -336,11 +474,14 @@ namespace
             }
     }
 
-    template <class Filler> void register_one(shape_kind kind, const char* renderer_name)
+    // fill_<shape>/<renderer> draws into the B, G, R target (Cairo into its
+    // RGB24 surface), mask_<shape>/<renderer> into 8-bit coverage.
+    template <class Drawer, class Reference>
+    void register_one(const char* target, shape_kind kind, const char* renderer_name)
     {
-        std::string name = std::string(case_name(kind)) + "/" + renderer_name;
-        benchmark::RegisterBenchmark(name.c_str(), [kind, renderer_name](benchmark::State& st)
-                                     { run_fill<Filler>(st, kind, renderer_name); });
+        std::string name = std::string(target) + "_" + case_name(kind) + "/" + renderer_name;
+        benchmark::RegisterBenchmark(name.c_str(), [kind, name](benchmark::State& st)
+                                     { run_fill<Drawer, Reference>(st, kind, name); });
     }
 }
 
@@ -348,12 +489,17 @@ int main(int argc, char** argv)
 {
     // Shape by shape, so that the renderers of one shape are listed next to
     // each other.
-    for(shape_kind kind : {shape_kind::star, shape_kind::circle, shape_kind::triangles})
+    for(shape_kind kind : {shape_kind::star10, shape_kind::circle, shape_kind::circle8, shape_kind::star,
+                           shape_kind::triangles1000, shape_kind::triangles})
     {
-        register_one<tuk_filler>(kind, "tuk");
+        register_one<tuk_masker, tuk_masker>("mask", kind, "tuk");
 #if TUK_BENCH_PEERS
-        register_one<freetype_filler>(kind, "freetype");
-        register_one<cairo_filler>(kind, "cairo");
+        register_one<freetype_masker, tuk_masker>("mask", kind, "freetype");
+#endif
+        register_one<tuk_filler, tuk_filler>("fill", kind, "tuk");
+#if TUK_BENCH_PEERS
+        register_one<freetype_filler, tuk_filler>("fill", kind, "freetype");
+        register_one<cairo_filler, tuk_filler>("fill", kind, "cairo");
 #endif
     }
     register_far_vertices();
