@@ -62,8 +62,9 @@ namespace tuk
             m_current_cell(empty_cell), m_pen_x(0), m_pen_y(0), m_min_x(empty_min), m_min_y(empty_min),
             m_max_x(empty_max), m_max_y(empty_max), m_window_x1(scanline_coord_min),
             m_window_y1(scanline_coord_min), m_window_x2(scanline_coord_max), m_window_y2(scanline_coord_max),
-            m_keep_x1(0), m_keep_y1(0), m_keep_width(0), m_keep_height(0), m_band_y1(0), m_band_height(0),
-            m_bands_end(0), m_band_left(0), m_band_right(0), m_overflowed(false), m_sorted(false)
+            m_keep_x1(0), m_keep_y1(0), m_keep_width(0), m_keep_height(0), m_inside_x1(0), m_inside_y1(0),
+            m_inside_width(0), m_inside_height(0), m_band_y1(0), m_band_height(0), m_bands_end(0),
+            m_band_left(0), m_band_right(0), m_overflowed(false), m_sorted(false)
     {
         keep_rows(m_window_y1, m_window_y2);
     }
@@ -114,6 +115,16 @@ namespace tuk
         m_keep_width  = unsigned(m_window_x2) - unsigned(m_window_x1);
         m_keep_y1     = y1;
         m_keep_height = unsigned(y2) - unsigned(y1);
+        // The same box in subpixels, within the 32-bit range.
+        auto clamp     = [](long long v) { return int(v < -INT_MAX ? -INT_MAX : v > INT_MAX ? INT_MAX : v); };
+        const int left = clamp((long long)m_window_x1 * subpixel_scale);
+        const int right  = clamp(((long long)m_window_x2 + 1) * subpixel_scale - 1);
+        const int top    = clamp((long long)y1 * subpixel_scale);
+        const int bottom = clamp(((long long)y2 + 1) * subpixel_scale - 1);
+        m_inside_x1      = left;
+        m_inside_width   = unsigned(right) - unsigned(left);
+        m_inside_y1      = top;
+        m_inside_height  = unsigned(bottom) - unsigned(top);
     }
 
     void outline_aa::allocate_block()
@@ -176,19 +187,11 @@ namespace tuk
         move_to_cell_of(x, y);
     }
 
-    void outline_aa::line_to(int x, int y)
+    // A line from where the pen stands: the walk of a band starts there.
+    void outline_aa::keep_pen_as_start()
     {
-        // A line from where the pen stands: the walk of a band starts there.
-        if(m_vertices.size() == 0)
-        {
-            m_vertices.push_back({m_pen_x, m_pen_y, 1u});
-            move_to_cell_of(m_pen_x, m_pen_y);
-        }
-        m_vertices.push_back({x, y, 0u});
-        // A banded shape that goes on after its render is banded afresh.
-        if(m_band_height) m_overflowed = true;
-        walk_line(x, y);
-        m_sorted = false;
+        m_vertices.push_back({m_pen_x, m_pen_y, 1u});
+        move_to_cell_of(m_pen_x, m_pen_y);
     }
 
     void outline_aa::move_to_cell_of(int x, int y)
@@ -198,23 +201,11 @@ namespace tuk
         m_pen_y = y;
     }
 
-    void outline_aa::walk_line(int x, int y)
+    void outline_aa::store_large_area()
     {
-        // Past the budget nothing more is stored in this pass: the bands
-        // walk the kept vertices again.
-        if(!m_overflowed)
-        {
-            int area = m_current_cell.area;
-            if(area > cell_area_flush_limit || area < -cell_area_flush_limit)
-            {
-                add_current_cell();
-                m_current_cell.cover = 0;
-                m_current_cell.area  = 0;
-            }
-            render_line(m_pen_x, m_pen_y, x, y);
-        }
-        m_pen_x = x;
-        m_pen_y = y;
+        add_current_cell();
+        m_current_cell.cover = 0;
+        m_current_cell.area  = 0;
     }
 
     void outline_aa::walk_kept_vertices()
@@ -308,7 +299,7 @@ namespace tuk
         m_current_cell.area += (fx2 + subpixel_scale - first) * delta;
     }
 
-    void outline_aa::render_line(int x1, int y1, int x2, int y2)
+    void outline_aa::render_line_outside(int x1, int y1, int x2, int y2)
     {
         // Edges that cannot reach a kept cell cost no walk. In 64 bits: the
         // window's edges in subpixels may lie beyond the 32-bit range.
@@ -355,7 +346,18 @@ namespace tuk
             render_line(cx, cy, x2, y2);
             return;
         }
-        render_rows(x1, y1, x2, y2);
+        const int ey1 = y1 >> subpixel_shift, ey2 = y2 >> subpixel_shift;
+        if(unsigned(ey1) - unsigned(m_keep_y1) <= m_keep_height &&
+           unsigned(ey2) - unsigned(m_keep_y1) <= m_keep_height)
+            render_rows(x1, y1, x2, y2);
+        else if(x1 == x2)
+        {
+            render_vertical_kept(x1, y1, y2);
+            set_current_cell(x2 >> subpixel_shift, ey2);
+        }
+        else
+            // Rows outside those kept (a band, or the window's) are stepped over.
+            render_rows_kept(x1, y1, x2, y2);
     }
 
     // A vertical edge at x clipped to the rows kept, which for a vertical
@@ -381,7 +383,7 @@ namespace tuk
     }
 
     // A vertical segment: one column of cells, every inner row fully crossed.
-    void outline_aa::render_vertical(int x, int y1, int y2)
+    inline void outline_aa::render_vertical(int x, int y1, int y2)
     {
         int ex     = x >> subpixel_shift;
         int two_fx = 2 * (x & subpixel_mask);
@@ -423,7 +425,7 @@ namespace tuk
         m_current_cell.area += two_fx * delta;
     }
 
-    // A segment of 32-bit width and height from row to row.
+    // A segment of 32-bit width and height from row to row, every row kept.
     void outline_aa::render_rows(int x1, int y1, int x2, int y2)
     {
         int dx  = x2 - x1;
@@ -441,22 +443,7 @@ namespace tuk
 
         if(dx == 0)
         {
-            if(unsigned(ey1) - unsigned(m_keep_y1) > m_keep_height ||
-               unsigned(ey2) - unsigned(m_keep_y1) > m_keep_height)
-            {
-                render_vertical_kept(x1, y1, y2);
-                set_current_cell(x2 >> subpixel_shift, ey2);
-            }
-            else
-                render_vertical(x1, y1, y2);
-            return;
-        }
-
-        // Rows outside those kept (a band, or the window's) are stepped over.
-        if(unsigned(ey1) - unsigned(m_keep_y1) > m_keep_height ||
-           unsigned(ey2) - unsigned(m_keep_y1) > m_keep_height)
-        {
-            render_rows_kept(x1, y1, x2, y2);
+            render_vertical(x1, y1, y2);
             return;
         }
 

@@ -84,7 +84,15 @@ namespace tuk
         /// Starts an outline at (x, y), subpixel units (256 per pixel).
         void move_to(int x, int y);
         /// Adds the edge from the current point to (x, y), subpixel units, to the cells it crosses.
-        void line_to(int x, int y);
+        void line_to(int x, int y)
+        {
+            if(m_vertices.size() == 0) keep_pen_as_start();
+            m_vertices.push_back({x, y, 0u});
+            // A banded shape that goes on after its render is banded afresh.
+            if(m_band_height) m_overflowed = true;
+            walk_line(x, y);
+            m_sorted = false;
+        }
         /// Orders the stored cells by row, then by x within a row.
         void sort_cells();
 
@@ -155,7 +163,22 @@ namespace tuk
         void plan_bands();
         bool render_band();
         void move_to_cell_of(int x, int y);
-        void walk_line(int x, int y);
+        void keep_pen_as_start();
+        void store_large_area();
+        void walk_line(int x, int y)
+        {
+            // Past the budget nothing more is stored in this pass: the bands
+            // walk the kept vertices again.
+            if(!m_overflowed)
+            {
+                if(unsigned(m_current_cell.area) + unsigned(cell_area_flush_limit) >
+                   2u * unsigned(cell_area_flush_limit))
+                    store_large_area();
+                render_line(m_pen_x, m_pen_y, x, y);
+            }
+            m_pen_x = x;
+            m_pen_y = y;
+        }
 
         // Stores the current cell if it holds anything (inline: it runs
         // once for every pixel an edge passes through).
@@ -193,7 +216,21 @@ namespace tuk
             }
         }
         void render_row_segment(int ey, int x1, int y1, int x2, int y2);
-        void render_line(int x1, int y1, int x2, int y2);
+        // The common edge, inside the kept box and narrow enough for the
+        // 32-bit walk, goes straight to it.
+        void render_line(int x1, int y1, int x2, int y2)
+        {
+            const long long dx = (long long)x2 - x1;
+            if(unsigned(x1) - unsigned(m_inside_x1) <= m_inside_width &&
+               unsigned(x2) - unsigned(m_inside_x1) <= m_inside_width &&
+               unsigned(y1) - unsigned(m_inside_y1) <= m_inside_height &&
+               unsigned(y2) - unsigned(m_inside_y1) <= m_inside_height && dx < split_dx_limit &&
+               dx > -split_dx_limit)
+                render_rows(x1, y1, x2, y2);
+            else
+                render_line_outside(x1, y1, x2, y2);
+        }
+        void render_line_outside(int x1, int y1, int x2, int y2);
         void render_rows(int x1, int y1, int x2, int y2);
         void render_rows_kept(int x1, int y1, int x2, int y2);
         void render_vertical(int x, int y1, int y2);
@@ -216,19 +253,21 @@ namespace tuk
         };
         pod_array<unsigned> m_column_starts;
         pod_array<row_and_cell> m_by_column;
-        pod_vector<kept_vertex> m_vertices;     // every vertex of the shape, for the bands
-        cell_aa m_current_cell;                 // accumulating, not stored yet
-        int m_pen_x, m_pen_y;                   // current point, subpixel units
-        int m_min_x, m_min_y, m_max_x, m_max_y; // bounds of the stored cells, pixels
-        int m_window_x1, m_window_y1;           // visible pixels, inclusive
-        int m_window_x2, m_window_y2;           //
-        int m_keep_x1, m_keep_y1;               // cells stored in this pass: the window
-        unsigned m_keep_width, m_keep_height;   // or a band of it; sizes less one
-        int m_band_y1;                          // first row of the current band
-        int m_band_height;                      // rows per band; 0: not banded
-        int m_bands_end;                        // last row of the shape in the window
-        int m_band_left, m_band_right;          // columns any band may hold cells in
-        bool m_overflowed;                      // this pass ran out of blocks
+        pod_vector<kept_vertex> m_vertices;       // every vertex of the shape, for the bands
+        cell_aa m_current_cell;                   // accumulating, not stored yet
+        int m_pen_x, m_pen_y;                     // current point, subpixel units
+        int m_min_x, m_min_y, m_max_x, m_max_y;   // bounds of the stored cells, pixels
+        int m_window_x1, m_window_y1;             // visible pixels, inclusive
+        int m_window_x2, m_window_y2;             //
+        int m_keep_x1, m_keep_y1;                 // cells stored in this pass: the window
+        unsigned m_keep_width, m_keep_height;     // or a band of it; sizes less one
+        int m_inside_x1, m_inside_y1;             // the kept box in subpixels
+        unsigned m_inside_width, m_inside_height; // its sizes less one
+        int m_band_y1;                            // first row of the current band
+        int m_band_height;                        // rows per band; 0: not banded
+        int m_bands_end;                          // last row of the shape in the window
+        int m_band_left, m_band_right;            // columns any band may hold cells in
+        bool m_overflowed;                        // this pass ran out of blocks
         bool m_sorted;
     };
 
@@ -285,6 +324,8 @@ namespace tuk
                 double v   = f(double(i) / aa_mask) * aa_mask + 0.5;
                 m_gamma[i] = !(v > 0.0) ? 0 : v >= aa_mask ? int(aa_mask) : int(v);
             }
+            m_gamma_identity = true;
+            for(int i = 0; i < aa_num; ++i) m_gamma_identity = m_gamma_identity && m_gamma[i] == i;
         }
         /// The gamma table's alpha for a coverage 0 to aa_mask.
         int gamma_at(unsigned cover) const { return m_gamma[cover & aa_mask]; }
@@ -438,6 +479,45 @@ namespace tuk
             return unsigned(m_gamma[c]);
         }
 
+        /// Coverage to alpha with the fill rule and the gamma table chosen
+        /// once for a whole shape: alpha_from_area without its tests.
+        template <bool EvenOdd, bool Gamma> unsigned alpha_as(long long a) const
+        {
+            long long c = a >> (subpixel_shift * 2 + 1 - aa_shift);
+            if(c < 0) c = -c;
+            if(EvenOdd)
+            {
+                c &= aa_2mask;
+                if(c > aa_num) c = aa_2num - c;
+            }
+            if(c > aa_mask) c = aa_mask;
+            return Gamma ? unsigned(m_gamma[c]) : unsigned(c);
+        }
+
+        /// Sweeps the whole shape straight into a base renderer in one colour
+        /// (what render_scanlines with the solid renderer draws, pixel for
+        /// pixel, without a scanline in between).
+        template <class BaseRenderer>
+        void render_solid(BaseRenderer& ren, const typename BaseRenderer::color_type& c)
+        {
+            if(!rewind_rows()) return;
+            const bool even_odd = fill_rule == fill_rule_even_odd;
+            if(even_odd)
+            {
+                if(m_gamma_identity)
+                    render_solid_as<true, false>(ren, c);
+                else
+                    render_solid_as<true, true>(ren, c);
+            }
+            else
+            {
+                if(m_gamma_identity)
+                    render_solid_as<false, false>(ren, c);
+                else
+                    render_solid_as<false, true>(ren, c);
+            }
+        }
+
         /// Produces the next non-empty row into sl; false when there is none.
         template <class Scanline> bool sweep_row(Scanline& sl)
         {
@@ -518,6 +598,89 @@ namespace tuk
         }
 
     private:
+        // The row sweep of render_solid: cells of one pixel summed, runs
+        // between cells drawn at once, and the covers of adjacent cell pixels
+        // gathered into one span, as the scanline would have gathered them.
+        template <bool EvenOdd, bool Gamma, class BaseRenderer>
+        void render_solid_as(BaseRenderer& ren, const typename BaseRenderer::color_type& colour)
+        {
+            constexpr long long cover_to_area = 2 * subpixel_scale;
+            const int clip_top = ren.clip_y1(), clip_bottom = ren.clip_y2();
+            for(;;)
+            {
+                m_covers.capacity(unsigned((long long)outline.max_x() - outline.min_x() + 2), 16);
+                unsigned char* covers = m_covers.data();
+                const int first_row   = outline.min_y() > clip_top ? outline.min_y() : clip_top;
+                const int last_row    = outline.max_y() < clip_bottom ? outline.max_y() : clip_bottom;
+                const int right_edge  = outline.max_x();
+                for(int y = first_row; y <= last_row; ++y)
+                {
+                    const outline_aa::sorted_y& r = outline.row(y);
+                    cell_aa* const* cell          = outline.cells() + r.start;
+                    unsigned left                 = r.count;
+                    long long cover               = 0;
+                    int span_x                    = 0;
+                    unsigned span_len             = 0;
+                    while(left)
+                    {
+                        const cell_aa* c = *cell;
+                        int x            = c->x;
+                        long long area   = c->area;
+                        cover += c->cover;
+                        ++cell;
+                        --left;
+                        while(left && (*cell)->x == x)
+                        {
+                            area += (*cell)->area;
+                            cover += (*cell)->cover;
+                            ++cell;
+                            --left;
+                        }
+                        if(area)
+                        {
+                            unsigned alpha = alpha_as<EvenOdd, Gamma>(cover * cover_to_area - area);
+                            if(alpha)
+                            {
+                                if(span_len && span_x + int(span_len) == x)
+                                    covers[span_len++] = (unsigned char)alpha;
+                                else
+                                {
+                                    if(span_len) ren.blend_span(span_x, y, int(span_len), colour, covers);
+                                    span_x    = x;
+                                    covers[0] = (unsigned char)alpha;
+                                    span_len  = 1;
+                                }
+                            }
+                            ++x;
+                        }
+                        // Past the last cell a cover still open runs to the
+                        // window's right edge (cells right of it are not stored).
+                        int next;
+                        if(left)
+                            next = (*cell)->x;
+                        else if(cover)
+                            next = right_edge + 1;
+                        else
+                            break;
+                        if(next > x)
+                        {
+                            unsigned alpha = alpha_as<EvenOdd, Gamma>(cover * cover_to_area);
+                            if(alpha)
+                            {
+                                if(span_len) ren.blend_span(span_x, y, int(span_len), colour, covers);
+                                span_len = 0;
+                                ren.blend_run(x, y, next - 1, colour, (unsigned char)alpha);
+                            }
+                        }
+                    }
+                    if(span_len) ren.blend_span(span_x, y, int(span_len), colour, covers);
+                }
+                // Bands come top to bottom: none after one reaching past the box.
+                if(outline.max_y() >= clip_bottom || !outline.next_band()) break;
+            }
+            current_row = outline.max_y() + 1;
+        }
+
         unsigned clipping_flags(int x, int y) const
         {
             return unsigned(x > clip_x2) | (unsigned(y > clip_y2) << 1) | (unsigned(x < clip_x1) << 2) |
@@ -535,6 +698,8 @@ namespace tuk
 
         outline_aa outline;
         int m_gamma[aa_num];
+        bool m_gamma_identity = true;      // m_gamma[i] == i for every i
+        pod_array<unsigned char> m_covers; // covers of one row's span in render_solid
         fill_rule_e fill_rule = fill_rule_non_zero;
         int start_x = 0, start_y = 0;           // first point of the open contour
         int clip_start_x = 0, clip_start_y = 0; // the same before clipping
