@@ -210,4 +210,51 @@ namespace
         }
         buf.write_png("render_random_polygon.png");
     }
+
+    // render_scanlines with the solid renderer sweeps straight into the base
+    // renderer; the scanline sweep, which every other renderer uses, must
+    // give the same pixels: random polygons under both fill rules, with and
+    // without a gamma table, a clip box, a budget that forces bands, and
+    // gamma[0] > 0, which paints the gaps between cells too.
+    TEST(RenderScanlines, DirectSweepPaintsWhatTheScanlineSweepPaints)
+    {
+        std::mt19937 rng(77);
+        auto uniform = [&](double lo, double hi)
+        { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+        for(int k = 0; k < 300; ++k)
+        {
+            const unsigned w = 90 + unsigned(k % 7) * 13, h = 70 + unsigned(k % 5) * 11;
+            tuk_test::guarded_buffer direct(w, h), swept(w, h);
+            pixfmt pf_direct(direct.rbuf), pf_swept(swept.rbuf);
+            base rb_direct(pf_direct), rb_swept(pf_swept);
+            solid ren_direct(rb_direct), ren_swept(rb_swept);
+            const tuk::rgba8 colour(uint8_t(k * 37), uint8_t(k * 11), uint8_t(200 - k % 90),
+                                    k % 3 ? 255 : 140);
+            ren_direct.color(colour);
+            ren_swept.color(colour);
+            rasterizer ras_direct, ras_swept;
+            const double box[4] = {uniform(-5, 20), uniform(-5, 20), uniform(50, w + 9), uniform(40, h + 9)};
+            for(rasterizer* ras : {&ras_direct, &ras_swept})
+            {
+                if(k % 4 == 1) ras->clip_box(box[0], box[1], box[2], box[3]);
+                if(k % 3 == 1) ras->filling_rule(tuk::fill_rule_even_odd);
+                if(k % 5 == 2) ras->gamma([](double v) { return std::sqrt(v); });
+                if(k % 5 == 3) ras->gamma([](double v) { return 0.02 + 0.98 * v; });
+                if(k % 6 == 5) ras->cell_block_limit(1);
+            }
+            tuk_test::contour c;
+            const int n = 3 + k % 40 * (k % 8 == 7 ? 20 : 1);
+            for(int i = 0; i < n; ++i) c.push_back({uniform(-20, w + 20), uniform(-20, h + 20)});
+            add_polygon(ras_direct, c);
+            add_polygon(ras_swept, c);
+            scanline sl;
+            tuk::render_scanlines(ras_direct, sl, ren_direct);
+            if(ras_swept.rewind_rows())
+            {
+                sl.reset(ras_swept.min_x(), ras_swept.max_x());
+                while(ras_swept.sweep_row(sl)) ren_swept.render(sl);
+            }
+            ASSERT_TRUE(direct.bytes == swept.bytes) << "case " << k;
+        }
+    }
 }
