@@ -197,8 +197,9 @@ TEST(NonFiniteVertex, CutLeavesLaterSubPathsAlone)
 
 TEST(NonFiniteVertex, InfinityAtSecondVertexStillPaintsTheRest)
 {
-    // The stroke of (0,0) (inf,0) (10,10) (50,10) used to paint nothing;
-    // the segment from (10,10) to (50,10) must paint its 40 x 4 rectangle.
+    // In the stroke of (0,0) (inf,0) (10,10) (50,10) only the segments that
+    // touch the infinite vertex are lost: the segment from (10,10) to
+    // (50,10) paints its 40 x 4 rectangle.
     path_storage ps;
     ps.move_to(0, 0);
     ps.line_to(inf, 0);

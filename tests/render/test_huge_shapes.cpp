@@ -37,9 +37,10 @@ namespace
         tuk_test::contour shape;
     };
 
-    // Cells beyond column 32767 and runs longer than 32767 pixels used to
-    // wrap around in the scanline's 16-bit spans and paint wrong pixels
-    // inside the buffer.
+    // Shapes with cells beyond column 32767 and runs longer than 32767
+    // pixels, more than the scanline's 16-bit spans hold: they must paint
+    // exactly the pixels inside the buffer that they cover, and nothing
+    // wrapped around into it.
     const huge_case huge_cases[] = {
         // 200,000 pixels across; its long edge crosses the buffer from the
         // left border to the bottom one, and the covered runs left of that

@@ -206,8 +206,9 @@ namespace
     }
 
     // After a sort the walk may continue from the pen with a line_to. The
-    // cell that the sort flushed stays current; it used to keep its cover
-    // and area as well, so the continued walk stored them a second time.
+    // cell that the sort flushed stays current but empty: the continued walk
+    // must not store its cover and area a second time, so two passes give
+    // the cells of one.
     TEST(OutlineAa, LineToAfterSortingDoesNotStoreTheFlushedCellTwice)
     {
         std::vector<std::pair<int, int>> path = {{300, 300}, {2000, 900}, {1500, 3000}, {100, 2000}};
@@ -275,9 +276,9 @@ namespace
         }
     }
 
-    // The limit used to be taken over every block ever allocated: once a
-    // large pass had allocated all its blocks, each later pass dropped every
-    // cell. It counts the blocks of the current pass.
+    // The cell limit counts the blocks of the current pass, not every block
+    // ever allocated: after a pass has used all the blocks the limit allows,
+    // a later small pass still stores all of its cells in one band.
     TEST(OutlineAa, CellLimitCountsTheBlocksOfTheCurrentPassOnly)
     {
         outline_aa o;

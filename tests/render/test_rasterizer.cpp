@@ -389,7 +389,8 @@ namespace
     }
 
     // A vertex with a NaN or infinite coordinate is ignored, whatever its
-    // command; converting it literally is undefined behaviour.
+    // command (converting such a coordinate to an integer is undefined
+    // behaviour).
     TEST(RasterizerBadCoordinates, NonFiniteVerticesAreIgnored)
     {
         auto reference     = render(star_with({}, 0)).alpha;

@@ -107,8 +107,9 @@ namespace
         EXPECT_EQ(c.a, 102);
     }
 
-    // Literally, 1.01 * 255 + 0.5 truncates to 258 and wraps to 2, and NaN or
-    // 1e300 cannot be converted at all; such channels saturate instead.
+    // Channels outside 0..1 saturate: 1.01 gives 255 (a plain conversion of
+    // 1.01 * 255 + 0.5 would wrap 258 around to 2), and NaN, 1e300 and the
+    // infinities, which no conversion to a byte can represent, give 0 or 255.
     TEST(Rgba, NanOrOutOfRangeDoubleChannelSaturates)
     {
         const double inf = std::numeric_limits<double>::infinity();

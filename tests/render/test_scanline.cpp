@@ -113,10 +113,11 @@ namespace
         EXPECT_EQ(spans_of(sl), (std::vector<expected_span>{{1, 1, {5}}, {2, -3, {6}}}));
     }
 
-    // Literally, a column beyond 32767 wrapped around into the buffer and a
-    // run longer than 32767 pixels turned into a per-pixel span reading
-    // covers that were never written. Columns the spans cannot hold are left
-    // out and long runs are split; nothing inside the range changes.
+    // Columns the 16-bit spans cannot hold are left out (a plain conversion
+    // would wrap a column beyond 32767 around into the buffer), and a run
+    // longer than 32767 pixels is split into several runs (stored as one, its
+    // length would turn negative and read covers never written); nothing
+    // inside the range changes.
     TEST(ScanlineP, ColumnsAndLengthsBeyondSixteenBitsAreClippedAndSplit)
     {
         scanline sl;
