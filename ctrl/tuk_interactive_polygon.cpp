@@ -6,7 +6,6 @@ namespace tuk
 {
     namespace
     {
-        const double pi                     = 3.14159265358979323846;
         const unsigned vertex_circle_points = 32;
         const double grabbed_enlargement    = 1.2;  // circle of the grabbed vertex
         const double edge_epsilon           = 1e-7; // shorter edges cannot be grabbed

@@ -9,7 +9,6 @@ namespace tuk
 {
     namespace
     {
-        const double pi                    = 3.14159265358979323846;
         const unsigned circle_points       = 32;    // points on the pointer circles
         const double arrow_step            = 0.005; // arrow-key step without steps
         const double tick_max_half_width   = 0.004; // of the control's width

@@ -27,7 +27,7 @@ namespace
 {
     const unsigned picture_width  = 480;
     const unsigned picture_height = 240;
-    const double pi               = 3.14159265358979323846;
+    using tuk::pi;
 
     const tuk::rgba8 white(255, 255, 255);
     const tuk::rgba8 ink(40, 40, 40);          // labels

@@ -6,6 +6,10 @@
 
 namespace tuk
 {
+    /// Half a turn in radians, the double nearest to the ratio of a circle's
+    /// circumference to its diameter; the library's angles are radians.
+    constexpr double pi = 3.14159265358979323846;
+
     enum path_commands_e : unsigned
     {
         cmd_stop     = 0, // end of the vertex stream; separator between paths

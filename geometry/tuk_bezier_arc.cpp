@@ -10,8 +10,8 @@ namespace tuk
 {
     namespace
     {
-        const double two_pi  = 6.283185307179586;
-        const double half_pi = 1.5707963267948966;
+        const double two_pi  = 2.0 * pi;
+        const double half_pi = pi / 2.0;
         // Radii that must grow by more than sqrt(radii_limit) to reach both
         // end points make an SVG arc invalid.
         const double radii_limit = 10.0;

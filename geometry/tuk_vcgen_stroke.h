@@ -64,8 +64,7 @@ namespace tuk
 
     namespace stroke_constants
     {
-        const double pi               = 3.141592653589793;
-        const double two_pi           = 6.283185307179586;
+        const double two_pi           = 2.0 * pi;
         const double parallel_epsilon = 1e-8;  // determinant below which offset lines are parallel
         const double straight_factor  = 0.025; // parallel offset points closer than this x w are one
         const double arc_epsilon      = 0.001; // arc angles closer than this (radians) give one point
@@ -144,7 +143,7 @@ namespace tuk
             // step is longer than the rotation, the long way round included.
             if(step > stroke_constants::two_pi * (1.0 + tolerance)) return arc_two_ends;
             if(!(sine > tolerance * (sine + std::fabs(dot)))) return arc_traced; // sense unknown
-            const double longest = ccw || !crosses ? stroke_constants::pi : 1.75 * stroke_constants::pi;
+            const double longest = ccw || !crosses ? pi : 1.75 * pi;
             return step > longest * (1.0 + tolerance) ? arc_two_ends : arc_traced;
         }
     }
@@ -168,7 +167,7 @@ namespace tuk
                 return;
             }
 
-            const bool decreasing = da > 0.0 && da < stroke_constants::pi;
+            const bool decreasing = da > 0.0 && da < pi;
             if(w < 0.0) w = -w;
 
             if(!decreasing)
@@ -316,7 +315,7 @@ namespace tuk
         {
             // From the far side p0 + (-dx1, dy1) behind p0 to exactly p0 + (dx1, -dy1).
             double a           = std::atan2(dy1, -dx1);
-            const double a_end = a + stroke_constants::pi;
+            const double a_end = a + pi;
             const double step  = stroke_arc_step(w, approximation_scale);
             while(a < a_end)
             {

@@ -41,7 +41,7 @@ namespace
     typedef tuk::rasterizer_scanline_aa<1, 8> rasterizer_type;
     typedef tuk::scanline_p<unsigned char, short> scanline_type;
 
-    const double pi = 3.14159265358979323846;
+    using tuk::pi;
 
     struct rgb
     {

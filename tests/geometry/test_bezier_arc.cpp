@@ -14,7 +14,7 @@ using namespace tuk;
 
 namespace
 {
-    const double pi = 3.141592653589793;
+    using tuk::pi;
 
     struct stored
     {

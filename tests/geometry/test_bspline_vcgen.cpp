@@ -98,7 +98,7 @@ TEST(VcgenBspline, closed_loop_is_smooth_through_the_seam)
     // spline's natural ends four vertices away (a few tenths of a percent).
     std::vector<input_point> hexagon;
     for(int i = 0; i < 6; ++i)
-        hexagon.push_back({std::cos(i * M_PI / 3) * 100, std::sin(i * M_PI / 3) * 100});
+        hexagon.push_back({std::cos(i * tuk::pi / 3) * 100, std::sin(i * tuk::pi / 3) * 100});
     tuk::vcgen_bspline g;
     g.parameter_step(0.125);
     fill(g, hexagon, true);

@@ -18,7 +18,7 @@ namespace
 {
     typedef pod_deque<point_type, 6> points;
 
-    const double pi = 3.141592653589793;
+    using tuk::pi;
 
     std::vector<point_type> as_vector(const points& p)
     {

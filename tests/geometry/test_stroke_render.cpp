@@ -45,7 +45,7 @@ namespace
     typedef conv_adaptor_vcgen<path_storage, vcgen_stroke, null_markers> conv_stroke;
     typedef rasterizer_scanline_aa<1, 8> rasterizer;
 
-    const double pi = 3.141592653589793;
+    using tuk::pi;
 
     struct stroke_style
     {

@@ -1,5 +1,6 @@
 // trans_affine: worked examples, inverse and composition identities for
 // random matrices, parallelogram mappings onto their corners.
+#include "tuk_basics.h"
 #include "tuk_trans_affine.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@ using namespace tuk;
 
 namespace
 {
-    const double pi = 3.141592653589793;
+    using tuk::pi;
 
     void expect_matrix(const trans_affine& m, double a, double b, double c, double d, double e, double f,
                        double tol = 1e-12)
