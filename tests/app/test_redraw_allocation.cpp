@@ -1,49 +1,14 @@
 // The demo's redraw keeps the memory of its pipeline: once a line has been
 // drawn, redrawing it (with any number of smoothing passes, or after it got
-// shorter) allocates nothing. Counted with a replacement of the global
-// operator new that counts the allocations of the calling thread.
+// shorter) allocates nothing. Counted by the test programs' replacement of
+// the global operator new, which counts the allocations of the calling
+// thread (alloc_counter.h).
+#include "alloc_counter.h"
 #include "smooth_freehand.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-    thread_local unsigned long allocations = 0;
-
-    void* counted_allocate(std::size_t size)
-    {
-        ++allocations;
-        if(void* p = std::malloc(size ? size : 1)) return p;
-        throw std::bad_alloc();
-    }
-}
-
-// The non-throwing array new is the test kits' own (it can be told to fail)
-// and calls the counted one.
-//
-// GCC sees new[] and delete[] inlined into malloc and free and takes them for
-// a mismatched pair; here they are the matching replacements.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t size) { return counted_allocate(size); }
-void* operator new[](std::size_t size) { return counted_allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    ++allocations;
-    return std::malloc(size ? size : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace
 {
@@ -81,14 +46,14 @@ namespace
 
         const redraw_case cases[] = {{3000, 30}, {3000, 1}, {3000, 10.6}, {1000, 10},
                                      {2, 5},     {0, 5},    {2999, 20}};
-        unsigned long before      = allocations;
+        std::size_t before        = tuk_test::allocation_count();
         for(const redraw_case& c : cases)
         {
             draw_line(app.path(), c.vertices);
             app.slider().value(c.passes);
             app.on_draw();
         }
-        EXPECT_GT(allocations - before, 0u); // the counter sees the first redraws
+        EXPECT_GT(tuk_test::allocation_count() - before, 0u); // the counter sees the first redraws
 
         for(int round = 0; round < 2; ++round)
         {
@@ -96,9 +61,10 @@ namespace
             {
                 draw_line(app.path(), c.vertices);
                 app.slider().value(c.passes);
-                before = allocations;
+                before = tuk_test::allocation_count();
                 app.on_draw();
-                EXPECT_EQ(allocations - before, 0u) << c.vertices << " vertices, " << c.passes << " passes";
+                EXPECT_EQ(tuk_test::allocation_count() - before, 0u)
+                    << c.vertices << " vertices, " << c.passes << " passes";
             }
         }
     }

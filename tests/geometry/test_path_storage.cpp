@@ -1,7 +1,7 @@
 // path_storage: command bookkeeping, block layout, orientation and memory reuse.
 #include "tuk_path_storage.h"
 
-#include "geometry_alloc_counter.h"
+#include "alloc_counter.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "tuk_path_storage.h"
 #include "tuk_vcgen_stroke.h"
 
-#include "geometry_alloc_counter.h"
+#include "alloc_counter.h"
 #include "stroke_test_util.h"
 
 #include <gtest/gtest.h>
@@ -348,8 +348,8 @@ TEST(Stroke, SettingsAndDefaults)
     EXPECT_EQ(g.line_cap(), cap_butt);
     EXPECT_EQ(g.line_join(), join_miter);
     EXPECT_EQ(g.inner_join(), join_miter_bevel);
-    g.miter_limit_theta(3.141592653589793 / 2);
-    EXPECT_NEAR(g.miter_limit(), 1.0 / std::sin(3.141592653589793 / 4), 1e-15);
+    g.miter_limit_theta(tuk::pi / 2);
+    EXPECT_NEAR(g.miter_limit(), 1.0 / std::sin(tuk::pi / 4), 1e-15);
     EXPECT_NEAR(g.miter_limit(), 1.414, 1e-3);
     static_assert(sizeof(line_cap_e) == sizeof(int) && sizeof(line_join_e) == sizeof(int),
                   "fixed underlying types");

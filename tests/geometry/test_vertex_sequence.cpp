@@ -4,7 +4,7 @@
 #include "tuk_array.h"
 #include "tuk_vertex_sequence.h"
 
-#include "geometry_alloc_counter.h"
+#include "alloc_counter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,9 @@
 // Redrawing the same shapes with long-lived objects allocates nothing after
 // the first frame: the cell blocks and sorted index of the rasterizer, the
 // scanline's arrays and the path storage's blocks are all kept and reused.
-// Counted with a replacement of the global operator new.
+// Counted by the test programs' replacement of the global operator new
+// (alloc_counter.h).
+#include "alloc_counter.h"
 #include "guarded_buffer.h"
 #include "tuk_path_storage.h"
 #include "tuk_pixel_formats_rgb.h"
@@ -12,34 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <vector>
-
-namespace
-{
-    std::atomic<unsigned long> allocations{0};
-}
-
-// GCC sees new[] and delete[] inlined into malloc and free and takes them for
-// a mismatched pair; here they are the matching replacements.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t size)
-{
-    ++allocations;
-    if(void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace
 {
@@ -101,16 +77,16 @@ namespace
         tuk::rasterizer_scanline_aa<1, 8> ras;
         tuk::scanline_p<unsigned char, short> sl;
 
-        unsigned long before = allocations;
+        std::size_t before = tuk_test::allocation_count();
         draw_frame(path, ras, sl, ren, 1.0);
-        EXPECT_GT(allocations - before, 0u); // the counter sees the first frame
+        EXPECT_GT(tuk_test::allocation_count() - before, 0u); // the counter sees the first frame
 
         for(double scale : {1.0, 0.5, 1.0, 0.25})
         {
-            before = allocations;
+            before = tuk_test::allocation_count();
             rb.clear(tuk::rgba8(255, 255, 255));
             draw_frame(path, ras, sl, ren, scale);
-            EXPECT_EQ(allocations - before, 0u) << "scale " << scale;
+            EXPECT_EQ(tuk_test::allocation_count() - before, 0u) << "scale " << scale;
         }
         buf.write_png("steady_state_frame.png");
         EXPECT_TRUE(buf.untouched_outside());
@@ -120,23 +96,23 @@ namespace
     {
         std::vector<unsigned char> memory(300 * 12);
         tuk::row_ptr_cache<unsigned char> rb(memory.data(), 4, 300, 12);
-        unsigned long before = allocations;
+        std::size_t before = tuk_test::allocation_count();
         rb.attach(memory.data(), 4, 100, -12);
         rb.attach(memory.data(), 2, 300, 12);
-        EXPECT_EQ(allocations - before, 0u);
+        EXPECT_EQ(tuk_test::allocation_count() - before, 0u);
         rb.attach(memory.data(), 1, 301, 11);
-        EXPECT_EQ(allocations - before, 1u);
+        EXPECT_EQ(tuk_test::allocation_count() - before, 1u);
     }
 
     TEST(SteadyState, ScanlineArraysAreKeptForNarrowerRanges)
     {
         tuk::scanline_p<unsigned char, short> sl;
         sl.reset(-100, 100);
-        unsigned long before = allocations;
+        std::size_t before = tuk_test::allocation_count();
         sl.reset(0, 50);
         sl.reset(-100, 100);
-        EXPECT_EQ(allocations - before, 0u);
+        EXPECT_EQ(tuk_test::allocation_count() - before, 0u);
         sl.reset(-100, 101);
-        EXPECT_EQ(allocations - before, 2u); // covers and spans
+        EXPECT_EQ(tuk_test::allocation_count() - before, 2u); // covers and spans
     }
 }

@@ -1,7 +1,11 @@
 // Replacement global allocation functions that count every allocation of
-// the current thread (GoogleTest's own threads, if any, do not disturb the
-// count of the test body).
-#include "geometry_alloc_counter.h"
+// the current thread (GoogleTest's own threads, if any, and a shell's
+// window thread do not disturb the count of the test body).
+//
+// The non-throwing array new is left out: the standard library's version
+// calls the counted operator new[], and the platform test kits replace it
+// with one that can be told to fail.
+#include "alloc_counter.h"
 
 #include <cstdlib>
 #include <new>
@@ -13,22 +17,22 @@ namespace
     void* counted_allocate(std::size_t size)
     {
         ++allocations;
-        if(size == 0) size = 1;
-        if(void* p = std::malloc(size)) return p;
+        if(void* p = std::malloc(size ? size : 1)) return p;
         throw std::bad_alloc();
     }
 }
 
 std::size_t tuk_test::allocation_count() { return allocations; }
 
+// GCC sees new[] and delete[] inlined into malloc and free and takes them for
+// a mismatched pair; here they are the matching replacements.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 void* operator new(std::size_t size) { return counted_allocate(size); }
 void* operator new[](std::size_t size) { return counted_allocate(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    ++allocations;
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
 {
     ++allocations;
     return std::malloc(size ? size : 1);
