@@ -50,6 +50,12 @@ export PKG_CONFIG_PATH=$libdir/pkgconfig
 # shellcheck disable=SC2046
 c++ -std=c++17 tests/consumer/consumer.cpp -o "$out/consumer_pkgconfig" $(pkg-config --cflags --libs tuk)
 LD_LIBRARY_PATH=$libdir "$out/consumer_pkgconfig" "  consumer through pkg-config ($kind)"
+if [ -f "$libdir/pkgconfig/tuk-platform.pc" ]; then
+    # shellcheck disable=SC2046
+    c++ -std=c++17 tests/consumer/consumer_platform.cpp -o "$out/consumer_platform_pkgconfig" \
+        $(pkg-config --cflags --libs tuk-platform) || fail "linking the shell through pkg-config failed"
+    echo "  consumer_platform through pkg-config: linked"
+fi
 
 # clang warns about other things than GCC does; the headers pass both.
 if command -v clang++ >/dev/null 2>&1; then
