@@ -55,8 +55,14 @@ namespace tuk
             unsigned n = unsigned(needed);
             if(n > span_capacity)
             {
+                // Released and cleared before the new arrays are made: if
+                // one of them cannot be, the destructor finds no freed
+                // pointer to delete a second time.
                 delete[] spans;
                 delete[] covers;
+                spans         = nullptr;
+                covers        = nullptr;
+                span_capacity = 0;
                 covers        = new cover_type[n];
                 spans         = new span[n];
                 span_capacity = n;
