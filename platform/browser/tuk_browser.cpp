@@ -94,6 +94,23 @@ namespace tuk
             return EM_FALSE;
         }
 
+        // One finger on a touch screen is the primary button: the first touch
+        // that starts on the canvas is followed until it ends; other fingers
+        // are ignored. The page's own gestures (scrolling, zooming) and the
+        // mouse events it would make up are turned off on the canvas.
+        EM_BOOL on_touch(int type, const EmscriptenTouchEvent* e, void* user_data)
+        {
+            browser_backend* backend = backend_of(user_data);
+            unsigned modifiers       = modifier_flags(e->shiftKey, e->ctrlKey, e->metaKey);
+            for(int i = 0; i < e->numTouches; ++i)
+            {
+                const EmscriptenTouchPoint& t = e->touches[i];
+                if(!t.isChanged) continue;
+                backend->touch(type, t.identifier, double(t.clientX), double(t.clientY), modifiers);
+            }
+            return EM_TRUE;
+        }
+
         EM_BOOL on_key_down(int, const EmscriptenKeyboardEvent* e, void* user_data)
         {
             bool taken =
@@ -149,7 +166,7 @@ namespace tuk
     browser_backend::browser_backend(platform_support* support_, pix_format_e format_, bool flip_y_) :
             support(support_), format(format_), flip_y(flip_y_), resizable(false), running(false),
             frame_width(0), frame_height(0), mouse_buttons(0), mouse_x(0), mouse_y(0), redraw_pending(true),
-            frame_requested(false), last_tick(0), ticker(0)
+            frame_requested(false), last_tick(0), ticker(0), touching(false), touch_finger(0)
     {
     }
 
@@ -191,6 +208,10 @@ namespace tuk
         emscripten_set_mousedown_callback(canvas_selector, this, EM_TRUE, on_mouse_down);
         emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, on_mouse_move);
         emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, on_mouse_up);
+        emscripten_set_touchstart_callback(canvas_selector, this, EM_TRUE, on_touch);
+        emscripten_set_touchmove_callback(canvas_selector, this, EM_TRUE, on_touch);
+        emscripten_set_touchend_callback(canvas_selector, this, EM_TRUE, on_touch);
+        emscripten_set_touchcancel_callback(canvas_selector, this, EM_TRUE, on_touch);
         emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, on_key_down);
         emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, on_resize);
         ticker = emscripten_set_interval(on_tick, tick_interval, this);
@@ -288,6 +309,27 @@ namespace tuk
         if(mouse_buttons == 0) return; // no press of ours to end
         set_mouse_position(client_x, client_y);
         platform_backend::release(*support, mouse_x, mouse_y, mouse_buttons, modifiers);
+    }
+
+    void browser_backend::touch(int type, long identifier, double client_x, double client_y,
+                                unsigned modifiers)
+    {
+        if(type == EMSCRIPTEN_EVENT_TOUCHSTART)
+        {
+            if(touching) return;
+            touching     = true;
+            touch_finger = identifier;
+            mouse_down(client_x, client_y, page_primary_button, modifiers);
+            return;
+        }
+        if(!touching || identifier != touch_finger) return;
+        if(type == EMSCRIPTEN_EVENT_TOUCHMOVE)
+        {
+            mouse_move(client_x, client_y, page_primary_button, modifiers);
+            return;
+        }
+        touching = false; // touchend or touchcancel
+        mouse_up(client_x, client_y, modifiers);
     }
 
     bool browser_backend::key_down(const char* key, unsigned modifiers)

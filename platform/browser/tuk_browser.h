@@ -9,7 +9,8 @@
 // The canvas follows the size the page gives it (when the window is
 // resizable), in device pixels: a CSS pixel is devicePixelRatio buffer
 // pixels. Mouse positions are taken relative to the canvas, scaled to buffer
-// pixels and truncated, y flipped with flip_y.
+// pixels and truncated, y flipped with flip_y. One finger on a touch screen
+// acts as the primary mouse button.
 #ifndef TUK_BROWSER_H
 #define TUK_BROWSER_H
 
@@ -35,10 +36,13 @@ namespace tuk
         bool create_image(unsigned idx, unsigned width, unsigned height) override;
         bool load_image(unsigned idx, const char* path) override;
 
-        // Event handlers, called by the HTML5 callbacks.
-        void mouse_down(double css_x, double css_y, unsigned buttons, unsigned modifiers);
-        void mouse_move(double css_x, double css_y, unsigned buttons, unsigned modifiers);
-        void mouse_up(double css_x, double css_y, unsigned modifiers);
+        // Event handlers, called by the HTML5 callbacks; positions are the
+        // page's client coordinates, CSS pixels.
+        void mouse_down(double client_x, double client_y, unsigned buttons, unsigned modifiers);
+        void mouse_move(double client_x, double client_y, unsigned buttons, unsigned modifiers);
+        void mouse_up(double client_x, double client_y, unsigned modifiers);
+        // type is EMSCRIPTEN_EVENT_TOUCHSTART, ...MOVE, ...END or ...CANCEL.
+        void touch(int type, long identifier, double client_x, double client_y, unsigned modifiers);
         // False when the key was not one the shell takes.
         bool key_down(const char* key, unsigned modifiers);
         void follow_page_size();
@@ -46,7 +50,7 @@ namespace tuk
         void show_frame();
 
     private:
-        void set_mouse_position(double css_x, double css_y);
+        void set_mouse_position(double client_x, double client_y);
         bool make_frame(int width, int height);
         void request_frame();
 
@@ -67,6 +71,8 @@ namespace tuk
         bool frame_requested; // an animation frame is on its way
         double last_tick;     // milliseconds, of the last idle tick handled
         long ticker;          // the idle ticks' interval, once running
+        bool touching;        // a finger acts as the primary button
+        long touch_finger;    // its touch identifier
     };
 }
 

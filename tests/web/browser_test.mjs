@@ -60,8 +60,10 @@ after(async () => {
 
 // Opens the page in a new tab of the given viewport and pixel ratio and waits
 // for the first frame on the canvas.
-async function openDemo(name, width, height, deviceScaleFactor = 1, file = '') {
-  const context = await browser.newContext({ viewport: { width, height: height + usageHeight }, deviceScaleFactor });
+async function openDemo(name, width, height, deviceScaleFactor = 1, file = '', hasTouch = false) {
+  const context = await browser.newContext({
+    viewport: { width, height: height + usageHeight }, deviceScaleFactor, hasTouch,
+  });
   const page = await context.newPage();
   page.on('console', (m) => {
     if (m.type() === 'error') problems.push(`${name}: console: ${m.text()}`);
@@ -433,6 +435,26 @@ test('on a screen of two device pixels per CSS pixel the buffer and the mouse fo
     assert.ok(found, `no curve at buffer (${x}, 300)`);
   }
   assert.equal(count(frame, 0, 0, 999, 250, isCurveRed), 0, 'curve pixels far from the drag');
+  await page.context().close();
+});
+
+test('a finger drawing the wave on a touch screen draws what the mouse draws', async () => {
+  const page = await openDemo('touch', 800, 400, 1, '', true);
+  const input = await page.context().newCDPSession(page);
+  const touch = (type, x, y) => input.send('Input.dispatchTouchEvent',
+    { type, touchPoints: type === 'touchEnd' ? [] : [{ x, y: y + usageHeight }] });
+  const lines = [`down 100 ${waveY(0)} 1`];
+  await touch('touchStart', 100, waveY(0));
+  for (let i = 1; i <= 120; ++i) {
+    await touch('touchMove', 100 + i * 5, waveY(i));
+    lines.push(`move ${100 + i * 5} ${waveY(i)} 1`);
+  }
+  await touch('touchEnd');
+  lines.push(`up ${100 + 120 * 5} ${waveY(120)} 1`);
+  const frame = await canvasFrame(page);
+  await page.screenshot({ path: path.join(output, 'touch.png') });
+  assert.ok(count(frame, 100, 100, 700, 300, isCurveRed) > 100, 'no curve drawn by touch');
+  assertSameAsDesktop('touch', frame, lines);
   await page.context().close();
 });
 
