@@ -359,6 +359,47 @@ namespace
         return false;
     }
 
+    // The file as the decoder reads it: a read past the end fills the rest
+    // of the caller's buffer with zeros. A decoder that does not look at how
+    // much it got (the PNG one) would otherwise see the last chunk again and
+    // again, and never finish; zeros make an invalid chunk, which ends it.
+    size_t SDLCALL read_zero_filled(SDL_RWops* context, void* buffer, size_t size, size_t count)
+    {
+        SDL_RWops* file = static_cast<SDL_RWops*>(context->hidden.unknown.data1);
+        size_t got      = SDL_RWread(file, buffer, size, count);
+        if(got < count) std::memset(static_cast<char*>(buffer) + got * size, 0, (count - got) * size);
+        return got;
+    }
+    Sint64 SDLCALL size_of_file(SDL_RWops* context)
+    {
+        return SDL_RWsize(static_cast<SDL_RWops*>(context->hidden.unknown.data1));
+    }
+    Sint64 SDLCALL seek_in_file(SDL_RWops* context, Sint64 offset, int whence)
+    {
+        return SDL_RWseek(static_cast<SDL_RWops*>(context->hidden.unknown.data1), offset, whence);
+    }
+    size_t SDLCALL write_nothing(SDL_RWops*, const void*, size_t, size_t) { return 0; }
+    int SDLCALL close_view(SDL_RWops* context)
+    {
+        SDL_FreeRW(context); // the file itself stays open
+        return 0;
+    }
+
+    SDL_Surface* decode_zero_filled(SDL_RWops* file, const char* type)
+    {
+        SDL_RWops* view = SDL_AllocRW();
+        if(!view) return nullptr;
+        view->type                 = SDL_RWOPS_UNKNOWN;
+        view->hidden.unknown.data1 = file;
+        view->read                 = read_zero_filled;
+        view->size                 = size_of_file;
+        view->seek                 = seek_in_file;
+        view->write                = write_nothing;
+        view->close                = close_view;
+        SDL_Surface* decoded       = IMG_LoadTyped_RW(view, 1, type);
+        return decoded;
+    }
+
     // Copies a decoded surface into a new 32-bit bitmap, converting straight
     // into its memory.
     BBitmap* bitmap_from_surface(SDL_Surface* decoded)
@@ -415,7 +456,7 @@ namespace kits_detail
         // be decoded, so it is not worth the allocation.
         if(file_size >= 0 && picture.least_file_bytes > uint64(file_size)) return nullptr;
         if(SDL_RWseek(source, 0, RW_SEEK_SET) != 0) return nullptr;
-        SDL_Surface* decoded = IMG_LoadTyped_RW(source, 0, picture.type);
+        SDL_Surface* decoded = decode_zero_filled(source, picture.type);
         if(!decoded) return nullptr;
         BBitmap* bitmap = bitmap_from_surface(decoded);
         SDL_FreeSurface(decoded);
