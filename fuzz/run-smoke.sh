@@ -2,8 +2,9 @@
 # Builds the libFuzzer targets with clang in build/fuzz (or in
 # TUK_FUZZ_BUILD_DIR) and runs each one for a short, bounded time
 # (TUK_FUZZ_SECONDS, default 20) from a fresh corpus, seeded from
-# fuzz/corpus/<target>/ when that exists. Exits non-zero when a target
-# reports a finding; the failing input is left in the build folder.
+# fuzz/corpus/<target>/ when that exists. A unit running longer than
+# TUK_FUZZ_TIMEOUT seconds (default 5) is a finding. Exits non-zero when a
+# target reports a finding; the failing input is left in the build folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -14,12 +15,14 @@ if ! command -v clang++ >/dev/null 2>&1; then
 fi
 
 seconds=${TUK_FUZZ_SECONDS:-20}
+# A unit slower than this (seconds) is a finding, like a crash.
+timeout=${TUK_FUZZ_TIMEOUT:-5}
 build=${TUK_FUZZ_BUILD_DIR:-build/fuzz}
 jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTUK_BUILD_FUZZERS=ON -DTUK_BUILD_TESTS=OFF -DTUK_BUILD_BENCHMARKS=OFF \
-    -DTUK_BUILD_PLATFORM=OFF -DTUK_BUILD_APP=OFF -DTUK_BUILD_EXAMPLES=OFF >/dev/null
+    -DTUK_BUILD_APP=OFF -DTUK_BUILD_EXAMPLES=OFF >/dev/null
 cmake --build "$build" -j "$jobs" >"$build/build.log" 2>&1 || { tail -n 40 "$build/build.log" >&2; exit 1; }
 
 # The targets run side by side, each on one core, so the smoke run takes
@@ -35,7 +38,8 @@ run_target() {
     local dirs=("$corpus")
     [ -d "fuzz/corpus/$name" ] && dirs+=("fuzz/corpus/$name")
     log=$build/$name.log
-    if "$target" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 \
+    # The image-slot target opens its window under SDL's offscreen driver.
+    if SDL_VIDEODRIVER=offscreen "$target" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=4096 \
            -artifact_prefix="$build/$name-" "${dirs[@]}" >"$log" 2>&1; then
         echo "  $name: $(grep -o 'Done [0-9]* runs' "$log" | tail -1 || true), no finding"
     else
