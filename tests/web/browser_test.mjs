@@ -40,6 +40,7 @@ const isDark = (p) => p[0] + p[1] + p[2] < 200;
 let server;
 let browser;
 const problems = []; // console errors and uncaught exceptions, with their page
+const requests = []; // every address a page asked for
 let probeLines = []; // what the page last opened wrote to the console
 
 before(async () => {
@@ -70,6 +71,7 @@ async function openDemo(name, width, height, deviceScaleFactor = 1, file = '', h
     if (m.type() === 'log') probeLines.push(m.text());
   });
   page.on('pageerror', (e) => problems.push(`${name}: uncaught: ${e.message}`));
+  page.on('request', (r) => requests.push(r.url()));
   await page.goto(`http://127.0.0.1:${server.address().port}/${file}`);
   await page.waitForFunction(() => {
     const canvas = document.getElementById('canvas');
@@ -325,7 +327,12 @@ test('force_redraw draws, update_window only shows, idle ticks follow wait_mode,
 });
 
 test('the start-up frame is white with the slider and its label, and equals the desktop one', async () => {
+  requests.length = 0;
   const page = await openDemo('start-up', 800, 400);
+  // The page, the program and its WebAssembly, all from the page's own server.
+  const own = `http://127.0.0.1:${server.address().port}/`;
+  assert.deepEqual([...new Set(requests)].sort(),
+    [own, `${own}smooth_freehand.js`, `${own}smooth_freehand.wasm`]);
   assert.equal(await page.title(), caption);
   assert.match(await page.textContent('#usage'), /left mouse button/);
   const frame = await canvasFrame(page);
