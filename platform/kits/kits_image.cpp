@@ -180,7 +180,10 @@ namespace
     }
 
     // GIF: the logical screen, then the first image's own descriptor after
-    // the colour table and any extension blocks; both are allocated.
+    // the colour table and any extension blocks. The decoder allocates far
+    // beyond both for an image with an empty side or one reaching outside
+    // the screen (gigabytes for a 4 x 58339 image on a 0 x 4 screen), so
+    // such files, which no tool writes, are not decoded.
     bool size_gif(header_reader& in, declared_picture* out)
     {
         in.seek(6);
@@ -195,14 +198,12 @@ namespace
             unsigned block = in.byte();
             if(block == 0x2C)
             {
-                in.skip(4); // left, top
+                uint64 left   = in.le16();
+                uint64 top    = in.le16();
                 uint64 width  = in.le16();
                 uint64 height = in.le16();
-                if(width * height > out->width * out->height)
-                {
-                    out->width  = width;
-                    out->height = height;
-                }
+                if(width == 0 || height == 0 || out->width == 0 || out->height == 0) return false;
+                if(left + width > out->width || top + height > out->height) return false;
                 return !in.short_read();
             }
             if(block != 0x21) return false;

@@ -98,13 +98,13 @@ namespace
         return b;
     }
 
-    // A GIF with a small logical screen whose first image, behind a
-    // comment extension, declares width x height.
-    bytes gif_declaring(uint32_t width, uint32_t height)
+    // A GIF with a logical screen of screen_width x screen_height whose
+    // first image, behind a comment extension, declares width x height.
+    bytes gif_declaring(uint32_t width, uint32_t height, uint32_t screen_width, uint32_t screen_height)
     {
         bytes b = {'G', 'I', 'F', '8', '9', 'a'};
-        put_le16(b, 1);
-        put_le16(b, 1);
+        put_le16(b, screen_width);
+        put_le16(b, screen_height);
         b.insert(b.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255}); // two-colour table
         b.insert(b.end(), {0x21, 0xFE, 3, 'a', 'b', 'c', 0});    // comment
         b.push_back(0x2C);
@@ -189,7 +189,11 @@ TEST(ImageBombs, RefusedFromTheHeaderQuicklyAndWithinMemory)
         {"PNG one row beyond the budget", png_declaring(8192, 4097), "8192 x 4097"},
         {"PNG wider than a side may be", png_declaring(65537, 1), "65537 x 1"},
         {"JPEG of 65535 x 65535", jpeg_declaring(65535, 65535), "65535 x 65535"},
-        {"GIF image of 65535 x 65535 behind a comment", gif_declaring(65535, 65535), "65535 x 65535"},
+        {"GIF image of 65535 x 65535 behind a comment", gif_declaring(65535, 65535, 65535, 65535),
+         "65535 x 65535"},
+        // Found by fuzzing: the decoder asked for 3.4 GB for this one.
+        {"GIF image of 4 x 58339 on a screen of 0 x 4", gif_declaring(4, 58339, 0, 4), nullptr},
+        {"GIF image of 25610 x 0", gif_declaring(25610, 0, 4, 3), nullptr},
         // Within the budget, but the file cannot hold what it declares.
         {"66-byte BMP of 4096 x 4096", bmp_declaring(4096, 4096), nullptr},
         {"69-byte PNG of 5000 x 5000", png_declaring(5000, 5000), nullptr},
