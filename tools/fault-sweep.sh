@@ -130,6 +130,7 @@ try_fault() { # try_fault copy-dir fault-id
         echo "inapplicable: no file $path" >"$result"
         return
     fi
+    cp -p "$file" "$dir/original" # the copy's own text: the tree may change meanwhile
     if ! python3 - "$file" "$search" "$replacement" <<'EOF'; then
 import sys
 path, search, replacement = sys.argv[1:4]
@@ -153,7 +154,7 @@ EOF
                 "$dir/fault-test.log")
         echo "caught by ${first:-a failing test}" >"$result"
     fi
-    cp "$root/$path" "$file" # a fresh time stamp: the next build recompiles it
+    cp "$dir/original" "$file" # a fresh time stamp: the next build recompiles it
     echo "  $path: $search: $(cat "$result")"
 }
 
