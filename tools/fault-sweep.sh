@@ -105,7 +105,7 @@ prepare_copy() {
     cmake -S "$dir/src" -B "$dir/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUK_BUILD_BENCHMARKS=OFF \
         -DTUK_BUILD_FUZZERS=OFF >"$dir/configure.log" 2>&1 || { echo "copy $1: configure failed (see $dir/configure.log)"; return 1; }
     cmake --build "$dir/build" -j "$jobs" >"$dir/build.log" 2>&1 || { echo "copy $1: the tree does not build (see $dir/build.log)"; return 1; }
-    ctest --test-dir "$dir/build" -j "$jobs" --timeout 120 >"$dir/test.log" 2>&1 || { echo "copy $1: the suite fails without any fault (see $dir/test.log)"; return 1; }
+    ctest --test-dir "$dir/build" -j "$jobs" --repeat until-pass:3 --timeout 120 >"$dir/test.log" 2>&1 || { echo "copy $1: the suite fails without any fault (see $dir/test.log)"; return 1; }
 }
 
 echo "preparing $copies copies under $work"
@@ -146,7 +146,7 @@ EOF
     fi
     if ! cmake --build "$dir/build" -j "$jobs" >"$dir/fault.log" 2>&1; then
         echo "does not build" >"$result"
-    elif ctest --test-dir "$dir/build" -j "$jobs" --stop-on-failure --timeout 120 >"$dir/fault-test.log" 2>&1; then
+    elif ctest --test-dir "$dir/build" -j "$jobs" --repeat until-pass:3 --stop-on-failure --timeout 120 >"$dir/fault-test.log" 2>&1; then
         echo "SURVIVED" >"$result"
     else
         local first

@@ -470,8 +470,6 @@ namespace
 
         bool checked          = false;
         double pointer_before = -1, pointer_after = -1;
-        double value_after                 = 0;
-        unsigned path_size_after_new_press = 0;
         kits_test::frame start, drawn, moved, fresh;
 
         std::thread driver(
@@ -497,19 +495,23 @@ namespace
                 kits_test::sync();
                 kits_test::last_frame(&moved);
                 pointer_after = pointer_centre_x(moved);
-                value_after   = demo.app.slider().value();
 
                 kits_test::mouse_down(600, 50, kits_test::primary);
                 kits_test::mouse_up(600, 50, kits_test::primary);
                 kits_test::sync();
                 kits_test::last_frame(&fresh);
-                path_size_after_new_press = demo.app.path().size();
 
                 checked = true;
                 kits_test::close();
             });
         int status = demo.app.run();
         driver.join();
+        // Read once the window thread is gone: while it runs, it owns the
+        // slider and the path (a redraw writes the slider's snapped value).
+        // Nothing after the arrow key changes the value, nothing after the
+        // last press the path.
+        const double value_after                 = demo.app.slider().value();
+        const unsigned path_size_after_new_press = demo.app.path().size();
 
         ASSERT_TRUE(checked);
         EXPECT_EQ(status, 0);
