@@ -2,8 +2,12 @@
 // contour states, fill rules, gamma, clipping, and coordinates outside the
 // 32-bit subpixel range or not finite at all.
 #include "exact_area.h"
+#include "guarded_buffer.h"
 #include "raster_recorder.h"
+#include "tuk_pixel_formats_rgb.h"
 #include "tuk_rasterizer_scanline_aa.h"
+#include "tuk_renderer_base.h"
+#include "tuk_renderer_scanline.h"
 #include "tuk_scanline_packed.h"
 
 #include <gtest/gtest.h>
@@ -309,6 +313,22 @@ namespace
         EXPECT_EQ(m.at(7, 2), 128u);
         EXPECT_EQ(m.at(5, 2), 255u); // winding -20,000
         EXPECT_EQ(m.at(9, 2), 255u); // winding 20,001
+
+        // The same through the direct sweep of the solid renderer, black on
+        // white: alpha 128 leaves 255 - (255 * 128 >> 8) rounded down, 127.
+        tuk_test::guarded_buffer buf(16, 4);
+        tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>> pixf(buf.rbuf);
+        tuk::renderer_base<decltype(pixf)> base(pixf);
+        tuk::renderer_scanline_aa_solid<decltype(base)> solid(base);
+        solid.color(tuk::rgba8(0, 0, 0, 255));
+        rasterizer ras;
+        add(ras, v);
+        tuk::scanline_p<unsigned char, short> sl;
+        tuk::render_scanlines(ras, sl, solid);
+        EXPECT_EQ(buf.pixel(7, 2)[1], 127);
+        EXPECT_EQ(buf.pixel(5, 2)[1], 0);
+        EXPECT_EQ(buf.pixel(9, 2)[1], 0);
+        EXPECT_TRUE(buf.untouched_outside());
     }
 
     // ---- clipping ---------------------------------------------------------
