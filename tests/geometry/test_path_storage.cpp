@@ -418,8 +418,12 @@ TEST(PathStorage, CommandsAreStoredAsOneByte)
 TEST(PathStorage, IndicesBeyondThePathChangeNothing)
 {
     // These read and wrote memory outside the blocks. Two clockwise
-    // triangles (8 entries), so a wrong reversal would show.
+    // triangles (8 entries), so a wrong reversal would show, over the
+    // stale vertices of an earlier, longer path, so that a read just past
+    // the end would not find zeros there by luck.
     path_storage ps;
+    for(unsigned i = 0; i < 600; ++i) ps.line_to(i + 1.0, i + 2.0);
+    ps.remove_all();
     add_triangle(ps, 0, 0, 0, 1, 1, 0);
     add_triangle(ps, 5, 5, 5, 6, 6, 5);
     const unsigned n                        = ps.size();
