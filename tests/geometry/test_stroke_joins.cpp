@@ -317,11 +317,16 @@ namespace
 // the arc must keep the traced arc's points.
 TEST(StrokeJoins, RoundJoinShortcutsKeepTheTracedPoints)
 {
-    const double w_values[]     = {0.15, 0.5, 3.0, 20.0};
+    // Half widths whose angle step is over a half turn (0.15), between 1.5
+    // and 1.75 half turns (0.2), about two radians (0.5) and short (3, 20).
+    const double w_values[]     = {0.15, 0.2, 0.5, 3.0, 20.0};
     const double scales[]       = {0.25, 1.0, 4.0};
     const double start_angles[] = {0.0, 0.7, pi / 2, 2.0, pi, -pi, -pi + 1e-4, pi - 1e-4, -2.5, -pi / 2};
-    std::vector<double> turns   = {1e-12, 1e-6, 5e-4, 0.0009999, 0.001, 0.0010001, 0.0011,    0.01,
-                                   0.3,   0.78, 0.8,  1.5,       2.0,   3.0,       pi - 1e-9, pi};
+    // Turns include two just either side of the midpoint's 0.001 radians,
+    // closer than tan(t) and t differ there.
+    std::vector<double> turns = {1e-12,         1e-6,      5e-4,   0.0009999, 0.001 - 2e-10, 0.001,
+                                 0.001 + 2e-10, 0.0010001, 0.0011, 0.01,      0.3,           0.78,
+                                 0.8,           1.5,       2.0,    3.0,       pi - 1e-9,     pi};
     for(double w : w_values)
     {
         for(double scale : scales)
