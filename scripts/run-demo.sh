@@ -9,6 +9,8 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODR
     # -a picks a free display number; without it xvfb-run fails when :99 is taken.
     echo "No display to open the demo's window on. Run it under a virtual display:" >&2
     echo "    xvfb-run -a ./scripts/run-demo.sh" >&2
+    command -v xvfb-run >/dev/null 2>&1 ||
+        echo "(xvfb-run is in the Debian package xvfb: sudo apt-get install xvfb xauth)" >&2
     exit 1
 fi
 
