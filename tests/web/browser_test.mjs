@@ -292,7 +292,7 @@ test('hook calls and control offers of the shell probe are those of the desktop,
   await page.context().close();
 });
 
-test('force_redraw draws, update_window only shows, idle ticks follow wait_mode, message shows a box', async () => {
+test('force_redraw draws, update_window only shows, idle ticks follow wait_mode, moves beside the canvas count only while pressed, message shows a box', async () => {
   const page = await openProbe();
   const key = async (k) => { const n = probeLines.length; await page.keyboard.press(k); return linesAfter(page, n); };
   const blockPixel = async () => (await canvasFrame(page)).pixel(3, 96);
@@ -318,6 +318,21 @@ test('force_redraw draws, update_window only shows, idle ticks follow wait_mode,
   const quiet = probeLines.length;
   await page.waitForTimeout(500);
   assert.deepEqual(probeLines.slice(quiet).filter((l) => l === 'idle'), [], 'idle calls in wait mode');
+
+  // Over the rest of the page (the usage line above the canvas) the pointer
+  // reaches the shell only during a press that began on the canvas, as a
+  // desktop window hears the pointer outside it only while it holds it.
+  const before = probeLines.length;
+  await page.mouse.move(20, 10);
+  assert.deepEqual(await linesAfter(page, before), [], 'a move beside the canvas reached the shell');
+  await page.mouse.move(20, usageHeight + 10);
+  await page.mouse.down();
+  await settle(page);
+  const pressed = probeLines.length;
+  await page.mouse.move(30, 10);
+  await page.mouse.up();
+  assert.deepEqual((await linesAfter(page, pressed)).filter((l) => l !== 'draw'),
+    ['c.move 30 121 1', 'move 30 121 1', 'c.up 30 121 0', 'up 30 121 0']);
 
   // The message box: the page's modal alert, titled as on the desktop.
   const shown = new Promise((resolve) => page.once('dialog', async (d) => { resolve(d.message()); await d.accept(); }));
