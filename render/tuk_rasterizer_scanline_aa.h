@@ -468,22 +468,14 @@ namespace tuk
         /// contours), and in 32 bits they would overflow.
         unsigned alpha_from_area(long long a) const
         {
-            long long c = a >> (subpixel_shift * 2 + 1 - aa_shift); // floor(a / 512)
-            if(c < 0) c = -c;
-            if(fill_rule == fill_rule_even_odd)
-            {
-                c &= aa_2mask;
-                if(c > aa_num) c = aa_2num - c;
-            }
-            if(c > aa_mask) c = aa_mask;
-            return unsigned(m_gamma[c]);
+            return fill_rule == fill_rule_even_odd ? alpha_as<true, true>(a) : alpha_as<false, true>(a);
         }
 
         /// Coverage to alpha with the fill rule and the gamma table chosen
         /// once for a whole shape: alpha_from_area without its tests.
         template <bool EvenOdd, bool Gamma> unsigned alpha_as(long long a) const
         {
-            long long c = a >> (subpixel_shift * 2 + 1 - aa_shift);
+            long long c = a >> (subpixel_shift * 2 + 1 - aa_shift); // floor(a / 512)
             if(c < 0) c = -c;
             if(EvenOdd)
             {
@@ -521,9 +513,7 @@ namespace tuk
         /// Produces the next non-empty row into sl; false when there is none.
         template <class Scanline> bool sweep_row(Scanline& sl)
         {
-            // A full-height winding in the units of area: a fully covered
-            // pixel has area 2 * 256 * 256 = cover 256 * 512.
-            constexpr long long cover_to_area = 2 * subpixel_scale;
+            scanline_sink<Scanline> sink{sl};
             for(;;)
             {
                 if(current_row > outline.max_y())
@@ -532,48 +522,19 @@ namespace tuk
                     current_row = outline.min_y();
                 }
                 sl.reset_spans();
-                const outline_aa::sorted_y& r = outline.row(current_row);
-                cell_aa* const* cell          = outline.cells() + r.start;
-                unsigned left                 = r.count;
-                long long cover               = 0;
-                while(left)
+                if(fill_rule == fill_rule_even_odd)
                 {
-                    const cell_aa* c = *cell;
-                    int x            = c->x;
-                    long long area   = c->area;
-                    cover += c->cover;
-                    ++cell;
-                    --left;
-                    while(left && (*cell)->x == x)
-                    {
-                        area += (*cell)->area;
-                        cover += (*cell)->cover;
-                        ++cell;
-                        --left;
-                    }
-                    if(area)
-                    {
-                        unsigned alpha = alpha_from_area(cover * cover_to_area - area);
-                        if(alpha) sl.add_cell(x, alpha);
-                        ++x;
-                    }
-                    if(!left)
-                    {
-                        // Cells right of the window are not stored: a cover
-                        // still open runs to the window's right edge.
-                        if(cover && x <= outline.max_x())
-                        {
-                            unsigned alpha = alpha_from_area(cover * cover_to_area);
-                            if(alpha) sl.add_span(x, unsigned(outline.max_x() - x + 1), alpha);
-                        }
-                        break;
-                    }
-                    int nx = (*cell)->x;
-                    if(nx > x)
-                    {
-                        unsigned alpha = alpha_from_area(cover * cover_to_area);
-                        if(alpha) sl.add_span(x, unsigned(nx - x), alpha);
-                    }
+                    if(m_gamma_identity)
+                        sweep_cells<true, false>(current_row, sink);
+                    else
+                        sweep_cells<true, true>(current_row, sink);
+                }
+                else
+                {
+                    if(m_gamma_identity)
+                        sweep_cells<false, false>(current_row, sink);
+                    else
+                        sweep_cells<false, true>(current_row, sink);
                 }
                 ++current_row;
                 if(sl.span_count())
@@ -598,82 +559,116 @@ namespace tuk
         }
 
     private:
-        // The row sweep of render_solid: cells of one pixel summed, runs
-        // between cells drawn at once, and the covers of adjacent cell pixels
-        // gathered into one span, as the scanline would have gathered them.
+        // One row's cells, summed per pixel, as alpha values: sink.cell(x,
+        // alpha) for a pixel with its own coverage, sink.run(x, len, alpha)
+        // for the pixels between cells, which share the running cover.
+        template <bool EvenOdd, bool Gamma, class Sink> void sweep_cells(int y, Sink& sink) const
+        {
+            // A full-height winding in the units of area: a fully covered
+            // pixel has area 2 * 256 * 256 = cover 256 * 512.
+            constexpr long long cover_to_area = 2 * subpixel_scale;
+            const outline_aa::sorted_y& r     = outline.row(y);
+            cell_aa* const* cell              = outline.cells() + r.start;
+            unsigned left                     = r.count;
+            long long cover                   = 0;
+            while(left)
+            {
+                const cell_aa* c = *cell;
+                int x            = c->x;
+                long long area   = c->area;
+                cover += c->cover;
+                ++cell;
+                --left;
+                while(left && (*cell)->x == x)
+                {
+                    area += (*cell)->area;
+                    cover += (*cell)->cover;
+                    ++cell;
+                    --left;
+                }
+                if(area)
+                {
+                    unsigned alpha = alpha_as<EvenOdd, Gamma>(cover * cover_to_area - area);
+                    if(alpha) sink.cell(x, alpha);
+                    ++x;
+                }
+                if(!left)
+                {
+                    // Cells right of the window are not stored: a cover
+                    // still open runs to the window's right edge.
+                    if(cover && x <= outline.max_x())
+                    {
+                        unsigned alpha = alpha_as<EvenOdd, Gamma>(cover * cover_to_area);
+                        if(alpha) sink.run(x, unsigned(outline.max_x() - x + 1), alpha);
+                    }
+                    break;
+                }
+                int nx = (*cell)->x;
+                if(nx > x)
+                {
+                    unsigned alpha = alpha_as<EvenOdd, Gamma>(cover * cover_to_area);
+                    if(alpha) sink.run(x, unsigned(nx - x), alpha);
+                }
+            }
+        }
+
+        template <class Scanline> struct scanline_sink
+        {
+            Scanline& sl;
+            void cell(int x, unsigned alpha) { sl.add_cell(x, alpha); }
+            void run(int x, unsigned len, unsigned alpha) { sl.add_span(x, len, alpha); }
+        };
+
+        // Into a base renderer: runs at once, the covers of adjacent cell
+        // pixels gathered into one span, as the scanline would gather them.
+        template <class BaseRenderer> struct renderer_sink
+        {
+            BaseRenderer& ren;
+            const typename BaseRenderer::color_type& colour;
+            unsigned char* covers;
+            int y;
+            int span_x        = 0;
+            unsigned span_len = 0;
+
+            void cell(int x, unsigned alpha)
+            {
+                if(span_len && span_x + int(span_len) == x)
+                {
+                    covers[span_len++] = (unsigned char)alpha;
+                    return;
+                }
+                flush();
+                span_x    = x;
+                covers[0] = (unsigned char)alpha;
+                span_len  = 1;
+            }
+            void run(int x, unsigned len, unsigned alpha)
+            {
+                flush();
+                ren.blend_run(x, y, x + int(len) - 1, colour, (unsigned char)alpha);
+            }
+            void flush()
+            {
+                if(span_len) ren.blend_span(span_x, y, int(span_len), colour, covers);
+                span_len = 0;
+            }
+        };
+
         template <bool EvenOdd, bool Gamma, class BaseRenderer>
         void render_solid_as(BaseRenderer& ren, const typename BaseRenderer::color_type& colour)
         {
-            constexpr long long cover_to_area = 2 * subpixel_scale;
             const int clip_top = ren.clip_y1(), clip_bottom = ren.clip_y2();
             for(;;)
             {
                 m_covers.capacity(unsigned((long long)outline.max_x() - outline.min_x() + 2), 16);
-                unsigned char* covers = m_covers.data();
-                const int first_row   = outline.min_y() > clip_top ? outline.min_y() : clip_top;
-                const int last_row    = outline.max_y() < clip_bottom ? outline.max_y() : clip_bottom;
-                const int right_edge  = outline.max_x();
+                renderer_sink<BaseRenderer> sink{ren, colour, m_covers.data(), 0};
+                const int first_row = outline.min_y() > clip_top ? outline.min_y() : clip_top;
+                const int last_row  = outline.max_y() < clip_bottom ? outline.max_y() : clip_bottom;
                 for(int y = first_row; y <= last_row; ++y)
                 {
-                    const outline_aa::sorted_y& r = outline.row(y);
-                    cell_aa* const* cell          = outline.cells() + r.start;
-                    unsigned left                 = r.count;
-                    long long cover               = 0;
-                    int span_x                    = 0;
-                    unsigned span_len             = 0;
-                    while(left)
-                    {
-                        const cell_aa* c = *cell;
-                        int x            = c->x;
-                        long long area   = c->area;
-                        cover += c->cover;
-                        ++cell;
-                        --left;
-                        while(left && (*cell)->x == x)
-                        {
-                            area += (*cell)->area;
-                            cover += (*cell)->cover;
-                            ++cell;
-                            --left;
-                        }
-                        if(area)
-                        {
-                            unsigned alpha = alpha_as<EvenOdd, Gamma>(cover * cover_to_area - area);
-                            if(alpha)
-                            {
-                                if(span_len && span_x + int(span_len) == x)
-                                    covers[span_len++] = (unsigned char)alpha;
-                                else
-                                {
-                                    if(span_len) ren.blend_span(span_x, y, int(span_len), colour, covers);
-                                    span_x    = x;
-                                    covers[0] = (unsigned char)alpha;
-                                    span_len  = 1;
-                                }
-                            }
-                            ++x;
-                        }
-                        // Past the last cell a cover still open runs to the
-                        // window's right edge (cells right of it are not stored).
-                        int next;
-                        if(left)
-                            next = (*cell)->x;
-                        else if(cover)
-                            next = right_edge + 1;
-                        else
-                            break;
-                        if(next > x)
-                        {
-                            unsigned alpha = alpha_as<EvenOdd, Gamma>(cover * cover_to_area);
-                            if(alpha)
-                            {
-                                if(span_len) ren.blend_span(span_x, y, int(span_len), colour, covers);
-                                span_len = 0;
-                                ren.blend_run(x, y, next - 1, colour, (unsigned char)alpha);
-                            }
-                        }
-                    }
-                    if(span_len) ren.blend_span(span_x, y, int(span_len), colour, covers);
+                    sink.y = y;
+                    sweep_cells<EvenOdd, Gamma>(y, sink);
+                    sink.flush();
                 }
                 // Bands come top to bottom: none after one reaching past the box.
                 if(outline.max_y() >= clip_bottom || !outline.next_band()) break;
