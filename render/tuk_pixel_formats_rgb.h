@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tuk
 {
     /// Byte positions of the channels inside a pixel.
@@ -130,8 +134,12 @@ namespace tuk
         // are 24 bytes: on a little-endian machine they go out as three
         // 64-bit words built in registers (a pattern assembled in memory with
         // byte stores and read back as wide words would stall every run).
+        // Long runs first step pixel by pixel to a 16-byte boundary and then
+        // store 16 pixels as three aligned 16-byte words: unaligned wide
+        // stores split cache lines and are slower than the 64-bit words.
         static void fill_pixels(unsigned char* p, unsigned len, const color_type& c)
         {
+            const color_type colour = c;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
             if(len >= 8)
             {
@@ -141,6 +149,24 @@ namespace tuk
                 const std::uint64_t w0 = px | px << 24 | px << 48;
                 const std::uint64_t w1 = px >> 16 | px << 8 | px << 32 | px << 56;
                 const std::uint64_t w2 = px >> 8 | px << 16 | px << 40;
+#if defined(__SSE2__)
+                if(len >= aligned_run_min)
+                {
+                    // 3 * 11 = 1 (mod 16): the pixels to step before p is aligned.
+                    unsigned lead = unsigned((16 - (reinterpret_cast<std::uintptr_t>(p) & 15)) * 11) & 15;
+                    len -= lead;
+                    for(; lead; --lead, p += pixel_bytes) copy_pixel(p, colour);
+                    const __m128i v0 = _mm_set_epi64x((long long)w1, (long long)w0);
+                    const __m128i v1 = _mm_set_epi64x((long long)w0, (long long)w2);
+                    const __m128i v2 = _mm_set_epi64x((long long)w2, (long long)w1);
+                    for(; len >= 16; len -= 16, p += 16 * pixel_bytes)
+                    {
+                        _mm_store_si128(reinterpret_cast<__m128i*>(p), v0);
+                        _mm_store_si128(reinterpret_cast<__m128i*>(p + 16), v1);
+                        _mm_store_si128(reinterpret_cast<__m128i*>(p + 32), v2);
+                    }
+                }
+#endif
                 for(; len >= 8; len -= 8, p += 8 * pixel_bytes)
                 {
                     std::memcpy(p, &w0, 8);
@@ -149,9 +175,12 @@ namespace tuk
                 }
             }
 #endif
-            const color_type colour = c;
             for(; len; --len, p += pixel_bytes) copy_pixel(p, colour);
         }
+
+        // From this many pixels a run is stored in aligned 16-byte words:
+        // the up to 15 pixels stepped to the boundary must leave enough.
+        static constexpr unsigned aligned_run_min = 40;
 
         row_ptr_cache<unsigned char>* rbuf; // not owned
     };

@@ -305,19 +305,21 @@ namespace
         }
     }
 
-    // Opaque runs are written several pixels at a time: every length and
-    // start must give exactly the colour inside the run and nothing beside it.
+    // Opaque runs are written several pixels at a time, long ones in
+    // aligned 16-byte words after stepping to the boundary: every length and
+    // start (16 starts give every position against a 16-byte boundary) must
+    // give exactly the colour inside the run and nothing beside it.
     TEST(PixelFormatsRgb, OpaqueRunsOfEveryLengthWriteExactlyTheirPixels)
     {
         const tuk::rgba8 colour(0x11, 0x22, 0x33);
-        for(unsigned start = 0; start < 4; ++start)
+        for(unsigned start = 0; start < 16; ++start)
         {
-            for(unsigned len = 1; len <= 40; ++len)
+            for(unsigned len = 1; len <= 100; ++len)
             {
-                guarded_buffer buf(48, 1, 0xEE);
+                guarded_buffer buf(120, 1, 0xEE);
                 pixfmt pf(buf.rbuf);
                 pf.blend_run(int(start), 0, len, colour, 255);
-                for(unsigned x = 0; x < 48; ++x)
+                for(unsigned x = 0; x < 120; ++x)
                 {
                     const unsigned char* p = buf.pixel(x, 0);
                     const bool inside      = x >= start && x < start + len;
