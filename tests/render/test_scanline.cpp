@@ -1,9 +1,11 @@
 // The packed scanline: how cells and runs become spans, and what happens to
 // columns and lengths that its 16-bit spans cannot hold.
+#include "alloc_counter.h"
 #include "tuk_scanline_packed.h"
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <vector>
 
 namespace
@@ -156,6 +158,33 @@ namespace
         EXPECT_EQ(cells[2].len, 2);
         for(const auto& s : cells)
             for(int i = 0; i < s.len; ++i) EXPECT_EQ(s.covers[size_t(i)], unsigned((s.x + i) & 255) | 1u);
+    }
+
+    // Growing the arrays frees the old ones first; when the new covers
+    // cannot be had, the scanline must hold no freed pointer, or its
+    // destructor frees the old arrays a second time (a crash, or a report
+    // of the sanitizer build).
+    TEST(ScanlineP, FailedGrowthLeavesNothingToFreeTwice)
+    {
+        bool thrown = false;
+        {
+            scanline sl;
+            sl.reset(0, 10);
+            tuk_test::fail_allocation(1);
+            try
+            {
+                sl.reset(0, 1000);
+            }
+            catch(const std::bad_alloc&)
+            {
+                thrown = true;
+            }
+            tuk_test::fail_allocation(0);
+            sl.reset(0, 20); // usable again: it allocates afresh
+            sl.add_cell(5, 7);
+            EXPECT_EQ(sl.span_count(), 1u);
+        }
+        EXPECT_TRUE(thrown);
     }
 
     TEST(ScanlineP, EveryRowOfTheWidestRangeFitsTheArrays)

@@ -12,10 +12,12 @@
 
 namespace
 {
-    thread_local std::size_t allocations = 0;
+    thread_local std::size_t allocations      = 0;
+    thread_local std::size_t calls_until_fail = 0; // 0: none is made to fail
 
     void* counted_allocate(std::size_t size)
     {
+        if(calls_until_fail && --calls_until_fail == 0) throw std::bad_alloc();
         ++allocations;
         if(void* p = std::malloc(size ? size : 1)) return p;
         throw std::bad_alloc();
@@ -23,6 +25,7 @@ namespace
 }
 
 std::size_t tuk_test::allocation_count() { return allocations; }
+void tuk_test::fail_allocation(std::size_t n) { calls_until_fail = n; }
 
 // GCC sees new[] and delete[] inlined into malloc and free and takes them for
 // a mismatched pair; here they are the matching replacements.

@@ -12,6 +12,11 @@ namespace tuk_test
     // Number of allocations made by this thread since the program started.
     std::size_t allocation_count();
 
+    // Makes the throwing operator new (and new[]) of this thread throw
+    // std::bad_alloc, without allocating, at its n-th call from now (1: the
+    // next one); 0 cancels. For tests of what a failed allocation leaves.
+    void fail_allocation(std::size_t n);
+
     // Allocations made by this thread between construction and count().
     class allocation_scope
     {
