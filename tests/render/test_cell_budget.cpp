@@ -161,6 +161,20 @@ namespace
                  return s;
              },
              true, true, false},
+            // The estimate spreads the cells evenly over the rows; these
+            // sit in ten rows, so a band holding them runs out and is cut.
+            {"tall bar beside a dense hatch in ten rows",
+             []
+             {
+                 std::vector<contour> s = {{{1, -30000}, {2.5, -30000}, {2.5, 30000}, {1, 30000}}};
+                 for(int i = 0; i < 280; ++i)
+                 {
+                     double x = 5 + i * 0.9;
+                     s.push_back({{x, 50.2}, {x + 0.4, 50.2}, {x + 0.4, 60.7}, {x, 60.7}});
+                 }
+                 return s;
+             },
+             false, false, false},
             {"star 200000 px across",
              [] {
                  return std::vector<contour>{star({150, 100}, 50, 100000, 20)};
