@@ -294,6 +294,51 @@ namespace
         EXPECT_FALSE(o.banded());
     }
 
+    // A window keeps the cells inside it as they are, the cover of the
+    // cells left of it in the column just before it (their area cannot be
+    // seen), and nothing right of, above or below it: checked against the
+    // same outline through a window around all of it.
+    TEST(OutlineAa, WindowKeepsItsCellsAndTheCoverFromTheLeft)
+    {
+        const std::vector<std::pair<int, int>> shape = {{-300 * 256, 3 * 256 + 17},
+                                                        {45 * 256 + 100, -20 * 256 + 5},
+                                                        {70 * 256 + 9, 30 * 256},
+                                                        {-10 * 256 + 33, 58 * 256 + 200}};
+        outline_aa whole, windowed;
+        whole.window(-1000, -1000, 1000, 1000);
+        windowed.window(0, 0, 50, 40);
+        polygon(whole, shape);
+        polygon(windowed, shape);
+        auto all  = summed(sorted_cells(whole));
+        auto kept = summed(sorted_cells(windowed));
+        std::map<int, long long> cover_left; // row -> cover of the cells left of column 0
+        for(const auto& c : all)
+        {
+            int x = c.first.first, y = c.first.second;
+            if(y < 0 || y > 40 || x > 50) continue;
+            if(x < 0)
+            {
+                cover_left[y] += c.second.first;
+                continue;
+            }
+            auto k = kept.find(c.first);
+            ASSERT_NE(k, kept.end()) << x << "," << y;
+            EXPECT_EQ(k->second, c.second) << x << "," << y;
+        }
+        for(const auto& k : kept)
+        {
+            int x = k.first.first, y = k.first.second;
+            EXPECT_TRUE(x >= -1 && x <= 50 && y >= 0 && y <= 40) << x << "," << y;
+            if(x == -1) { EXPECT_EQ(k.second.first, cover_left[y]) << "row " << y; }
+            else
+            {
+                auto a = all.find(k.first);
+                EXPECT_TRUE(a != all.end() && a->second == k.second) << x << "," << y;
+            }
+        }
+        EXPECT_EQ(windowed.max_x(), 50); // a cover runs on past column 50
+    }
+
     struct sort_case
     {
         const char* name;
