@@ -654,22 +654,54 @@ namespace tuk
             }
         };
 
+        // The pixel format behind a base renderer, for a band that lies
+        // inside the clip box: the same calls without the clipping.
+        template <class PixFmt> struct unclipped
+        {
+            using color_type = typename PixFmt::color_type;
+            PixFmt& pf;
+            void blend_run(int x1, int y, int x2, const typename PixFmt::color_type& c, unsigned char cover)
+            {
+                pf.blend_run(x1, y, unsigned(x2 - x1 + 1), c, cover);
+            }
+            void blend_span(int x, int y, int len, const typename PixFmt::color_type& c,
+                            const unsigned char* covers)
+            {
+                pf.blend_span(x, y, unsigned(len), c, covers);
+            }
+        };
+
+        template <bool EvenOdd, bool Gamma, class Target>
+        void render_rows_into(Target& target, const typename Target::color_type& colour, int first_row,
+                              int last_row)
+        {
+            renderer_sink<Target> sink{target, colour, m_covers.data(), 0};
+            for(int y = first_row; y <= last_row; ++y)
+            {
+                sink.y = y;
+                sweep_cells<EvenOdd, Gamma>(y, sink);
+                sink.flush();
+            }
+        }
+
         template <bool EvenOdd, bool Gamma, class BaseRenderer>
         void render_solid_as(BaseRenderer& ren, const typename BaseRenderer::color_type& colour)
         {
+            using pixfmt_type  = typename BaseRenderer::pixfmt_type;
             const int clip_top = ren.clip_y1(), clip_bottom = ren.clip_y2();
             for(;;)
             {
                 m_covers.capacity(unsigned((long long)outline.max_x() - outline.min_x() + 2), 16);
-                renderer_sink<BaseRenderer> sink{ren, colour, m_covers.data(), 0};
                 const int first_row = outline.min_y() > clip_top ? outline.min_y() : clip_top;
                 const int last_row  = outline.max_y() < clip_bottom ? outline.max_y() : clip_bottom;
-                for(int y = first_row; y <= last_row; ++y)
+                // Columns are clipped once for the whole band when they can be.
+                if(outline.min_x() >= ren.clip_x1() && outline.max_x() <= ren.clip_x2())
                 {
-                    sink.y = y;
-                    sweep_cells<EvenOdd, Gamma>(y, sink);
-                    sink.flush();
+                    unclipped<pixfmt_type> target{ren.ren()};
+                    render_rows_into<EvenOdd, Gamma>(target, colour, first_row, last_row);
                 }
+                else
+                    render_rows_into<EvenOdd, Gamma>(ren, colour, first_row, last_row);
                 // Bands come top to bottom: none after one reaching past the box.
                 if(outline.max_y() >= clip_bottom || !outline.next_band()) break;
             }
