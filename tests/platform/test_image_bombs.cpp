@@ -194,6 +194,7 @@ TEST(ImageBombs, RefusedFromTheHeaderQuicklyAndWithinMemory)
         // Found by fuzzing: the decoder asked for 3.4 GB for this one.
         {"GIF image of 4 x 58339 on a screen of 0 x 4", gif_declaring(4, 58339, 0, 4), nullptr},
         {"GIF image of 25610 x 0", gif_declaring(25610, 0, 4, 3), nullptr},
+        {"GIF image of 4 x 5000 on a screen of 4 x 4", gif_declaring(4, 5000, 4, 4), nullptr},
         // Within the budget, but the file cannot hold what it declares.
         {"66-byte BMP of 4096 x 4096", bmp_declaring(4096, 4096), nullptr},
         {"69-byte PNG of 5000 x 5000", png_declaring(5000, 5000), nullptr},
