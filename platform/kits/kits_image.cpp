@@ -386,6 +386,30 @@ namespace
         return 0;
     }
 
+    // Decodes with the one decoder of the format that was sized. Asking the
+    // library to load by type is not enough: it tries every format that
+    // recognises itself by content first, so a file sized as one format
+    // could be decoded as another (an SVG behind a JPEG's first bytes asked
+    // for gigabytes).
+    SDL_Surface* load_as(SDL_RWops* source, const char* type)
+    {
+        struct decoder
+        {
+            const char* type;
+            SDL_Surface* (*load)(SDL_RWops*);
+        };
+        static const decoder decoders[] = {
+            {"PNG", IMG_LoadPNG_RW},   {"JPG", IMG_LoadJPG_RW}, {"BMP", IMG_LoadBMP_RW},
+            {"GIF", IMG_LoadGIF_RW},   {"QOI", IMG_LoadQOI_RW}, {"PNM", IMG_LoadPNM_RW},
+            {"WEBP", IMG_LoadWEBP_RW}, {"TIF", IMG_LoadTIF_RW},
+        };
+        for(const decoder& d : decoders)
+        {
+            if(std::strcmp(d.type, type) == 0) return d.load(source);
+        }
+        return nullptr;
+    }
+
     SDL_Surface* decode_zero_filled(SDL_RWops* file, const char* type)
     {
         SDL_RWops* view = SDL_AllocRW();
@@ -397,7 +421,8 @@ namespace
         view->seek                 = seek_in_file;
         view->write                = write_nothing;
         view->close                = close_view;
-        SDL_Surface* decoded       = IMG_LoadTyped_RW(view, 1, type);
+        SDL_Surface* decoded       = load_as(view, type);
+        SDL_RWclose(view);
         return decoded;
     }
 

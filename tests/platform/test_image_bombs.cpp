@@ -116,6 +116,19 @@ namespace
         return b;
     }
 
+    // A JPEG's first bytes, sized as a JPEG of 257 x 257, followed by an SVG
+    // of 30000 x 30000 pixels. Found by the image-slot fuzz target: loading
+    // by type let the SVG decoder take the file (it recognises "<svg"
+    // anywhere in the first bytes), which asked for 3.6 GB.
+    bytes svg_behind_jpeg_header()
+    {
+        bytes b          = {0xFF, 0xD8, 0xFF, 0xC0, 0x01, 0x01, 0x08, 0x01, 0x01, 0x01, 0x01, 0x03};
+        const char svg[] = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30000\" height=\"30000\">"
+                           "<rect width=\"30000\" height=\"30000\" fill=\"red\"/></svg>";
+        b.insert(b.end(), svg, svg + sizeof svg - 1);
+        return b;
+    }
+
     // Found by the image-slot fuzz target: a PNG whose chunks end (IEND)
     // before any image data, with a broken background chunk. The PNG decoder
     // asks for more bytes than the file has and, told nothing of it, read
@@ -195,6 +208,7 @@ TEST(ImageBombs, RefusedFromTheHeaderQuicklyAndWithinMemory)
         {"GIF image of 4 x 58339 on a screen of 0 x 4", gif_declaring(4, 58339, 0, 4), nullptr},
         {"GIF image of 25610 x 0", gif_declaring(25610, 0, 4, 3), nullptr},
         {"GIF image of 4 x 5000 on a screen of 4 x 4", gif_declaring(4, 5000, 4, 4), nullptr},
+        {"SVG of 30000 x 30000 behind a JPEG's first bytes", svg_behind_jpeg_header(), nullptr},
         // Within the budget, but the file cannot hold what it declares.
         {"66-byte BMP of 4096 x 4096", bmp_declaring(4096, 4096), nullptr},
         {"69-byte PNG of 5000 x 5000", png_declaring(5000, 5000), nullptr},
