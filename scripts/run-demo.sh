@@ -22,5 +22,5 @@ options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
     options+=(-DTUK_BUILD_TESTS=OFF -DTUK_BUILD_BENCHMARKS=OFF -DTUK_BUILD_EXAMPLES=OFF)
 tuk_log "build the demo"
 TUK_TARGETS=smooth_freehand tuk_build build "${options[@]}"
-tuk_log "starting build/bin/smooth_freehand (close its window to stop it)"
+tuk_log "starting build/bin/smooth_freehand (close its window or press Ctrl-C to stop it)"
 exec build/bin/smooth_freehand
