@@ -32,8 +32,11 @@ namespace
         }
         ~busy_caller() { stop(); }
 
+        // Stops after at least one round, however late a loaded machine
+        // first ran the thread.
         unsigned long stop()
         {
+            while(m_calls == 0 && m_thread.joinable()) std::this_thread::yield();
             m_stop = true;
             if(m_thread.joinable()) m_thread.join();
             return m_calls;
