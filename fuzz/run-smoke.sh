@@ -15,8 +15,13 @@ if ! command -v clang++ >/dev/null 2>&1; then
 fi
 
 seconds=${TUK_FUZZ_SECONDS:-20}
-# A unit slower than this (seconds) is a finding, like a crash.
-timeout=${TUK_FUZZ_TIMEOUT:-5}
+# A unit slower than this (seconds of the wall clock) is a finding, like a
+# crash. The smoke run shares the machine with its other targets (four on
+# two cores in CI), and a picture near the loader's pixel budget takes over
+# two seconds of CPU under the sanitizers, so its limit is wider than the
+# long campaigns' 5 s; a stall of the kind the campaigns look for still
+# shows.
+timeout=${TUK_FUZZ_TIMEOUT:-30}
 build=${TUK_FUZZ_BUILD_DIR:-build/fuzz}
 jobs=$(nproc 2>/dev/null || echo 2)
 

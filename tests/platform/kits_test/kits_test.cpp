@@ -346,9 +346,26 @@ namespace kits_test
         push(event);
     }
 
+    // One round of sync: the queues drained once, as described below.
+    bool sync_round(std::chrono::steady_clock::time_point deadline);
+
     bool sync(double timeout_seconds)
     {
         auto deadline = deadline_after(timeout_seconds);
+        // A repaint can still be on its way when a round ends on a loaded
+        // machine; the windows are settled once a whole round presents no
+        // new frame.
+        for(int round = 0; round < 8; ++round)
+        {
+            unsigned long serial = frame_serial();
+            if(!sync_round(deadline)) return false;
+            if(frame_serial() == serial) return true;
+        }
+        return true;
+    }
+
+    bool sync_round(std::chrono::steady_clock::time_point deadline)
+    {
         // The main thread's call queue first (where the injected events and
         // resize() wait), then SDL's event queue, handled here as the main
         // loop would: their messages are then in the windows' queues.
