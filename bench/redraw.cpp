@@ -6,13 +6,13 @@
 //
 //     redraw/<vertices>/<passes>   and   redraw_baseline
 #include "smooth_freehand.h"
+#include "wandering_line.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <random>
 #include <vector>
 
 namespace
@@ -34,34 +34,7 @@ namespace
 
         // A wandering line of n vertices about 2 units apart, like a
         // hand-drawn one, kept inside the window.
-        void draw_path(unsigned n)
-        {
-            std::mt19937 random(12345);
-            std::uniform_real_distribution<double> turn(-0.35, 0.35);
-            tuk::path_storage& path = app.path();
-            path.remove_all();
-            double x = 400, y = 200, angle = 0;
-            for(unsigned i = 0; i < n; ++i)
-            {
-                if(i == 0)
-                    path.move_to(x, y);
-                else
-                    path.line_to(x, y);
-                angle += turn(random);
-                x += 2.0 * std::cos(angle);
-                y += 2.0 * std::sin(angle);
-                if(x < 20 || x > width - 20)
-                {
-                    angle = 3.141592653589793 - angle;
-                    x     = std::fmin(std::fmax(x, 20.0), width - 20.0);
-                }
-                if(y < 30 || y > height - 20)
-                {
-                    angle = -angle;
-                    y     = std::fmin(std::fmax(y, 30.0), height - 20.0);
-                }
-            }
-        }
+        void draw_path(unsigned n) { tuk_bench::wandering_line(app.path(), n, 12345, width, height); }
 
         void show()
         {
