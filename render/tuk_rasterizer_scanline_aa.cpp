@@ -64,7 +64,7 @@ namespace tuk
             m_window_y1(scanline_coord_min), m_window_x2(scanline_coord_max), m_window_y2(scanline_coord_max),
             m_keep_x1(0), m_keep_y1(0), m_keep_width(0), m_keep_height(0), m_inside_x1(0), m_inside_y1(0),
             m_inside_width(0), m_inside_height(0), m_band_y1(0), m_band_height(0), m_bands_end(0),
-            m_band_left(0), m_band_right(0), m_overflowed(false), m_sorted(false)
+            m_band_left(0), m_band_right(0), m_overflowed(false), m_merge_cleared(0), m_sorted(false)
     {
         keep_rows(m_window_y1, m_window_y2);
     }
@@ -155,11 +155,105 @@ namespace tuk
     {
         if(m_next_block >= m_block_limit)
         {
+            if(merge_stored_cells()) return true;
             m_overflowed = true;
             return false;
         }
         allocate_block();
         return true;
+    }
+
+    // The budget is reached: the stored cells of each pixel become one
+    // cell holding their sums. The sweep adds up the cells of a pixel
+    // anyway, so the picture is the same; a long outline crossing the same
+    // pixels again and again (a freehand line of millions of points) is
+    // then bounded by the pixels it touches instead of going in bands, each
+    // of which walks the whole outline again. False when merging would
+    // leave less than half of the budget free: the shape then goes in bands.
+    bool outline_aa::merge_stored_cells()
+    {
+        const unsigned stored = m_cell_count;
+        if(stored == 0) return false;
+        const unsigned rows    = unsigned((long long)m_max_y - m_min_y + 1);
+        const unsigned columns = unsigned((long long)m_max_x - m_min_x + 1);
+        // Merged only when the cells' box holds fewer pixels than half of
+        // them, so that a merge always frees at least half of the budget: a
+        // cell is then merged a bounded number of times, and shapes spread
+        // over more pixels than the budget holds go in bands as before.
+        if((unsigned long long)rows * columns > stored / 2) return false;
+
+        // The cells by row, copied out of the blocks.
+        m_merge_row_starts.allocate(rows + 1, 0);
+        std::memset(m_merge_row_starts.data(), 0, (rows + 1) * sizeof(unsigned));
+        for_each_cell([&](const cell_aa* c) { ++m_merge_row_starts[unsigned(c->y - m_min_y) + 1]; });
+        for(unsigned r = 0; r < rows; ++r) m_merge_row_starts[r + 1] += m_merge_row_starts[r];
+        m_merge_cursor.allocate(rows, 0);
+        std::memcpy(m_merge_cursor.data(), m_merge_row_starts.data(), rows * sizeof(unsigned));
+        m_merge_cells.allocate(stored, 0);
+        for_each_cell([&](const cell_aa* c)
+                      { m_merge_cells[m_merge_cursor[unsigned(c->y - m_min_y)]++] = *c; });
+
+        // Each row summed by column, and written back from the first block.
+        m_merge_area.allocate(columns, 0);
+        m_merge_cover.allocate(columns, 0);
+        m_merge_touched.allocate(columns, 0);
+        if(columns > m_merge_cleared)
+        {
+            m_merge_slot.allocate(columns, 0);
+            std::memset(m_merge_slot.data(), 0, columns * sizeof(unsigned));
+            m_merge_cleared = columns;
+        }
+        m_cell_count = 0;
+        m_next_block = 0;
+        for(unsigned r = 0; r < rows; ++r)
+        {
+            unsigned touched = 0;
+            for(unsigned i = m_merge_row_starts[r], end = m_merge_row_starts[r + 1]; i < end; ++i)
+            {
+                const cell_aa& c = m_merge_cells[i];
+                unsigned column  = unsigned(c.x - m_min_x);
+                if(m_merge_slot[column] == 0)
+                {
+                    m_merge_touched[touched++] = column;
+                    m_merge_slot[column]       = touched;
+                    m_merge_area[column]       = 0;
+                    m_merge_cover[column]      = 0;
+                }
+                m_merge_area[column] += c.area;
+                m_merge_cover[column] += c.cover;
+            }
+            for(unsigned t = 0; t < touched; ++t)
+            {
+                unsigned column      = m_merge_touched[t];
+                m_merge_slot[column] = 0;
+                put_merged_cell(m_min_x + int(column), m_min_y + int(r), m_merge_cover[column],
+                                m_merge_area[column]);
+            }
+        }
+        if(m_cell_count > m_block_limit * cells_per_block / 2) return false;
+        if((m_cell_count & cell_block_mask) == 0) allocate_block();
+        return true;
+    }
+
+    // Stores the sums of one pixel's cells, in as many cells as their size
+    // needs: no more than the cells they came from, as each stored cell's
+    // area is below half the range of an int.
+    void outline_aa::put_merged_cell(int x, int y, long long cover, long long area)
+    {
+        const long long largest = INT_MAX;
+        do {
+            long long part_area  = area > largest ? largest : (area < -largest ? -largest : area);
+            long long part_cover = cover > largest ? largest : (cover < -largest ? -largest : cover);
+            area -= part_area;
+            cover -= part_cover;
+            if((m_cell_count & cell_block_mask) == 0) allocate_block();
+            cell_aa& c = *m_cell_write_ptr++;
+            c.x        = x;
+            c.y        = y;
+            c.cover    = int(part_cover);
+            c.area     = int(part_area);
+            ++m_cell_count;
+        } while(area != 0 || cover != 0);
     }
 
     // A cell outside the rows or columns kept: one left of the window still

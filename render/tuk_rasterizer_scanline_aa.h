@@ -143,6 +143,8 @@ namespace tuk
 
         void allocate_block();
         bool make_room_for_cell();
+        bool merge_stored_cells();
+        void put_merged_cell(int x, int y, long long cover, long long area);
         unsigned used_blocks() const { return (m_cell_count + cell_block_mask) >> cell_block_shift; }
         unsigned cells_in_block(unsigned block) const;
         unsigned column_count() const { return unsigned((long long)m_max_x - m_min_x + 1); }
@@ -253,7 +255,15 @@ namespace tuk
         };
         pod_array<unsigned> m_column_starts;
         pod_array<row_and_cell> m_by_column;
-        pod_vector<kept_vertex> m_vertices;       // every vertex of the shape, for the bands
+        pod_vector<kept_vertex> m_vertices; // every vertex of the shape, for the bands
+        // Scratch of merging the cells of one pixel when the budget is
+        // reached; grows only.
+        pod_array<cell_aa> m_merge_cells;       // the stored cells, by row
+        pod_array<unsigned> m_merge_row_starts; // first index of each row, then the end
+        pod_array<unsigned> m_merge_cursor;     // next free index of each row while placing
+        pod_array<long long> m_merge_area;      // one row's sums by column
+        pod_array<long long> m_merge_cover;
+        pod_array<unsigned> m_merge_touched;      // columns touched in the current row
         cell_aa m_current_cell;                   // accumulating, not stored yet
         int m_pen_x, m_pen_y;                     // current point, subpixel units
         int m_min_x, m_min_y, m_max_x, m_max_y;   // bounds of the stored cells, pixels
@@ -268,6 +278,11 @@ namespace tuk
         int m_bands_end;                          // last row of the shape in the window
         int m_band_left, m_band_right;            // columns any band may hold cells in
         bool m_overflowed;                        // this pass ran out of blocks
+        // 1 + index in m_merge_touched of a column touched in the row being
+        // merged, 0 otherwise; all 0 between merges, for the first
+        // m_merge_cleared columns.
+        pod_array<unsigned> m_merge_slot;
+        unsigned m_merge_cleared;
         bool m_sorted;
     };
 

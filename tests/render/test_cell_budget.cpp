@@ -134,6 +134,42 @@ namespace
         bool even_odd, gamma, clip;
     };
 
+    // A long outline crossing the same few pixels again and again (a
+    // freehand line of millions of points over a small window) needs many
+    // times the budget in cells but touches few pixels: its cells are merged
+    // pixel by pixel instead of going in bands, each of which would walk the
+    // whole outline again, and the picture is that of one unlimited pass.
+    TEST(CellBudget, ManyCellsOverFewPixelsAreMergedInsteadOfBanded)
+    {
+        const struct
+        {
+            const char* name;
+            bool even_odd, gamma, clip;
+        } variants[] = {
+            {"non-zero", false, false, false},
+            {"even-odd, gamma", true, true, false},
+            {"clipped", false, false, true},
+        };
+        std::vector<contour> shape;
+        for(int i = 0; i < 400; ++i) shape.push_back(star({30.3 + 0.01 * i, 25.7}, 2, 9, 9, i * 0.037));
+        for(const auto& v : variants)
+        {
+            picture_options one;
+            one.even_odd                        = v.even_odd;
+            one.gamma                           = v.gamma;
+            one.clip                            = v.clip;
+            std::vector<unsigned char> expected = picture(shape, one);
+            for(unsigned blocks : {1u, 3u})
+            {
+                picture_options merged         = one;
+                merged.blocks                  = blocks;
+                std::vector<unsigned char> got = picture(shape, merged);
+                EXPECT_EQ(merged.bands, 1u) << v.name << ", " << blocks << " blocks";
+                EXPECT_TRUE(got == expected) << v.name << ", " << blocks << " blocks";
+            }
+        }
+    }
+
     // A shape rendered in bands because it needs more cells than the budget
     // gives exactly the picture of one pass: the bands' cells are those of
     // the whole walk.
