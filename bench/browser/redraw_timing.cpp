@@ -12,6 +12,7 @@
 // The browser build runs on the page bench.html; run.mjs beside this file
 // runs both and compares them.
 #include "smooth_freehand.h"
+#include "../wandering_line.h"
 
 #include <algorithm>
 #include <chrono>
@@ -61,28 +62,7 @@ namespace
             state = state * 1664525u + 1013904223u;
             return (double(state >> 8) / double(1u << 24) - 0.5) * 0.7;
         };
-        path.remove_all();
-        double x = 400, y = 200, angle = 0;
-        for(unsigned i = 0; i < n; ++i)
-        {
-            if(i == 0)
-                path.move_to(x, y);
-            else
-                path.line_to(x, y);
-            angle += turn();
-            x += 2.0 * std::cos(angle);
-            y += 2.0 * std::sin(angle);
-            if(x < 20 || x > width - 20)
-            {
-                angle = 3.141592653589793 - angle;
-                x     = std::fmin(std::fmax(x, 20.0), width - 20.0);
-            }
-            if(y < 30 || y > height - 20)
-            {
-                angle = -angle;
-                y     = std::fmin(std::fmax(y, 30.0), height - 20.0);
-            }
-        }
+        tuk_bench::wandering_line_turning_by(path, n, turn, width, height);
     }
 
     std::uint32_t checksum(const std::vector<unsigned char>& bytes)
