@@ -1,5 +1,9 @@
 // Colours: rgba_d, four doubles in 0..1 in which callers write colours, and
-// rgba8, four bytes (a = 255 opaque) in which pixels are blended.
+// rgba8, four bytes (a = 255 opaque) in which pixels are blended. An rgba8
+// handed to a renderer is straight (not premultiplied) in every pixel
+// format; the premultiplied formats premultiply it themselves. The byte
+// arithmetic every format shares (products of two bytes scaled back to a
+// byte, exactly rounded) is in color_math below.
 #ifndef TUK_COLOR_RGBA_H
 #define TUK_COLOR_RGBA_H
 
@@ -50,6 +54,49 @@ namespace tuk
             return (unsigned char)(unsigned)(v * 255.0 + 0.5);
         }
     };
+
+    /// Exactly rounded byte arithmetic shared by the pixel formats.
+    namespace color_math
+    {
+        /// The byte 255 stands for 1: a coverage times an opacity is at most 255 * 255.
+        constexpr unsigned full   = 255;
+        constexpr unsigned full_2 = full * full; ///< 1 in the product of two bytes
+        constexpr unsigned half_2 = full_2 / 2;  ///< 65025 is odd: no quotient ends in one half
+
+        /// round(a * b / 255) for a, b in 0..255.
+        constexpr unsigned mul255(unsigned a, unsigned b)
+        {
+            const unsigned t = a * b + 128;
+            return (t + (t >> 8)) >> 8;
+        }
+        /// round(v / 65025) for v in 0..255 * 65025: a sum of products of three bytes back to a byte.
+        constexpr unsigned div65025(unsigned v) { return (v + half_2) / full_2; }
+        /// round(v * 255 / a) saturated to 255, for a in 1..255: a premultiplied channel made straight.
+        constexpr unsigned div_alpha(unsigned v, unsigned a)
+        {
+            const unsigned q = (v * full + a / 2) / a;
+            return q > full ? full : q;
+        }
+        /// A byte from a value taken through bytes.
+        constexpr unsigned char to_byte(unsigned v) { return static_cast<unsigned char>(v); }
+    }
+
+    /// The premultiplied form of a straight colour: each channel times a, rounded.
+    inline rgba8 premultiply(const rgba8& c)
+    {
+        using namespace color_math;
+        return rgba8(mul255(c.r, c.a), mul255(c.g, c.a), mul255(c.b, c.a), c.a);
+    }
+
+    /// The straight form of a premultiplied colour (channels above a saturate;
+    /// a = 0 gives transparent black). premultiply(unpremultiply(p)) == p for
+    /// every valid premultiplied p (channels at most a).
+    inline rgba8 unpremultiply(const rgba8& p)
+    {
+        using namespace color_math;
+        if(p.a == 0) return rgba8(0, 0, 0, 0);
+        return rgba8(div_alpha(p.r, p.a), div_alpha(p.g, p.a), div_alpha(p.b, p.a), p.a);
+    }
 }
 
 #endif

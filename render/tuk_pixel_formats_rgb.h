@@ -2,6 +2,8 @@
 // in a component order (B, G, R for the frame buffer) and blends a colour
 // into them with a coverage value. Pixel (x, y) occupies the three bytes at
 // rbuf.row(y) + 3 * x; the pixel format does no clipping (renderer_base does).
+// pixfmt_bgr24 and pixfmt_rgb24 name the two orders; the 32-bit and gray
+// formats are in tuk_pixfmt_rgba.h and tuk_pixfmt_gray.h.
 #ifndef TUK_PIXEL_FORMATS_RGB_H
 #define TUK_PIXEL_FORMATS_RGB_H
 
@@ -71,6 +73,9 @@ namespace tuk
         /// The channel order.
         using order_type = typename Blender::order_type;
 
+        /// One cover, 0 (not covered) to 255 (fully covered).
+        using cover_type = unsigned char;
+
         enum
         {
             pixel_bytes = 3
@@ -84,14 +89,31 @@ namespace tuk
         /// Height of the buffer in pixels.
         unsigned height() const { return rbuf->height(); }
 
+        /// The buffer drawn into.
+        row_ptr_cache<unsigned char>& buffer() const { return *rbuf; }
+
+        /// The colour of pixel (x, y), opaque.
+        color_type pixel(int x, int y) const
+        {
+            const unsigned char* p = pix_ptr(x, y);
+            return color_type(p[order_type::R], p[order_type::G], p[order_type::B], 255);
+        }
+        /// Writes c into pixel (x, y); c.a plays no part.
+        void copy_pixel(int x, int y, const color_type& c) { copy_pixel(pix_ptr(x, y), c); }
+        /// Blends c into pixel (x, y) at cover (alpha = c.a * (cover + 1) / 256, as blend_span).
+        void blend_pixel(int x, int y, const color_type& c, cover_type cover)
+        {
+            blend_color_hspan(x, y, 1, &c, nullptr, cover);
+        }
+
         /// Writes c into len pixels; c.a plays no part.
-        void copy_run(int x, int y, unsigned len, const color_type& c) { fill_pixels(pixel(x, y), len, c); }
+        void copy_run(int x, int y, unsigned len, const color_type& c) { fill_pixels(pix_ptr(x, y), len, c); }
 
         /// Blends c into len pixels from (x, y) with one cover, 0 to 255 (alpha = c.a * (cover + 1) / 256).
         void blend_run(int x, int y, unsigned len, const color_type& c, unsigned char cover)
         {
             if(c.a == 0) return;
-            unsigned char* p = pixel(x, y);
+            unsigned char* p = pix_ptr(x, y);
             unsigned alpha   = (unsigned(c.a) * (unsigned(cover) + 1)) >> 8;
             if(alpha == 255)
             {
@@ -108,7 +130,7 @@ namespace tuk
         void blend_span(int x, int y, unsigned len, const color_type& c, const unsigned char* covers)
         {
             if(c.a == 0) return;
-            unsigned char* p        = pixel(x, y);
+            unsigned char* p        = pix_ptr(x, y);
             const color_type colour = c;
             for(unsigned i = 0; i < len; ++i, p += pixel_bytes)
             {
@@ -120,8 +142,32 @@ namespace tuk
             }
         }
 
+        /// Blends colors[i] into pixel x + i of row y with covers[i] or, when
+        /// covers is null, with cover for every pixel (alpha as blend_span).
+        void blend_color_hspan(int x, int y, unsigned len, const color_type* colors, const cover_type* covers,
+                               cover_type cover)
+        {
+            unsigned char* p = pix_ptr(x, y);
+            for(unsigned i = 0; i < len; ++i, p += pixel_bytes)
+            {
+                const color_type& c = colors[i];
+                unsigned alpha      = (unsigned(c.a) * (unsigned(covers ? covers[i] : cover) + 1)) >> 8;
+                if(alpha == 255)
+                    copy_pixel(p, c);
+                else if(alpha)
+                    Blender::blend_pixel(p, c, alpha);
+            }
+        }
+
+        /// Writes colors[i] into pixel x + i of row y; opacity plays no part.
+        void copy_color_hspan(int x, int y, unsigned len, const color_type* colors)
+        {
+            unsigned char* p = pix_ptr(x, y);
+            for(unsigned i = 0; i < len; ++i, p += pixel_bytes) copy_pixel(p, colors[i]);
+        }
+
     private:
-        unsigned char* pixel(int x, int y) const { return rbuf->row(unsigned(y)) + x * pixel_bytes; }
+        unsigned char* pix_ptr(int x, int y) const { return rbuf->row(unsigned(y)) + x * pixel_bytes; }
 
         static void copy_pixel(unsigned char* p, const color_type& c)
         {
@@ -184,6 +230,11 @@ namespace tuk
 
         row_ptr_cache<unsigned char>* rbuf; // not owned
     };
+
+    /// Bytes B, G, R: the frame buffer's format.
+    using pixfmt_bgr24 = pixel_formats_rgb<blender_rgb<rgba8, order_bgr>>;
+    /// Bytes R, G, B.
+    using pixfmt_rgb24 = pixel_formats_rgb<blender_rgb<rgba8, order_rgb>>;
 }
 
 #endif

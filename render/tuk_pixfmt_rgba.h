@@ -1,0 +1,279 @@
+// The 32-bit pixel formats: four 8-bit channels per pixel in one of four
+// byte orders, with straight or premultiplied alpha. A format is a byte
+// order (order_rgba, order_argb, order_abgr, order_bgra: where each channel
+// lies inside the pixel) plus a blender (the alpha convention); the
+// arithmetic is written once here and the eight formats are type names.
+//
+// Colours handed in are always straight rgba8 (as the colour type of every
+// renderer); a premultiplied format premultiplies them on the way in and
+// pixel() gives them back straight. Covers are 0..255, 255 a fully covered
+// pixel. Source-over is exactly rounded: each channel is the formula in
+// double precision rounded to the nearest byte.
+//
+// Pixel (x, y) occupies the four bytes at rbuf.row(y) + 4 * x; the pixel
+// format does no clipping (renderer_base does).
+#ifndef TUK_PIXFMT_RGBA_H
+#define TUK_PIXFMT_RGBA_H
+
+#include "tuk_color_rgba.h"
+#include "tuk_rendering_buffer.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace tuk
+{
+    /// Bytes R, G, B, A.
+    struct order_rgba
+    {
+        enum
+        {
+            R = 0,
+            G = 1,
+            B = 2,
+            A = 3
+        };
+    };
+    /// Bytes A, R, G, B.
+    struct order_argb
+    {
+        enum
+        {
+            A = 0,
+            R = 1,
+            G = 2,
+            B = 3
+        };
+    };
+    /// Bytes A, B, G, R.
+    struct order_abgr
+    {
+        enum
+        {
+            A = 0,
+            B = 1,
+            G = 2,
+            R = 3
+        };
+    };
+    /// Bytes B, G, R, A (Cairo's ARGB32 and most window systems' pixels on a little-endian machine).
+    struct order_bgra
+    {
+        enum
+        {
+            B = 0,
+            G = 1,
+            R = 2,
+            A = 3
+        };
+    };
+
+    /// Straight alpha: the pixel holds the colour and its opacity apart.
+    template <class Order> struct blender_rgba
+    {
+        /// The colour blended.
+        using color_type = rgba8;
+        /// The byte order.
+        using order_type = Order;
+        /// True for formats that store premultiplied colour.
+        static constexpr bool premultiplied = false;
+
+        /// Source-over of c at cover (0..255), exactly rounded:
+        /// a = as + ad (1 - as), C = (Cs as + Cd ad (1 - as)) / a, with as = c.a * cover.
+        static void blend_pixel(unsigned char* p, const color_type& c, unsigned cover)
+        {
+            using namespace color_math;
+            const std::uint64_t src = unsigned(c.a) * cover;        // source alpha, 1 = 255^2
+            const std::uint64_t dst = p[Order::A] * (full_2 - src); // destination weight, 1 = 255^3
+            const std::uint64_t sum = src * full + dst;             // result alpha, 1 = 255^3
+            if(sum == 0) return;                                    // nothing on nothing
+            const std::uint64_t half = sum / 2;
+            p[Order::R]              = to_byte(unsigned((c.r * src * full + p[Order::R] * dst + half) / sum));
+            p[Order::G]              = to_byte(unsigned((c.g * src * full + p[Order::G] * dst + half) / sum));
+            p[Order::B]              = to_byte(unsigned((c.b * src * full + p[Order::B] * dst + half) / sum));
+            p[Order::A]              = to_byte(div65025(unsigned(sum)));
+        }
+        /// Stores c as it is.
+        static void copy_pixel(unsigned char* p, const color_type& c)
+        {
+            p[Order::R] = c.r;
+            p[Order::G] = c.g;
+            p[Order::B] = c.b;
+            p[Order::A] = c.a;
+        }
+        /// The straight colour of a pixel.
+        static color_type get_pixel(const unsigned char* p)
+        {
+            return color_type(p[Order::R], p[Order::G], p[Order::B], p[Order::A]);
+        }
+    };
+
+    /// Premultiplied alpha: each colour channel holds colour times opacity.
+    template <class Order> struct blender_rgba_pre
+    {
+        /// The colour blended (straight; premultiplied here).
+        using color_type = rgba8;
+        /// The byte order.
+        using order_type = Order;
+        /// True for formats that store premultiplied colour.
+        static constexpr bool premultiplied = true;
+
+        /// Source-over of the straight c at cover (0..255), exactly rounded:
+        /// d = Cs as + d (1 - as) for every channel (Cs = 1 for alpha), as = c.a * cover.
+        static void blend_pixel(unsigned char* p, const color_type& c, unsigned cover)
+        {
+            using namespace color_math;
+            const unsigned src  = unsigned(c.a) * cover; // 1 = 255^2
+            const unsigned keep = full_2 - src;
+            p[Order::R]         = to_byte(div65025(c.r * src + p[Order::R] * keep));
+            p[Order::G]         = to_byte(div65025(c.g * src + p[Order::G] * keep));
+            p[Order::B]         = to_byte(div65025(c.b * src + p[Order::B] * keep));
+            p[Order::A]         = to_byte(div65025(full * src + p[Order::A] * keep));
+        }
+        /// Stores c premultiplied.
+        static void copy_pixel(unsigned char* p, const color_type& c)
+        {
+            using namespace color_math;
+            p[Order::R] = to_byte(mul255(c.r, c.a));
+            p[Order::G] = to_byte(mul255(c.g, c.a));
+            p[Order::B] = to_byte(mul255(c.b, c.a));
+            p[Order::A] = c.a;
+        }
+        /// The straight colour of a pixel (unpremultiplied, rounded).
+        static color_type get_pixel(const unsigned char* p)
+        {
+            return unpremultiply(color_type(p[Order::R], p[Order::G], p[Order::B], p[Order::A]));
+        }
+    };
+
+    /// Reads, writes and blends 4-byte pixels; pixel (x, y) is the 4 bytes at row(y) + 4 x. No clipping.
+    template <class Blender> class pixfmt_alpha_blend_rgba
+    {
+    public:
+        /// The blender of one pixel.
+        using blender_type = Blender;
+        /// The colour type handed in and out: straight rgba8.
+        using color_type = typename Blender::color_type;
+        /// The byte order.
+        using order_type = typename Blender::order_type;
+        /// One cover, 0 (not covered) to 255 (fully covered).
+        using cover_type = unsigned char;
+
+        enum
+        {
+            pixel_bytes = 4
+        };
+
+        /// Draws into rb, which must outlive the pixel format.
+        explicit pixfmt_alpha_blend_rgba(row_ptr_cache<unsigned char>& rb) : rbuf(&rb) {}
+
+        /// Width of the buffer in pixels.
+        unsigned width() const { return rbuf->width(); }
+        /// Height of the buffer in pixels.
+        unsigned height() const { return rbuf->height(); }
+        /// The buffer drawn into.
+        row_ptr_cache<unsigned char>& buffer() const { return *rbuf; }
+
+        /// The straight colour of pixel (x, y).
+        color_type pixel(int x, int y) const { return Blender::get_pixel(pix_ptr(x, y)); }
+        /// Writes c into pixel (x, y).
+        void copy_pixel(int x, int y, const color_type& c) { Blender::copy_pixel(pix_ptr(x, y), c); }
+        /// Blends c into pixel (x, y) at cover (0..255).
+        void blend_pixel(int x, int y, const color_type& c, cover_type cover)
+        {
+            if(c.a && cover) Blender::blend_pixel(pix_ptr(x, y), c, cover);
+        }
+
+        /// Writes c, opacity included, into len pixels from (x, y).
+        void copy_run(int x, int y, unsigned len, const color_type& c) { fill_pixels(pix_ptr(x, y), len, c); }
+
+        /// Blends c into len pixels from (x, y) with one cover, 0 to 255.
+        void blend_run(int x, int y, unsigned len, const color_type& c, cover_type cover)
+        {
+            if(c.a == 0 || cover == 0) return;
+            unsigned char* p = pix_ptr(x, y);
+            if((c.a & cover) == 255)
+            {
+                fill_pixels(p, len, c);
+                return;
+            }
+            const color_type colour = c; // not reloaded after each store through p
+            for(unsigned i = 0; i < len; ++i, p += pixel_bytes) Blender::blend_pixel(p, colour, cover);
+        }
+
+        /// Blends c into len pixels from (x, y), pixel i with covers[i], 0 to 255.
+        void blend_span(int x, int y, unsigned len, const color_type& c, const cover_type* covers)
+        {
+            if(c.a == 0) return;
+            unsigned char* p        = pix_ptr(x, y);
+            const color_type colour = c;
+            for(unsigned i = 0; i < len; ++i, p += pixel_bytes)
+            {
+                const unsigned cover = covers[i];
+                if((colour.a & cover) == 255)
+                    Blender::copy_pixel(p, colour);
+                else if(cover)
+                    Blender::blend_pixel(p, colour, cover);
+            }
+        }
+
+        /// Blends colors[i] into pixel x + i of row y with covers[i] or, when
+        /// covers is null, with cover for every pixel.
+        void blend_color_hspan(int x, int y, unsigned len, const color_type* colors, const cover_type* covers,
+                               cover_type cover)
+        {
+            unsigned char* p = pix_ptr(x, y);
+            for(unsigned i = 0; i < len; ++i, p += pixel_bytes)
+            {
+                const unsigned k    = covers ? covers[i] : cover;
+                const color_type& c = colors[i];
+                if((c.a & k) == 255)
+                    Blender::copy_pixel(p, c);
+                else if(c.a && k)
+                    Blender::blend_pixel(p, c, k);
+            }
+        }
+
+        /// Writes colors[i] into pixel x + i of row y.
+        void copy_color_hspan(int x, int y, unsigned len, const color_type* colors)
+        {
+            unsigned char* p = pix_ptr(x, y);
+            for(unsigned i = 0; i < len; ++i, p += pixel_bytes) Blender::copy_pixel(p, colors[i]);
+        }
+
+    private:
+        unsigned char* pix_ptr(int x, int y) const { return rbuf->row(unsigned(y)) + x * pixel_bytes; }
+
+        // The pixel is built once and stored as one 32-bit word per pixel.
+        static void fill_pixels(unsigned char* p, unsigned len, const color_type& c)
+        {
+            unsigned char pattern[pixel_bytes];
+            Blender::copy_pixel(pattern, c);
+            std::uint32_t word;
+            std::memcpy(&word, pattern, pixel_bytes);
+            for(; len; --len, p += pixel_bytes) std::memcpy(p, &word, pixel_bytes);
+        }
+
+        row_ptr_cache<unsigned char>* rbuf; // not owned
+    };
+
+    /// Straight R, G, B, A bytes.
+    using pixfmt_rgba32 = pixfmt_alpha_blend_rgba<blender_rgba<order_rgba>>;
+    /// Straight A, R, G, B bytes.
+    using pixfmt_argb32 = pixfmt_alpha_blend_rgba<blender_rgba<order_argb>>;
+    /// Straight A, B, G, R bytes.
+    using pixfmt_abgr32 = pixfmt_alpha_blend_rgba<blender_rgba<order_abgr>>;
+    /// Straight B, G, R, A bytes.
+    using pixfmt_bgra32 = pixfmt_alpha_blend_rgba<blender_rgba<order_bgra>>;
+
+    /// Premultiplied R, G, B, A bytes.
+    using pixfmt_rgba32_pre = pixfmt_alpha_blend_rgba<blender_rgba_pre<order_rgba>>;
+    /// Premultiplied A, R, G, B bytes.
+    using pixfmt_argb32_pre = pixfmt_alpha_blend_rgba<blender_rgba_pre<order_argb>>;
+    /// Premultiplied A, B, G, R bytes.
+    using pixfmt_abgr32_pre = pixfmt_alpha_blend_rgba<blender_rgba_pre<order_abgr>>;
+    /// Premultiplied B, G, R, A bytes: Cairo's ARGB32 and most window systems' pixels on little-endian machines.
+    using pixfmt_bgra32_pre = pixfmt_alpha_blend_rgba<blender_rgba_pre<order_bgra>>;
+}
+
+#endif
