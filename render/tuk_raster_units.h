@@ -43,6 +43,75 @@ namespace tuk
     // the products of the cell walk stay within 32 bits.
     constexpr int split_dx_limit = 0x400000;
 
+    /// What a raster_box measures in: whole pixels or subpixel units.
+    enum class raster_unit
+    {
+        pixel,   ///< pixel columns and rows
+        subpixel ///< subpixel units, subpixel_scale per pixel
+    };
+
+    /// A box of raster coordinates in one unit, both corners inclusive
+    /// (x1 <= x2, y1 <= y2). The unit is part of the type, so that a pixel
+    /// box cannot be compared with subpixel coordinates by mistake.
+    template <raster_unit Unit> class raster_box
+    {
+    public:
+        /// The box of the one coordinate (0, 0).
+        raster_box() = default;
+        /// The box from (x1, y1) to (x2, y2), inclusive; the corners are ordered.
+        raster_box(int x1, int y1, int x2, int y2) :
+                m_x1(x1 < x2 ? x1 : x2), m_y1(y1 < y2 ? y1 : y2),
+                m_width(x1 < x2 ? unsigned(x2) - unsigned(x1) : unsigned(x1) - unsigned(x2)),
+                m_height(y1 < y2 ? unsigned(y2) - unsigned(y1) : unsigned(y1) - unsigned(y2))
+        {
+        }
+
+        /// Left edge, inclusive.
+        int x1() const { return m_x1; }
+        /// Top edge, inclusive.
+        int y1() const { return m_y1; }
+        /// Right edge, inclusive.
+        int x2() const { return int(unsigned(m_x1) + m_width); }
+        /// Bottom edge, inclusive.
+        int y2() const { return int(unsigned(m_y1) + m_height); }
+
+        /// True when x1() <= x <= x2() (one unsigned comparison).
+        bool contains_x(int x) const { return unsigned(x) - unsigned(m_x1) <= m_width; }
+        /// True when y1() <= y <= y2().
+        bool contains_y(int y) const { return unsigned(y) - unsigned(m_y1) <= m_height; }
+        /// True when (x, y) lies in the box.
+        bool contains(int x, int y) const { return contains_x(x) && contains_y(y); }
+
+    private:
+        int m_x1 = 0, m_y1 = 0;             // top left corner
+        unsigned m_width = 0, m_height = 0; // columns and rows less one
+    };
+
+    /// Pixel columns and rows, inclusive.
+    using pixel_box = raster_box<raster_unit::pixel>;
+    /// Subpixel coordinates, inclusive.
+    using subpixel_box = raster_box<raster_unit::subpixel>;
+
+    /// The subpixels of a pixel box (its first pixels' first subpixel to its
+    /// last pixels' last), each coordinate clamped to +-(2^31 - 1).
+    inline subpixel_box to_subpixels(const pixel_box& b)
+    {
+        auto clamp = [](long long v) {
+            return int(v < -2147483647ll ? -2147483647ll : v > 2147483647ll ? 2147483647ll : v);
+        };
+        return subpixel_box(clamp(static_cast<long long>(b.x1()) * subpixel_scale),
+                            clamp(static_cast<long long>(b.y1()) * subpixel_scale),
+                            clamp((static_cast<long long>(b.x2()) + 1) * subpixel_scale - 1),
+                            clamp((static_cast<long long>(b.y2()) + 1) * subpixel_scale - 1));
+    }
+
+    /// The pixels a subpixel box touches.
+    inline pixel_box to_pixels(const subpixel_box& b)
+    {
+        return pixel_box(b.x1() >> subpixel_shift, b.y1() >> subpixel_shift, b.x2() >> subpixel_shift,
+                         b.y2() >> subpixel_shift);
+    }
+
     // Sorting cell pointers by x within a row.
     constexpr int sort_stack_pairs     = 40; // (base, limit) pairs; depth is at most log2(cells)
     constexpr int insertion_sort_limit = 9;  // shorter ranges are sorted by insertion

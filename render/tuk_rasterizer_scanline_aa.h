@@ -29,6 +29,7 @@
 #include "tuk_pod_array.h"
 #include "tuk_raster_units.h"
 
+#include <cassert>
 #include <cmath>
 
 namespace tuk
@@ -45,6 +46,11 @@ namespace tuk
     // Sorts num cell pointers from start by the cells' x (not stable).
     void qsort_cells(cell_aa** start, unsigned num);
 
+    namespace detail
+    {
+        class cell_accumulator;
+    }
+
     /// The cell accumulator: edges in, cells sorted by row and x out. Cells
     /// live in blocks of 4096 that are kept and reused by later passes; at
     /// most cell_block_limit() blocks (by default 1024, 4,194,304 cells) are
@@ -59,11 +65,13 @@ namespace tuk
     /// only its cover still counts. Edges wholly outside cost no walk: those
     /// left of the window become one vertical edge there.
     ///
-    /// Every vertex is also kept. A shape that needs more cells than the
-    /// budget is rendered in bands of rows: the kept vertices are walked
-    /// again for each band, storing only that band's cells, and
-    /// next_band() moves on. Cells come out exactly as one unlimited pass
-    /// would give them, band by band.
+    /// When the cells reach the budget, the cells of each pixel are merged
+    /// into one if that frees at least half of it (a long line over few
+    /// pixels). Otherwise the shape is rendered in bands of rows: every
+    /// vertex is kept, the kept vertices are walked again for each band,
+    /// storing only that band's cells, and next_band() moves on; a band that
+    /// runs out is cut in halves. Cells come out exactly as one unlimited
+    /// pass would give them (summed per pixel), band by band.
     class outline_aa
     {
     public:
@@ -84,206 +92,59 @@ namespace tuk
         /// Starts an outline at (x, y), subpixel units (256 per pixel).
         void move_to(int x, int y);
         /// Adds the edge from the current point to (x, y), subpixel units, to the cells it crosses.
-        void line_to(int x, int y)
-        {
-            if(m_vertices.size() == 0) keep_pen_as_start();
-            m_vertices.push_back({x, y, 0u});
-            // A banded shape that goes on after its render is banded afresh.
-            if(m_band_height) m_overflowed = true;
-            walk_line(x, y);
-            m_sorted = false;
-        }
+        void line_to(int x, int y);
         /// Orders the stored cells by row, then by x within a row.
         void sort_cells();
 
         /// Sets the visible pixel columns and rows, inclusive; forgets the shape.
         void window(int x1, int y1, int x2, int y2);
         /// Rightmost visible pixel column.
-        int window_x2() const { return m_window_x2; }
+        int window_x2() const;
 
         /// Cell blocks one pass may use (at least 1); forgets the shape.
         void cell_block_limit(unsigned blocks);
         /// Cell blocks one pass may use.
-        unsigned cell_block_limit() const { return m_block_limit; }
+        unsigned cell_block_limit() const;
 
         /// After sort_cells: true when the shape is rendered in bands of rows.
-        bool banded() const { return m_band_height != 0; }
+        bool banded() const;
         /// Walks and sorts the following non-empty band, false when there is
         /// none. Then min_y() .. max_y() are the band's rows and min_x() ..
         /// max_x() bound the columns of every band.
         bool next_band();
 
         /// Cells stored in this pass.
-        unsigned cell_count() const { return m_cell_count; }
+        unsigned cell_count() const;
         /// Leftmost pixel column of the stored cells.
-        int min_x() const { return m_min_x; }
+        int min_x() const;
         /// Top pixel row of the stored cells.
-        int min_y() const { return m_min_y; }
+        int min_y() const;
         /// Rightmost pixel column of the stored cells.
-        int max_x() const { return m_max_x; }
+        int max_x() const;
         /// Bottom pixel row of the stored cells.
-        int max_y() const { return m_max_y; }
+        int max_y() const;
         /// True after sort_cells() until the next edge or reset.
-        bool sorted() const { return m_sorted; }
+        bool sorted() const;
+        /// After sorting: true when every row's covers sum to zero, as they
+        /// do for closed contours unless cells right of the window were
+        /// dropped (then always true). For debug assertions.
+        bool covers_balanced() const;
 
         /// For min_y() <= y <= max_y() after sorting.
-        const sorted_y& row(int y) const { return m_sorted_rows[unsigned(y - m_min_y)]; }
+        const sorted_y& row(int y) const { return m_row_index[unsigned(y - m_row_index_y)]; }
         /// The sorted cells, row by row (see row()).
-        cell_aa* const* cells() const { return m_sorted_cells.data(); }
+        cell_aa* const* cells() const { return m_sorted_cells; }
 
         /// Blocks allocated so far; they survive reset() and are reused.
-        unsigned block_count() const { return m_block_count; }
+        unsigned block_count() const;
 
     private:
-        struct kept_vertex
-        {
-            int x, y;      // subpixel units
-            unsigned move; // 1 for a move_to
-        };
+        void refresh_sorted();
 
-        void allocate_block();
-        bool make_room_for_cell();
-        bool merge_stored_cells();
-        void put_merged_cell(int x, int y, long long cover, long long area);
-        unsigned used_blocks() const { return (m_cell_count + cell_block_mask) >> cell_block_shift; }
-        unsigned cells_in_block(unsigned block) const;
-        unsigned column_count() const { return unsigned((long long)m_max_x - m_min_x + 1); }
-        // Calls f(cell) for every stored cell, block by block.
-        template <class F> void for_each_cell(F f)
-        {
-            for(unsigned b = 0, n = used_blocks(); b < n; ++b)
-            {
-                cell_aa* cell = m_blocks[b];
-                for(cell_aa* end = cell + cells_in_block(b); cell != end; ++cell) f(cell);
-            }
-        }
-        void sort_stored_cells();
-        void distribute_by_column();
-        void clear_cells();
-        void keep_rows(int y1, int y2);
-        void walk_kept_vertices();
-        void plan_bands();
-        bool render_band();
-        void move_to_cell_of(int x, int y);
-        void keep_pen_as_start();
-        void store_large_area();
-        void walk_line(int x, int y)
-        {
-            // Past the budget nothing more is stored in this pass: the bands
-            // walk the kept vertices again.
-            if(!m_overflowed)
-            {
-                if(unsigned(m_current_cell.area) + unsigned(cell_area_flush_limit) >
-                   2u * unsigned(cell_area_flush_limit))
-                    store_large_area();
-                render_line(m_pen_x, m_pen_y, x, y);
-            }
-            m_pen_x = x;
-            m_pen_y = y;
-        }
-
-        // Stores the current cell if it holds anything (inline: it runs
-        // once for every pixel an edge passes through).
-        void add_current_cell()
-        {
-            if((m_current_cell.area | m_current_cell.cover) == 0) return;
-            if(unsigned(m_current_cell.x) - unsigned(m_keep_x1) > m_keep_width ||
-               unsigned(m_current_cell.y) - unsigned(m_keep_y1) > m_keep_height)
-            {
-                add_cell_outside();
-                return;
-            }
-            store_cell(m_current_cell);
-        }
-        void store_cell(const cell_aa& c)
-        {
-            if((m_cell_count & cell_block_mask) == 0 && !make_room_for_cell()) return;
-            *m_cell_write_ptr++ = c;
-            ++m_cell_count;
-            if(c.x < m_min_x) m_min_x = c.x;
-            if(c.x > m_max_x) m_max_x = c.x;
-            if(c.y < m_min_y) m_min_y = c.y;
-            if(c.y > m_max_y) m_max_y = c.y;
-        }
-        void add_cell_outside();
-        void set_current_cell(int ex, int ey)
-        {
-            if(m_current_cell.x != ex || m_current_cell.y != ey)
-            {
-                add_current_cell();
-                m_current_cell.x     = ex;
-                m_current_cell.y     = ey;
-                m_current_cell.cover = 0;
-                m_current_cell.area  = 0;
-            }
-        }
-        void render_row_segment(int ey, int x1, int y1, int x2, int y2);
-        // The common edge, inside the kept box and narrow enough for the
-        // 32-bit walk, goes straight to it.
-        void render_line(int x1, int y1, int x2, int y2)
-        {
-            const long long dx = (long long)x2 - x1;
-            if(unsigned(x1) - unsigned(m_inside_x1) <= m_inside_width &&
-               unsigned(x2) - unsigned(m_inside_x1) <= m_inside_width &&
-               unsigned(y1) - unsigned(m_inside_y1) <= m_inside_height &&
-               unsigned(y2) - unsigned(m_inside_y1) <= m_inside_height && dx < split_dx_limit &&
-               dx > -split_dx_limit)
-                render_rows(x1, y1, x2, y2);
-            else
-                render_line_outside(x1, y1, x2, y2);
-        }
-        void render_line_outside(int x1, int y1, int x2, int y2);
-        void render_rows(int x1, int y1, int x2, int y2);
-        void render_rows_kept(int x1, int y1, int x2, int y2);
-        void render_vertical(int x, int y1, int y2);
-        void render_vertical_kept(int x, int y1, int y2);
-
-        unsigned m_block_count;    // cell blocks allocated; they live until destruction
-        unsigned m_block_capacity; // entries in the block-pointer table
-        unsigned m_next_block;     // next block to fill in this pass
-        unsigned m_cell_count;     // cells stored in this pass
-        unsigned m_block_limit;    // blocks one pass may fill
-        cell_aa** m_blocks;
-        cell_aa* m_cell_write_ptr;
-        pod_array<cell_aa*> m_sorted_cells;
-        pod_array<sorted_y> m_sorted_rows;
-        // Scratch of the column-first ordering of dense outlines; grows only.
-        struct row_and_cell
-        {
-            int y;
-            cell_aa* cell;
-        };
-        pod_array<unsigned> m_column_starts;
-        pod_array<row_and_cell> m_by_column;
-        pod_vector<kept_vertex> m_vertices; // every vertex of the shape, for the bands
-        // Scratch of merging the cells of one pixel when the budget is
-        // reached; grows only.
-        pod_array<cell_aa> m_merge_cells;       // the stored cells, by row
-        pod_array<unsigned> m_merge_row_starts; // first index of each row, then the end
-        pod_array<unsigned> m_merge_cursor;     // next free index of each row while placing
-        pod_array<long long> m_merge_area;      // one row's sums by column
-        pod_array<long long> m_merge_cover;
-        pod_array<unsigned> m_merge_touched;      // columns touched in the current row
-        cell_aa m_current_cell;                   // accumulating, not stored yet
-        int m_pen_x, m_pen_y;                     // current point, subpixel units
-        int m_min_x, m_min_y, m_max_x, m_max_y;   // bounds of the stored cells, pixels
-        int m_window_x1, m_window_y1;             // visible pixels, inclusive
-        int m_window_x2, m_window_y2;             //
-        int m_keep_x1, m_keep_y1;                 // cells stored in this pass: the window
-        unsigned m_keep_width, m_keep_height;     // or a band of it; sizes less one
-        int m_inside_x1, m_inside_y1;             // the kept box in subpixels
-        unsigned m_inside_width, m_inside_height; // its sizes less one
-        int m_band_y1;                            // first row of the current band
-        int m_band_height;                        // rows per band; 0: not banded
-        int m_bands_end;                          // last row of the shape in the window
-        int m_band_left, m_band_right;            // columns any band may hold cells in
-        bool m_overflowed;                        // this pass ran out of blocks
-        // 1 + index in m_merge_touched of a column touched in the row being
-        // merged, 0 otherwise; all 0 between merges, for the first
-        // m_merge_cleared columns.
-        pod_array<unsigned> m_merge_slot;
-        unsigned m_merge_cleared;
-        bool m_sorted;
+        detail::cell_accumulator* m_cells;        // the walk, the store, the bands, the sort
+        const sorted_y* m_row_index    = nullptr; // after a sort: the rows from m_row_index_y
+        int m_row_index_y              = 0;       //
+        cell_aa* const* m_sorted_cells = nullptr; //
     };
 
     /// Which points are inside: non-zero winding, or an odd number of crossings.
@@ -349,13 +210,10 @@ namespace tuk
         void clip_box(double x1, double y1, double x2, double y2)
         {
             reset();
-            clip_x1  = to_subpixel(x1 < x2 ? x1 : x2);
-            clip_x2  = to_subpixel(x1 < x2 ? x2 : x1);
-            clip_y1  = to_subpixel(y1 < y2 ? y1 : y2);
-            clip_y2  = to_subpixel(y1 < y2 ? y2 : y1);
+            m_clip   = subpixel_box(to_subpixel(x1), to_subpixel(y1), to_subpixel(x2), to_subpixel(y2));
             clipping = true;
-            outline.window(clip_x1 >> subpixel_shift, clip_y1 >> subpixel_shift, clip_x2 >> subpixel_shift,
-                           clip_y2 >> subpixel_shift);
+            const pixel_box pixels = to_pixels(m_clip);
+            outline.window(pixels.x1(), pixels.y1(), pixels.x2(), pixels.y2());
         }
         /// Stops clipping; forgets the shape.
         void reset_clipping()
@@ -473,8 +331,11 @@ namespace tuk
         {
             close_polygon();
             outline.sort_cells();
+            // Closed contours leave every row's covers summing to zero.
+            assert(outline.covers_balanced());
             if(outline.cell_count() == 0) return false;
-            current_row = outline.min_y();
+            current_row   = outline.min_y();
+            m_sweep_right = outline.max_x();
             return true;
         }
 
@@ -534,7 +395,9 @@ namespace tuk
                 if(current_row > outline.max_y())
                 {
                     if(!outline.next_band()) return false;
-                    current_row = outline.min_y();
+                    assert(outline.covers_balanced());
+                    current_row   = outline.min_y();
+                    m_sweep_right = outline.max_x();
                 }
                 sl.reset_spans();
                 if(fill_rule == fill_rule_even_odd)
@@ -569,7 +432,7 @@ namespace tuk
         {
             if(s >= 2147483647.0) return 2147483647;
             if(s <= -2147483647.0) return -2147483647;
-            if(s != s) return 0;
+            if(std::isnan(s)) return 0;
             return int(s);
         }
 
@@ -611,10 +474,10 @@ namespace tuk
                 {
                     // Cells right of the window are not stored: a cover
                     // still open runs to the window's right edge.
-                    if(cover && x <= outline.max_x())
+                    if(cover && x <= m_sweep_right)
                     {
                         unsigned alpha = alpha_as<EvenOdd, Gamma>(cover * cover_to_area);
-                        if(alpha) sink.run(x, unsigned(outline.max_x() - x + 1), alpha);
+                        if(alpha) sink.run(x, unsigned(m_sweep_right - x + 1), alpha);
                     }
                     break;
                 }
@@ -649,18 +512,18 @@ namespace tuk
             {
                 if(span_len && span_x + int(span_len) == x)
                 {
-                    covers[span_len++] = (unsigned char)alpha;
+                    covers[span_len++] = static_cast<unsigned char>(alpha);
                     return;
                 }
                 flush();
                 span_x    = x;
-                covers[0] = (unsigned char)alpha;
+                covers[0] = static_cast<unsigned char>(alpha);
                 span_len  = 1;
             }
             void run(int x, unsigned len, unsigned alpha)
             {
                 flush();
-                ren.blend_run(x, y, x + int(len) - 1, colour, (unsigned char)alpha);
+                ren.blend_run(x, y, x + int(len) - 1, colour, static_cast<unsigned char>(alpha));
             }
             void flush()
             {
@@ -706,7 +569,8 @@ namespace tuk
             const int clip_top = ren.clip_y1(), clip_bottom = ren.clip_y2();
             for(;;)
             {
-                m_covers.capacity(unsigned((long long)outline.max_x() - outline.min_x() + 2), 16);
+                m_sweep_right = outline.max_x();
+                m_covers.capacity(unsigned(static_cast<long long>(m_sweep_right) - outline.min_x() + 2), 16);
                 const int first_row = outline.min_y() > clip_top ? outline.min_y() : clip_top;
                 const int last_row  = outline.max_y() < clip_bottom ? outline.max_y() : clip_bottom;
                 // Columns are clipped once for the whole band when they can be.
@@ -719,14 +583,15 @@ namespace tuk
                     render_rows_into<EvenOdd, Gamma>(ren, colour, first_row, last_row);
                 // Bands come top to bottom: none after one reaching past the box.
                 if(outline.max_y() >= clip_bottom || !outline.next_band()) break;
+                assert(outline.covers_balanced());
             }
             current_row = outline.max_y() + 1;
         }
 
         unsigned clipping_flags(int x, int y) const
         {
-            return unsigned(x > clip_x2) | (unsigned(y > clip_y2) << 1) | (unsigned(x < clip_x1) << 2) |
-                   (unsigned(y < clip_y1) << 3);
+            return unsigned(x > m_clip.x2()) | (unsigned(y > m_clip.y2()) << 1) |
+                   (unsigned(x < m_clip.x1()) << 2) | (unsigned(y < m_clip.y1()) << 3);
         }
 
         void emit(int x, int y)
@@ -748,106 +613,73 @@ namespace tuk
         int prev_x = 0, prev_y = 0;             // previous vertex before clipping
         unsigned prev_flags = 0;                // clipping_flags of the previous vertex
         status_e status     = contour_none;
-        int clip_x1 = 0, clip_y1 = 0, clip_x2 = 0, clip_y2 = 0; // inclusive, subpixel units
-        bool clipping   = false;
-        int current_row = 0; // next row the sweep produces
+        subpixel_box m_clip; // the clip box
+        bool clipping     = false;
+        int current_row   = 0; // next row the sweep produces
+        int m_sweep_right = 0; // a cover still open at a row's end runs to this column
     };
 
     // Liang-Barsky clipping of the segment from the previous vertex to (x, y),
-    // in doubles; the visible part goes on as move_to / line_to.
+    // in doubles; the visible part goes on as move_to / line_to. A part
+    // outside the box becomes its projection on the box's edges, so the
+    // clipped contour stays closed and its covers balanced.
     template <unsigned XScale, unsigned AA_Shift>
     void rasterizer_scanline_aa<XScale, AA_Shift>::clip_segment(int x, int y)
     {
-        unsigned flags = clipping_flags(x, y);
-        if(flags == prev_flags)
-        {
-            if(flags == 0) emit(x, y);
-        }
-        else
-        {
-            double x1 = prev_x, y1 = prev_y, x2 = x, y2 = y;
-            double bx1 = clip_x1, by1 = clip_y1, bx2 = clip_x2, by2 = clip_y2;
-            // In doubles the differences are exact; in 32 bits they could overflow.
-            double dx = x2 - x1;
-            double dy = y2 - y1;
-            if(dx == 0.0) dx = x1 > bx1 ? -1e-30 : 1e-30;
-            if(dy == 0.0) dy = y1 > by1 ? -1e-30 : 1e-30;
-            double xin, xout, yin, yout;
-            if(dx > 0.0)
-            {
-                xin  = bx1;
-                xout = bx2;
-            }
-            else
-            {
-                xin  = bx2;
-                xout = bx1;
-            }
-            if(dy > 0.0)
-            {
-                yin  = by1;
-                yout = by2;
-            }
-            else
-            {
-                yin  = by2;
-                yout = by1;
-            }
-            double tinx = (xin - x1) / dx;
-            double tiny = (yin - y1) / dy;
-            double tin1, tin2;
-            if(tinx < tiny)
-            {
-                tin1 = tinx;
-                tin2 = tiny;
-            }
-            else
-            {
-                tin1 = tiny;
-                tin2 = tinx;
-            }
-            if(tin1 <= 1.0)
-            {
-                if(tin1 > 0.0) emit(xin, yin);
-                if(tin2 <= 1.0)
-                {
-                    double toutx = (xout - x1) / dx;
-                    double touty = (yout - y1) / dy;
-                    double tout1 = toutx < touty ? toutx : touty;
-                    if(tin2 > 0.0 || tout1 > 0.0)
-                    {
-                        if(tin2 <= tout1)
-                        {
-                            if(tin2 > 0.0)
-                            {
-                                if(tinx > tiny)
-                                    emit(xin, y1 + tinx * dy);
-                                else
-                                    emit(x1 + tiny * dx, yin);
-                            }
-                            if(tout1 < 1.0)
-                            {
-                                if(toutx < touty)
-                                    emit(xout, y1 + toutx * dy);
-                                else
-                                    emit(x1 + touty * dx, yout);
-                            }
-                            else { emit(x, y); }
-                        }
-                        else
-                        {
-                            if(tinx > tiny)
-                                emit(xin, yout);
-                            else
-                                emit(xout, yin);
-                        }
-                    }
-                }
-            }
-        }
+        const unsigned flags = clipping_flags(x, y), from_flags = prev_flags;
+        const int from_x = prev_x, from_y = prev_y;
+        const double x1 = from_x, y1 = from_y;
         prev_flags = flags;
         prev_x     = x;
         prev_y     = y;
+        // Both ends beyond the same edges: inside, or nothing of it shows.
+        if(flags == from_flags)
+        {
+            if(flags == 0) emit(x, y);
+            return;
+        }
+
+        // In doubles the differences are exact; in 32 bits they could overflow.
+        const double bx1 = m_clip.x1(), by1 = m_clip.y1(), bx2 = m_clip.x2(), by2 = m_clip.y2();
+        double dx = double(x) - x1, dy = double(y) - y1;
+        if(x == from_x) dx = x1 > bx1 ? -1e-30 : 1e-30;
+        if(y == from_y) dy = y1 > by1 ? -1e-30 : 1e-30;
+        // The edges the segment enters and leaves the box through, per axis.
+        const double xin = dx > 0.0 ? bx1 : bx2, xout = dx > 0.0 ? bx2 : bx1;
+        const double yin = dy > 0.0 ? by1 : by2, yout = dy > 0.0 ? by2 : by1;
+        const double tinx = (xin - x1) / dx, tiny = (yin - y1) / dy;
+        const double tin1 = tinx < tiny ? tinx : tiny, tin2 = tinx < tiny ? tiny : tinx;
+        if(tin1 > 1.0) return;
+        if(tin1 > 0.0) emit(xin, yin);
+        if(tin2 > 1.0) return;
+        const double toutx = (xout - x1) / dx, touty = (yout - y1) / dy;
+        const double tout1 = toutx < touty ? toutx : touty;
+        if(tin2 <= 0.0 && tout1 <= 0.0) return;
+        if(tin2 > tout1)
+        {
+            // It passes outside a corner: the corner stands for it.
+            if(tinx > tiny)
+                emit(xin, yout);
+            else
+                emit(xout, yin);
+            return;
+        }
+        if(tin2 > 0.0)
+        {
+            if(tinx > tiny)
+                emit(xin, y1 + tinx * dy);
+            else
+                emit(x1 + tiny * dx, yin);
+        }
+        if(tout1 >= 1.0)
+        {
+            emit(x, y);
+            return;
+        }
+        if(toutx < touty)
+            emit(xout, y1 + toutx * dy);
+        else
+            emit(x1 + touty * dx, yout);
     }
 }
 

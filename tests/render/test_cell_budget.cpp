@@ -170,6 +170,61 @@ namespace
         }
     }
 
+    // 40,001 copies of one small square, even-odd: merged again and again,
+    // the cells of a pixel on its edges hold sums far beyond the 32-bit
+    // range (40,001 times up to 2 * 256 * 256), which the merge stores in
+    // as many cells as they need; stored as one clamped cell, the pixels on
+    // the square's edges came out wrong.
+    TEST(CellBudget, RegressionMergedSumsBeyondThirtyTwoBitsKeepEveryPart)
+    {
+        std::vector<contour> shape(40001, contour{{10.3, 10.6}, {14.8, 10.6}, {14.8, 13.1}, {10.3, 13.1}});
+        picture_options one;
+        one.width                           = 24;
+        one.height                          = 20;
+        one.even_odd                        = true;
+        std::vector<unsigned char> expected = picture(shape, one);
+        picture_options merged              = one;
+        merged.blocks                       = 1;
+        std::vector<unsigned char> got      = picture(shape, merged);
+        EXPECT_EQ(merged.bands, 1u);
+        EXPECT_TRUE(got == expected);
+    }
+
+    // A shape in bands continued with a line_to after its render: the
+    // continued shape needs the bands again, from its first vertex. Walked
+    // into the last band's cells instead, the second render painted 295 of
+    // the 37,742 pixels the zig-zag covers.
+    TEST(CellBudget, RegressionBandedShapeContinuedAfterItsRenderIsBandedAfresh)
+    {
+        auto render_twice = [](unsigned blocks)
+        {
+            tuk_test::guarded_buffer first(300, 200), second(300, 200);
+            rasterizer ras;
+            if(blocks) ras.cell_block_limit(blocks);
+            ras.move_to(rasterizer::to_subpixel(5.5), rasterizer::to_subpixel(0.25));
+            for(int i = 1; i <= 80; ++i)
+                ras.line_to(rasterizer::to_subpixel(i % 2 ? 290.5 : 5.5), rasterizer::to_subpixel(i * 2.4));
+            scanline sl;
+            for(auto* buf : {&first, &second})
+            {
+                pixfmt pf(buf->rbuf);
+                base rb(pf);
+                solid ren(rb);
+                ren.color(tuk::rgba8(0, 0, 0));
+                tuk::render_scanlines(ras, sl, ren);
+                // The pen stands at the contour's start: one more edge.
+                ras.line_to(rasterizer::to_subpixel(297.5), rasterizer::to_subpixel(199.5));
+            }
+            unsigned painted = 0;
+            for(unsigned y = 0; y < 200; ++y)
+                for(unsigned x = 0; x < 300; ++x) painted += second.pixel(x, y)[0] != 255;
+            return painted;
+        };
+        const unsigned expected = render_twice(0);
+        EXPECT_GT(expected, 30000u);
+        EXPECT_EQ(render_twice(1), expected);
+    }
+
     // A shape rendered in bands because it needs more cells than the budget
     // gives exactly the picture of one pass: the bands' cells are those of
     // the whole walk.

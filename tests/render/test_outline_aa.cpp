@@ -226,6 +226,31 @@ namespace
         EXPECT_EQ(summed(sorted_cells(in_two_passes)), summed(sorted_cells(in_one_pass)));
     }
 
+    // The debug check of the sweep: a closed contour's covers sum to zero in
+    // every row, an open one's do not, and one whose cells right of the
+    // window were dropped is not checked.
+    TEST(OutlineAa, CoversBalanceOnlyForClosedContours)
+    {
+        const std::vector<std::pair<int, int>> triangle = {{300, 200}, {2600, 900}, {900, 2500}};
+        outline_aa closed;
+        polygon(closed, triangle);
+        closed.sort_cells();
+        EXPECT_TRUE(closed.covers_balanced());
+
+        outline_aa open;
+        open.move_to(triangle[0].first, triangle[0].second);
+        open.line_to(triangle[1].first, triangle[1].second);
+        open.line_to(triangle[2].first, triangle[2].second);
+        open.sort_cells();
+        EXPECT_FALSE(open.covers_balanced());
+
+        outline_aa cut;
+        cut.window(0, 0, 5, 20);
+        polygon(cut, triangle);
+        cut.sort_cells();
+        EXPECT_TRUE(cut.covers_balanced());
+    }
+
     // Draws about n cells: a zig-zag between two rows far apart.
     void many_cells(outline_aa& o, unsigned n)
     {
