@@ -12,6 +12,9 @@
 // open sub-paths of their own, and only the segments that touch the bad
 // vertex are lost. A closed sub-path that is cut keeps its closing segment
 // (when both its ends are finite) as the last segment of its last piece.
+// A generator whose arithmetic overflows on huge finite coordinates (the
+// spline's) names the largest magnitude it takes, as a static member
+// coordinate_limit; a vertex beyond it is cut like a non-finite one.
 //
 // Usage: conv_adaptor_vcgen<path_storage, vcgen_stroke> stroke(path);
 //        stroke.vertex_generator().width(2.0); then rewind(0) / vertex().
@@ -21,9 +24,25 @@
 #include "tuk_basics.h"
 
 #include <cmath>
+#include <limits>
 
 namespace tuk
 {
+    namespace detail
+    {
+        // The largest coordinate magnitude a generator takes: its
+        // coordinate_limit where it has one, every finite value otherwise.
+        template <class Generator, class = void> struct generator_coordinate_limit
+        {
+            static constexpr double value = std::numeric_limits<double>::max();
+        };
+        template <class Generator>
+        struct generator_coordinate_limit<Generator, decltype(void(Generator::coordinate_limit))>
+        {
+            static constexpr double value = Generator::coordinate_limit;
+        };
+    }
+
     /// Markers type without behaviour: an empty vertex source.
     struct null_markers
     {
@@ -102,7 +121,12 @@ namespace tuk
             emitting   = 2  // hand out the generator's output
         };
 
-        static bool is_finite_point(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
+        // False for NaN and infinities, and for what the generator cannot take.
+        static bool is_finite_point(double x, double y)
+        {
+            const double limit = detail::generator_coordinate_limit<Generator>::value;
+            return std::fabs(x) <= limit && std::fabs(y) <= limit;
+        }
 
         // Feeds one sub-path, starting at the stored start point, or, after
         // a cut, the next piece of the same sub-path; the caller's x, y

@@ -30,6 +30,14 @@ namespace tuk
         /// the parameter's sums stay exact.
         static constexpr double min_parameter_step = 1.0 / 4096.0;
 
+        /// The largest coordinate magnitude the spline takes, 2^1016 (about
+        /// 7e305): its solve and evaluation multiply differences of
+        /// neighbouring coordinates by up to about 40, which overflows
+        /// beyond it and would turn the whole curve into NaN. Through
+        /// conv_adaptor_vcgen a vertex beyond it is cut like a non-finite
+        /// one, so only the curve's pieces that touch it are lost.
+        static constexpr double coordinate_limit = 7.022238808055922e305;
+
         vcgen_bspline();
 
         vcgen_bspline(const vcgen_bspline&)            = delete;

@@ -413,6 +413,14 @@ namespace tuk
         /// Outline points of the join or cap being emitted.
         typedef pod_deque<point_type, 6> coord_storage;
 
+        /// The largest coordinate magnitude the stroker takes, 2^1016 (about
+        /// 7e305): beyond it a segment's offset (the width times a
+        /// difference of coordinates) can overflow. Through
+        /// conv_adaptor_vcgen a vertex beyond it is cut like a non-finite
+        /// one, so only the segments that touch it are lost. Lengths are
+        /// measured without overflow up to it.
+        static constexpr double coordinate_limit = 7.022238808055922e305;
+
         vcgen_stroke();
 
         /// --- settings; each takes effect at the next rewind / vertex
@@ -423,16 +431,23 @@ namespace tuk
         void line_join(line_join_e lj) { m_line_join = lj; }
         /// The join at the inner side of each turn.
         void inner_join(line_join_e ij) { m_inner_join = ij; }
-        /// Longest miter as a multiple of half the width; beyond it the join is cut.
-        void miter_limit(double ml) { m_miter_limit = ml; }
-        /// Longest inner miter as a multiple of half the width.
-        void inner_miter_limit(double ml) { m_inner_miter_limit = ml; }
-        /// The limit that cuts miters at joins sharper than the angle t (radians).
-        void miter_limit_theta(double t) { m_miter_limit = 1.0 / std::sin(t * 0.5); }
+        /// Longest miter as a multiple of half the width; beyond it the join
+        /// is cut. A limit that is negative, NaN or infinite is taken as 0:
+        /// every miter is cut at its base, a bevel.
+        void miter_limit(double ml) { m_miter_limit = valid_limit(ml); }
+        /// Longest inner miter as a multiple of half the width; an invalid
+        /// limit is taken as 0, as for miter_limit.
+        void inner_miter_limit(double ml) { m_inner_miter_limit = valid_limit(ml); }
+        /// The limit that cuts miters at joins sharper than the angle t
+        /// (radians), 1 / sin(t / 2); an angle that gives no valid limit
+        /// (NaN, infinite, 0 or a multiple of a full turn, or one whose sine
+        /// is negative) sets 0, as for miter_limit.
+        void miter_limit_theta(double t) { m_miter_limit = valid_limit(1.0 / std::sin(t * 0.5)); }
         /// Scale from path units to pixels, for the point density of round joins and caps.
         void approximation_scale(double as) { m_approximation_scale = as; }
-        /// Cuts length s, in path units, off the end of every sub-path before stroking.
-        void shorten(double s) { shorten_by = s; }
+        /// Cuts length s, in path units, off the end of every sub-path before
+        /// stroking; a negative, NaN or infinite length is taken as 0.
+        void shorten(double s) { shorten_by = std::isfinite(s) && s >= 0.0 ? s : 0.0; }
 
         /// The stroke width.
         double width() const { return half_width * 2.0; }
@@ -503,6 +518,11 @@ namespace tuk
         // at the first join that brings it to this many, so that batches of
         // joins up to a quarter block long stay within one block.
         static constexpr unsigned batch_points = coord_storage::block_size * 3 / 4;
+
+        // A miter limit as given, or 0 (a bevel) for one that is negative,
+        // NaN or infinite: such a limit would push the cut miter's points
+        // backwards or to infinity.
+        static double valid_limit(double limit) { return std::isfinite(limit) && limit >= 0.0 ? limit : 0.0; }
 
         // vertex() beyond the points in hand: the state machine.
         unsigned next_vertex(double* x, double* y);

@@ -10,6 +10,7 @@
 #define TUK_VERTEX_SEQUENCE_H
 
 #include "tuk_array.h"
+#include "tuk_math.h"
 
 #include <cmath>
 
@@ -47,6 +48,8 @@ namespace tuk
             const double dx = next.x - x;
             const double dy = next.y - y;
             dist            = std::sqrt(dx * dx + dy * dy);
+            // Beyond about 1e154 the squares overflow: measured again, scaled.
+            if(std::isinf(dist) && std::isfinite(dx) && std::isfinite(dy)) dist = math::hypot(dx, dy);
             if(dist > coincidence_epsilon) return true;
             dist = 1.0 / coincidence_epsilon;
             return false;

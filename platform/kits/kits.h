@@ -657,6 +657,9 @@ class BTranslatorRoster;
 // 4096; 128 MB as a 32-bit bitmap), at most 65536 pixels a side.
 const int64 kits_image_pixel_budget = int64(1) << 25;
 const int32 kits_image_side_limit   = 65536;
+// The most scans a JPEG file may have: a progressive decoder passes over the
+// whole picture once per scan (encoders write about 10).
+const int32 kits_image_jpeg_scan_limit = 100;
 
 class BTranslationUtils
 {

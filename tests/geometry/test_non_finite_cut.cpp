@@ -220,3 +220,130 @@ TEST(NonFiniteVertex, InfinityAtSecondVertexStillPaintsTheRest)
     }
     EXPECT_EQ(full, 160u);
 }
+
+TEST(HugeFiniteVertex, CutsTheSplineAsANonFiniteOneDoes)
+{
+    // The spline's arithmetic overflows on 1.7e308, which turned the whole
+    // curve into NaN; beyond the generator's limit such a vertex is cut, so
+    // the curve is exactly that of a NaN there: the finite pieces on either
+    // side, each a spline of its own.
+    const double big       = 1.7e308;
+    const double limit     = vcgen_bspline::coordinate_limit;
+    const cut_case cases[] = {
+        {"1.7e308 in the middle", {a, b, c, {big, 30}, d, e, f}, false, {{a, b, c}, {d, e, f}}},
+        {"-1.7e308 y in the middle", {a, b, c, {10, -big}, d, e, f}, false, {{a, b, c}, {d, e, f}}},
+        {"just beyond the limit",
+         {a, b, c, {std::nextafter(limit, INFINITY), 0}, d, e, f},
+         false,
+         {{a, b, c}, {d, e, f}}},
+        {"closed, 1e307 at the start", {{1e307, 0}, b, c, d, e}, true, {{b, c, d, e}}},
+    };
+    for(const cut_case& k : cases)
+    {
+        path_storage bad    = make_path(k.input, k.closed);
+        path_storage pieces = make_pieces(k.pieces);
+        expect_same(splined(bad), splined(pieces), std::string(k.name) + ", spline");
+        const std::vector<out_vertex> demo = spline_stroked(bad);
+        expect_same(demo, spline_stroked(pieces), std::string(k.name) + ", spline stroke");
+        EXPECT_TRUE(all_finite(demo)) << k.name;
+    }
+}
+
+TEST(HugeFiniteVertex, TheSplineTakesEveryCoordinateUpToItsLimit)
+{
+    // Neighbours at the limit with alternating signs and uneven steps: the
+    // largest differences the solve can meet. Nothing is cut, and every
+    // point of the curve is finite.
+    const double limit                = vcgen_bspline::coordinate_limit;
+    const std::vector<xy> zigzag      = {{0, limit},       {limit, -limit}, {-limit, limit}, {limit, 0},
+                                         {-limit, -limit}, {3, limit},      {-limit, 1}};
+    path_storage ps                   = make_path(zigzag, false);
+    const std::vector<out_vertex> out = splined(ps);
+    EXPECT_TRUE(all_finite(out));
+    unsigned moves = 0;
+    for(const out_vertex& v : out) moves += is_move_to_cmd(v.cmd) ? 1u : 0u;
+    EXPECT_EQ(moves, 1u);
+    EXPECT_EQ(out.front().x, 0.0);
+    EXPECT_EQ(out.front().y, limit);
+}
+
+TEST(HugeFiniteVertex, AStrokeToAFarPointKeepsItsWidth)
+{
+    // (20, 100) - (100, 100) - (far, 100), width 10, in a 200 x 200 window:
+    // the rectangle from x = 20 to the window's edge between y = 95 and 105,
+    // 1,800 pixels, whether the far point is at 1e150 or beyond the 1e154
+    // where the segment's squared length overflows. (Beyond about 7e305
+    // the rasterizer's conversion to subpixels overflows instead.)
+    for(double far : {1e150, 1e155, 1e300})
+    {
+        path_storage ps;
+        ps.move_to(20, 100);
+        ps.line_to(100, 100);
+        ps.line_to(far, 100);
+        conv_stroke stroke(ps);
+        stroke.vertex_generator().width(10.0);
+        rasterizer_scanline_aa<1, 8> ras;
+        ras.clip_box(0, 0, 200, 200);
+        ras.add_path(stroke);
+        const tuk_test::coverage_map map = tuk_test::sweep_to_map(ras);
+        ASSERT_TRUE(map.problem.empty()) << map.problem;
+        unsigned inked = 0;
+        for(const auto& cell : map.alpha)
+        {
+            const int x = cell.first.first, y = cell.first.second;
+            if(x < 0 || x >= 200 || y < 0 || y >= 200 || cell.second == 0) continue;
+            ++inked;
+            EXPECT_TRUE(x >= 20 && y >= 95 && y < 105 && cell.second == 255)
+                << far << ": pixel " << x << ", " << y << " alpha " << cell.second;
+        }
+        EXPECT_EQ(inked, 1800u) << far;
+    }
+}
+
+TEST(HugeFiniteVertex, AStrokeOutlineReachesTheLargestDoubles)
+{
+    // Up to the stroker's limit the far segment keeps both its sides, 5
+    // away from its centre line.
+    for(double far : {1e155, 1e300, vcgen_stroke::coordinate_limit})
+    {
+        path_storage ps;
+        ps.move_to(20, 100);
+        ps.line_to(100, 100);
+        ps.line_to(far, 100);
+        conv_stroke stroke(ps);
+        stroke.vertex_generator().width(10.0);
+        const std::vector<out_vertex> outline = drain(stroke);
+        ASSERT_TRUE(all_finite(outline)) << far;
+        unsigned at_far_end = 0;
+        for(const out_vertex& v : outline)
+        {
+            if(!is_vertex_cmd(v.cmd)) continue;
+            EXPECT_TRUE(v.y == 95.0 || v.y == 105.0) << far << ": " << v.x << ", " << v.y;
+            if(v.x == far) ++at_far_end;
+        }
+        EXPECT_EQ(at_far_end, 2u) << far;
+    }
+}
+
+TEST(HugeFiniteVertex, BeyondItsLimitAStrokeIsCutAsAtANonFiniteVertex)
+{
+    // 1.7e308 times the width overflows: the vertex is cut, and only the
+    // segments that touch it are lost.
+    const double big       = 1.7e308;
+    const cut_case cases[] = {
+        {"1.7e308 at the end", {{20, 100}, {100, 100}, {big, 100}}, false, {{{20, 100}, {100, 100}}}},
+        {"-1.7e308 y in the middle", {a, b, c, {10, -big}, d, e, f}, false, {{a, b, c}, {d, e, f}}},
+        {"just beyond the limit",
+         {a, b, c, {std::nextafter(vcgen_stroke::coordinate_limit, INFINITY), 0}, d},
+         false,
+         {{a, b, c}}},
+    };
+    for(const cut_case& k : cases)
+    {
+        path_storage bad                      = make_path(k.input, k.closed);
+        path_storage pieces                   = make_pieces(k.pieces);
+        const std::vector<out_vertex> outline = stroked(bad);
+        expect_same(outline, stroked(pieces), k.name);
+        EXPECT_TRUE(all_finite(outline)) << k.name;
+    }
+}

@@ -4,6 +4,7 @@
 #include "platform_test_support.h"
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <unistd.h>
 
@@ -116,6 +117,124 @@ namespace
         return b;
     }
 
+    // A little-endian TIFF of one directory holding the given entries
+    // (tag, type, count, value), then data_bytes bytes of pixel data.
+    struct tiff_entry
+    {
+        uint32_t tag, type, count, value;
+    };
+    bytes tiff_with(const std::vector<tiff_entry>& entries, size_t data_bytes)
+    {
+        bytes b = {'I', 'I', 42, 0};
+        put_le32(b, 8);
+        put_le16(b, uint32_t(entries.size()));
+        for(const tiff_entry& e : entries)
+        {
+            put_le16(b, e.tag);
+            put_le16(b, e.type);
+            put_le32(b, e.count);
+            put_le32(b, e.value);
+        }
+        put_le32(b, 0);
+        b.resize(b.size() + data_bytes, 0x40);
+        return b;
+    }
+    // An uncompressed 8-bit grey TIFF: the sides as given (entries of
+    // tags 256 and 257), the strip right after the directory.
+    bytes grey_tiff(const std::vector<tiff_entry>& sides, uint32_t strip_bytes, size_t data_bytes)
+    {
+        std::vector<tiff_entry> entries = sides;
+        uint32_t strip_offset           = uint32_t(8 + 2 + 12 * (sides.size() + 6) + 4);
+        entries.insert(entries.end(), {{258, 3, 1, 8},
+                                       {259, 3, 1, 1},
+                                       {262, 3, 1, 1},
+                                       {273, 4, 1, strip_offset},
+                                       {278, 4, 1, 0xFFFFFFFFu},
+                                       {279, 4, 1, strip_bytes}});
+        return tiff_with(entries, data_bytes);
+    }
+
+    // A JPEG of one 8-bit grey component, coded with one-symbol Huffman
+    // tables whose symbol has the code 0: a DC difference of 0 and an end of
+    // band. Baseline: one scan, data_bytes bytes of zeros (no data at all is
+    // read as zeros too). Progressive: the DC scan, then ac_scans scans of
+    // the whole AC band, each an end-of-band run over 64 blocks.
+    bytes grey_jpeg(uint32_t width, uint32_t height, bool progressive, int ac_scans, size_t data_bytes)
+    {
+        bytes b = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+        b.resize(b.size() + 64, 1); // quantisation table of ones
+        b.insert(b.end(),
+                 {0xFF, static_cast<unsigned char>(progressive ? 0xC2 : 0xC0), 0x00, 0x0B, 0x08,
+                  static_cast<unsigned char>(height >> 8), static_cast<unsigned char>(height),
+                  static_cast<unsigned char>(width >> 8), static_cast<unsigned char>(width), 1, 1, 0x11, 0});
+        for(unsigned char table : {0x00, 0x10})
+        {
+            b.insert(b.end(), {0xFF, 0xC4, 0x00, 0x14, table, 1});
+            b.resize(b.size() + 15, 0);                                    // one code of length 1
+            b.push_back(table == 0x00 ? 0x00 : progressive ? 0x60 : 0x00); // DC 0; EOB run of 64 or EOB
+        }
+        auto scan = [&](unsigned char start, unsigned char end) {
+            b.insert(b.end(), {0xFF, 0xDA, 0x00, 0x08, 1, 1, 0x00, start, end, 0x00});
+        };
+        scan(0, progressive ? 0 : 63);
+        b.resize(b.size() + data_bytes, 0);
+        for(int i = 0; i < ac_scans; ++i) scan(1, 63);
+        b.insert(b.end(), {0xFF, 0xD9});
+        return b;
+    }
+
+    // A QOI header of width x height and the end marker, nothing between: 22 bytes.
+    bytes qoi_declaring(uint32_t width, uint32_t height)
+    {
+        bytes b = {'q', 'o', 'i', 'f'};
+        put_be32(b, width);
+        put_be32(b, height);
+        b.insert(b.end(), {4, 0, 0, 0, 0, 0, 0, 0, 0, 1});
+        return b;
+    }
+
+    // An 8-bit run-length BMP of width x height with a 256-colour palette
+    // whose pixel data is the end-of-bitmap escape alone: 1080 bytes.
+    bytes rle8_bmp_declaring(int32_t width, int32_t height)
+    {
+        bytes b = {'B', 'M'};
+        put_le32(b, 1080);
+        put_le32(b, 0);
+        put_le32(b, 54 + 1024);
+        put_le32(b, 40);
+        put_le32(b, uint32_t(width));
+        put_le32(b, uint32_t(height));
+        put_le16(b, 1);
+        put_le16(b, 8);
+        put_le32(b, 1); // RLE8
+        put_le32(b, 2);
+        put_le32(b, 2835);
+        put_le32(b, 2835);
+        put_le32(b, 256);
+        put_le32(b, 0);
+        for(uint32_t i = 0; i < 256; ++i) put_le32(b, i * 0x010101u);
+        b.insert(b.end(), {0, 1});
+        return b;
+    }
+
+    // An extended WebP header of a width x height canvas and no bitstream: 30 bytes.
+    bytes webp_canvas_only(uint32_t width, uint32_t height)
+    {
+        bytes b = {'R', 'I', 'F', 'F'};
+        put_le32(b, 22);
+        b.insert(b.end(), {'W', 'E', 'B', 'P', 'V', 'P', '8', 'X'});
+        put_le32(b, 10);
+        put_le32(b, 0);
+        for(uint32_t side : {width - 1, height - 1})
+        {
+            put_le16(b, side & 0xFFFF);
+            b.push_back(static_cast<unsigned char>(side >> 16));
+        }
+        return b;
+    }
+
+    bytes text(const char* s) { return bytes(s, s + std::strlen(s)); }
+
     // A JPEG's first bytes, sized as a JPEG of 257 x 257, followed by an SVG
     // of 30000 x 30000 pixels. Found by the image-slot fuzz target: loading
     // by type let the SVG decoder take the file (it recognises "<svg"
@@ -187,7 +306,8 @@ namespace
     {
         const char* what;
         bytes file;
-        const char* refusal; // the size named on the standard error stream, or null
+        const char* refusal;        // the size named on the standard error stream, or null
+        const char* says = nullptr; // another reason given there, or null
     };
 }
 
@@ -212,6 +332,36 @@ TEST(ImageBombs, RefusedFromTheHeaderQuicklyAndWithinMemory)
         // Within the budget, but the file cannot hold what it declares.
         {"66-byte BMP of 4096 x 4096", bmp_declaring(4096, 4096), nullptr},
         {"69-byte PNG of 5000 x 5000", png_declaring(5000, 5000), nullptr},
+        // Sizes the decoder reads otherwise than a quick look would.
+        {"TIFF naming its sides twice, 20000 first, then 16",
+         grey_tiff({{256, 4, 1, 20000}, {256, 3, 1, 16}, {257, 4, 1, 20000}, {257, 3, 1, 16}}, 256, 256),
+         nullptr, "names its picture's width or height twice"},
+        {"TIFF naming its sides twice, 20000 as signed longs, then 16",
+         grey_tiff({{256, 9, 1, 20000}, {256, 3, 1, 16}, {257, 9, 1, 20000}, {257, 3, 1, 16}}, 256, 256),
+         nullptr, "names its picture's width or height twice"},
+        {"TIFF of 20000 x 20000 in signed longs",
+         grey_tiff({{256, 9, 1, 20000}, {257, 9, 1, 20000}}, 256, 256), "20000 x 20000"},
+        {"TIFF of 30000 x 20000 in signed shorts",
+         grey_tiff({{256, 8, 1, 30000}, {257, 8, 1, 20000}}, 256, 256), "30000 x 20000"},
+        {"TIFF of 70000 x 16 in bytes and longs", grey_tiff({{256, 4, 1, 70000}, {257, 1, 1, 16}}, 256, 256),
+         "70000 x 16"},
+        // Decoding work: every scan is a pass over the picture.
+        {"JPEG of 1000 empty scans", grey_jpeg(64, 64, true, 999, 0), nullptr, "has more than 100 scans"},
+        {"JPEG of 101 empty scans", grey_jpeg(64, 64, true, 100, 0), nullptr, "has more than 100 scans"},
+        // Files far too short for their size in each format's densest coding.
+        {"22-byte QOI of 8192 x 4096", qoi_declaring(8192, 4096), nullptr, "is cut short"},
+        {"42-byte GIF of 8192 x 4096", gif_declaring(8192, 4096, 8192, 4096), nullptr, "is cut short"},
+        {"JPEG of 8192 x 4096 with 2 bytes of data", grey_jpeg(8192, 4096, false, 0, 2), nullptr,
+         "is cut short"},
+        {"progressive JPEG of 8192 x 4096 without data", grey_jpeg(8192, 4096, true, 9, 0), nullptr,
+         "is cut short"},
+        {"1 KB RLE8 BMP of 8192 x 4096", rle8_bmp_declaring(8192, 4096), nullptr, "is cut short"},
+        {"TIFF of 8192 x 4096 with 16 bytes of pixels",
+         grey_tiff({{256, 3, 1, 8192}, {257, 3, 1, 4096}}, 8192 * 4096, 16), nullptr, "is cut short"},
+        {"30-byte WebP canvas of 8192 x 4096 without a bitstream", webp_canvas_only(8192, 4096), nullptr},
+        {"17-byte P3 of 8192 x 4096", text("P3\n8192 4096\n255\n"), nullptr, "is cut short"},
+        {"P2 of 8192 x 4096 with one sample", text("P2 8192 4096 255 7"), nullptr, "is cut short"},
+        {"P1 of 8192 x 4096 with one pixel", text("P1 8192 4096 1"), nullptr, "is cut short"},
     };
     std::string name = std::to_string(getpid()) + "_tuk_bomb";
     std::string path = app.full_file_name(name.c_str());
@@ -241,6 +391,7 @@ TEST(ImageBombs, RefusedFromTheHeaderQuicklyAndWithinMemory)
             EXPECT_NE(errors.find("33554432 pixels"), std::string::npos) << c.what << ": " << errors;
         }
         else { EXPECT_EQ(errors.find("declares"), std::string::npos) << c.what << ": " << errors; }
+        if(c.says) { EXPECT_NE(errors.find(c.says), std::string::npos) << c.what << ": " << errors; }
         EXPECT_EQ(app.rbuf_img(0).buffer(), nullptr) << c.what;
     }
     std::remove(path.c_str());
@@ -304,5 +455,84 @@ TEST(ImageBombs, APngEndingBeforeItsImageDataFailsInsteadOfReadingForever)
     EXPECT_LT(seconds, 1.0);
     EXPECT_NE(errors.find("failed to load bitmap: '" + path + "'\n"), std::string::npos)
         << errors.substr(0, 400);
+    std::remove(path.c_str());
+}
+
+TEST(ImageBombs, AJpegOfAsManyScansAsAllowedLoads)
+{
+    // 100 scans (the DC scan and 99 of the AC band): at the limit, decoded.
+    // Every coefficient is 0, so every pixel is the middle grey.
+    use_offscreen_driver();
+    recording_app app(tuk::pf_bgr24, false);
+    ASSERT_TRUE(app.init(8, 6, 0));
+    bytes file       = grey_jpeg(24, 40, true, 99, 0);
+    std::string name = std::to_string(getpid()) + "_tuk_scans.jpg";
+    std::string path = app.full_file_name(name.c_str());
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    }
+    testing::internal::CaptureStderr();
+    bool loaded        = app.load_img(0, name.c_str());
+    std::string errors = testing::internal::GetCapturedStderr();
+    std::remove(path.c_str());
+    ASSERT_TRUE(loaded) << errors;
+    ASSERT_EQ(app.rbuf_img(0).width(), 24u);
+    ASSERT_EQ(app.rbuf_img(0).height(), 40u);
+    const unsigned char* corner = app.rbuf_img(0).row(39) + 3 * 23;
+    for(int channel = 0; channel < 3; ++channel) EXPECT_EQ(corner[channel], 128) << channel;
+}
+
+TEST(ImageBombs, FilesOfOtherFormatsAreNamedAsNotSupported)
+{
+    use_offscreen_driver();
+    recording_app app(tuk::pf_bgr24, true);
+    ASSERT_TRUE(app.init(8, 6, 0));
+    struct format_case
+    {
+        const char* what;
+        bytes file;
+        const char* says;
+    };
+    const format_case cases[] = {
+        // An uncompressed true-colour TGA of 2 x 1.
+        {"TGA",
+         {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 24, 0, 1, 2, 3, 4, 5, 6},
+         "is not in a supported format"},
+        // An icon directory of one 1 x 1 entry.
+        {"ICO",
+         {0, 0, 1, 0, 1, 0, 1, 1, 0, 0, 1, 0, 32, 0, 48, 0, 0, 0, 22, 0, 0, 0},
+         "is not in a supported format"},
+        {"SVG", text("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"3\"/>"),
+         "is not in a supported format"},
+        {"empty file", {}, "is empty"},
+    };
+    std::string name = std::to_string(getpid()) + "_tuk_format";
+    std::string path = app.full_file_name(name.c_str());
+    for(const format_case& c : cases)
+    {
+        {
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(c.file.data()), std::streamsize(c.file.size()));
+        }
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(app.load_img(0, name.c_str())) << c.what;
+        std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_NE(errors.find("tuk: '" + path + "' " + c.says), std::string::npos)
+            << c.what << ": " << errors;
+        EXPECT_NE(errors.find("failed to load bitmap: '" + path + "'\n"), std::string::npos) << errors;
+    }
+    // A file of a supported format that is broken is not called unsupported.
+    bytes broken = png_declaring(4, 3);
+    broken[30] ^= 0x55; // inside the header chunk: its checksum fails
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(broken.data()), std::streamsize(broken.size()));
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(app.load_img(0, name.c_str()));
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors.find("supported"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("failed to load bitmap: '" + path + "'\n"), std::string::npos) << errors;
     std::remove(path.c_str());
 }

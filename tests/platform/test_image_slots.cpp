@@ -358,7 +358,11 @@ TEST_F(ImageSlots, FailedLoadsReportAndLeaveTheSlotAlone)
     const failure_case cases[] = {
         {"missing file", own("tuk_slot_missing.png"), 0, 0,
          "failed to load bitmap: '" + missing_path + "'\n"},
-        {"not an image", own("tuk_slot_test.txt"), 0, 0, "failed to load bitmap: '" + text_path + "'\n"},
+        {"not an image", own("tuk_slot_test.txt"), 0, 0,
+         "tuk: '" + text_path +
+             "' is not in a supported format (PNG, JPEG, BMP, GIF, TIFF, WebP, QOI and PNM are read)\n"
+             "failed to load bitmap: '" +
+             text_path + "'\n"},
         // The decoded picture is made, the slot's bitmap is not.
         {"slot bitmap fails", own("tuk_slot_good.png"), 1, 1, "failed to allocate temporary bitmap!\n"},
         {"decoded bitmap fails", own("tuk_slot_good.png"), 0, 1,
