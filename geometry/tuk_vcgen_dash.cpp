@@ -196,7 +196,11 @@ namespace tuk
                 case dash_run:
                 {
                     const double rest = vertices[segment % vertices.size()].dist - position;
-                    if(entry_left > rest && segment + 1 < segment_count)
+                    // Written so that a NaN rest (a segment too long to
+                    // measure, infinite) moves on to the next segment: every
+                    // pass either ends an entry or leaves a segment.
+                    const bool passes = !(entry_left <= rest);
+                    if(passes && segment + 1 < segment_count)
                     {
                         // The dash passes the segment's end vertex.
                         entry_left -= rest;
@@ -205,7 +209,7 @@ namespace tuk
                         position = 0.0;
                         return cmd_line_to;
                     }
-                    if(entry_left > rest)
+                    if(passes)
                     {
                         // The path ends inside the dash.
                         point_at(segment, rest + position, x, y);
@@ -222,7 +226,7 @@ namespace tuk
                 case gap_walk:
                 {
                     const double rest = vertices[segment % vertices.size()].dist - position;
-                    if(entry_left > rest)
+                    if(!(entry_left <= rest))
                     {
                         if(segment + 1 >= segment_count)
                         {

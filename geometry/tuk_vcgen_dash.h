@@ -33,7 +33,7 @@ namespace tuk
         enum limits_e : unsigned
         {
             max_dashes       = 32,      // lengths in a pattern (16 dash-gap pairs)
-            max_dash_entries = 1u << 20 // pattern entries walked per sub-path at most
+            max_dash_entries = 1u << 16 // pattern entries walked per sub-path at most
         };
         /// The input vertices with their segment lengths.
         typedef vertex_sequence<vertex_dist, 6> vertex_storage;

@@ -280,6 +280,12 @@ TEST(ConvDash, FinePatternsAreBounded)
     EXPECT_LE(v.size(), size_t(vcgen_dash::max_dash_entries) + 4);
     // The rest beyond the bound is one dash to the end.
     EXPECT_EQ(v.back().x, 100);
+    // Segments too long to measure (their length overflows to infinity)
+    // still end the walk: it moves on a segment or an entry every step.
+    path_storage far = make_path({{-1e300, -1e300}, {1e300, 1e300}, {-1e300, 1e300}, {5, 5}}, true);
+    conv_dash<path_storage> far_dash(far);
+    far_dash.add_dash(3, 1.5);
+    EXPECT_LT(tuk_test::drain(far_dash, 0, 10000000).size(), size_t(vcgen_dash::max_dash_entries) * 2 + 20);
     conv_dash<path_storage> huge(ps);
     huge.add_dash(std::numeric_limits<double>::infinity(), 1);
     const std::vector<dash_type> d = dashes_of(tuk_test::drain(huge));
