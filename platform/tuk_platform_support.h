@@ -145,12 +145,16 @@ namespace tuk
         /// load_img reads the size a file declares before decoding it and
         /// refuses pictures of more than 2^25 pixels (8192 x 4096, say) or
         /// 65536 pixels a side, with a line on the standard error stream.
-        const char* img_ext() const { return ""; }
+        /// The extension save_img's files carry: ".png" when the shell was built
+        /// with the PNG component, "" (no image files written) otherwise.
+        const char* img_ext() const;
         /// file_name resolved against the program's folder (valid until the next call).
         const char* full_file_name(const char* file_name);
         /// Reads an image file into slot idx, converted to the frame buffer's format; false on failure.
         bool load_img(unsigned idx, const char* file);
-        /// Writes slot idx to an image file; false on failure.
+        /// Writes slot idx to a PNG file (resolved against the program's folder) in
+        /// memory order, as the slot is seen; false, with a line on the standard
+        /// error stream, on failure, and always false without the PNG component.
         bool save_img(unsigned idx, const char* file);
         /// Makes slot idx a blank image of width x height pixels (0: the window's size).
         bool create_img(unsigned idx, unsigned width = 0, unsigned height = 0);

@@ -26,15 +26,23 @@ namespace tuk
         struct error_state
         {
             char message[256];
+            char warning[128]; // libpng's last warning, often the detail of the error after it
         };
 
         void on_error(png_structp png, png_const_charp message)
         {
             auto* state = static_cast<error_state*>(png_get_error_ptr(png));
-            std::snprintf(state->message, sizeof state->message, "%s", message);
+            if(state->warning[0])
+                std::snprintf(state->message, sizeof state->message, "%s (%s)", message, state->warning);
+            else
+                std::snprintf(state->message, sizeof state->message, "%s", message);
             png_longjmp(png, 1);
         }
-        void on_warning(png_structp, png_const_charp) {}
+        void on_warning(png_structp png, png_const_charp message)
+        {
+            auto* state = static_cast<error_state*>(png_get_error_ptr(png));
+            std::snprintf(state->warning, sizeof state->warning, "%s", message);
+        }
 
         // Where a read takes its bytes from: a file or a block of memory.
         struct source
@@ -258,12 +266,22 @@ namespace tuk
             }
             png_set_read_fn(png, src, read_bytes);
             png_set_sig_bytes(png, 8);
-            png_set_user_limits(png, png_side_limit, png_side_limit);
+            // The sides are checked below, with a message naming the limit;
+            // libpng's own check stays at the format's largest size.
+            png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
             png_set_chunk_cache_max(png, ancillary_chunk_limit);
             png_set_chunk_malloc_max(png, chunk_size_limit);
             png_read_info(png, info);
             const png_uint_32 width  = png_get_image_width(png, info),
                               height = png_get_image_height(png, info);
+            if(width > png_side_limit || height > png_side_limit)
+            {
+                std::snprintf(state->message, sizeof state->message,
+                              "the picture of %u x %u pixels is larger than the limit of 65536 pixels a side",
+                              unsigned(width), unsigned(height));
+                png_destroy_read_struct(&png, &info, nullptr);
+                return false;
+            }
             if(static_cast<unsigned long long>(width) * height > png_pixel_limit)
             {
                 std::snprintf(state->message, sizeof state->message,

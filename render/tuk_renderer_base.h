@@ -221,18 +221,18 @@ namespace tuk
                 x = m_clip_x1;
             }
             if(x > m_clip_x2) return -1;
-            int room = m_clip_x2 - x + 1;
-            if(len > room) len = room;
+            const int space = m_clip_x2 - x + 1;
+            if(len > space) len = space;
             return skip;
         }
 
         // Narrows x1..x2, y1..y2 to the clip box; false when nothing is left.
         bool clip_rect(int& x1, int& y1, int& x2, int& y2) const
         {
-            if(x1 < m_clip_x1) x1 = m_clip_x1;
-            if(y1 < m_clip_y1) y1 = m_clip_y1;
-            if(x2 > m_clip_x2) x2 = m_clip_x2;
-            if(y2 > m_clip_y2) y2 = m_clip_y2;
+            x1 = x1 > m_clip_x1 ? x1 : m_clip_x1;
+            y1 = y1 > m_clip_y1 ? y1 : m_clip_y1;
+            x2 = x2 < m_clip_x2 ? x2 : m_clip_x2;
+            y2 = y2 < m_clip_y2 ? y2 : m_clip_y2;
             return x1 <= x2 && y1 <= y2;
         }
 

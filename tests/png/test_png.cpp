@@ -299,8 +299,8 @@ namespace
                                std::size_t(33), std::size_t(45), valid.size() - 13, valid.size() - 1})
             expect_refused(std::vector<unsigned char>(valid.begin(), valid.begin() + std::ptrdiff_t(cut)),
                            "truncated");
-        expect_refused(with_size(valid, 65537, 1), "wider than the side limit");
-        expect_refused(with_size(valid, 1, 70000), "taller than the side limit");
+        expect_refused(with_size(valid, 65537, 1), "wider than the side limit", "limit");
+        expect_refused(with_size(valid, 1, 70000), "taller than the side limit", "limit");
         expect_refused(with_size(valid, 8192, 4097), "more pixels than the limit", "2^25");
         expect_refused(with_size(valid, 0x7FFFFFFF, 0x7FFFFFFF), "largest declared size");
         // A picture within the limits whose data end early: refused after a

@@ -162,6 +162,11 @@ namespace
                 ASSERT_EQ(q.b, p.b);
                 ASSERT_EQ(q.a, p.a);
             }
+        // A channel above its opacity (not a valid premultiplied colour)
+        // saturates instead of wrapping around.
+        EXPECT_EQ(tuk::unpremultiply(tuk::rgba8(200, 0, 100, 100)).r, 255);
+        EXPECT_EQ(tuk::unpremultiply(tuk::rgba8(200, 0, 100, 100)).b, 255);
+        EXPECT_EQ(tuk::unpremultiply(tuk::rgba8(7, 7, 7, 0)).r, 0);
         // Straight colours survive up to the precision a leaves them.
         for(unsigned a = 1; a < 256; ++a)
             for(unsigned c = 0; c < 256; ++c)
@@ -467,6 +472,8 @@ namespace
         EXPECT_EQ(pf_rgb.pixel(4, 2).b, 227); // half blue over 200
         EXPECT_EQ(pf_rgb.pixel(4, 2).r, 100); // 200 - 200 * 128 / 256
         EXPECT_EQ(pf_rgb.pixel(1, 1).r, 200);
+        EXPECT_EQ(pf_rgb.pixel(5, 1).r, 200); // right of the picture
+        EXPECT_EQ(pf_rgb.pixel(2, 3).r, 200); // below it
 
         picture pre(2, 2, 4, 0);
         tuk::pixfmt_bgra32_pre pf_pre(pre.rbuf);
