@@ -77,6 +77,7 @@ namespace tuk
         m_stop_count_built = n;
         if(n == 0) return;
         m_table.allocate(size, 0);
+        m_colors.allocate(size, 0);
         const bool linear = m_linear_light;
         m_first           = unpremultiply(premultiply(m_stops[0].color, linear), linear);
         m_last            = unpremultiply(premultiply(m_stops[n - 1].color, linear), linear);
@@ -104,7 +105,10 @@ namespace tuk
                 p                     = {a.r + (b.r - a.r) * w, a.g + (b.g - a.g) * w, a.b + (b.b - a.b) * w,
                                          a.a + (b.a - a.a) * w};
             }
-            m_table[i] = unpremultiply(p, linear);
+            m_table[i]     = unpremultiply(p, linear);
+            const entry& e = m_table[i];
+            m_colors.data()[i] =
+                rgba8((e.r + 128u) >> 8, (e.g + 128u) >> 8, (e.b + 128u) >> 8, (e.a + 128u) >> 8);
         }
     }
 }

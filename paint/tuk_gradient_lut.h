@@ -54,6 +54,8 @@ namespace tuk
         unsigned stop_count() const { return m_stops.size(); }
         /// The table after build(): size entries, or nullptr when there is no stop.
         const entry* table() const { return m_stop_count_built ? m_table.data() : nullptr; }
+        /// The same table rounded to 8-bit straight colours (the colours drawn without dither).
+        const rgba8* colors() const { return m_stop_count_built ? m_colors.data() : nullptr; }
         /// The colour of the last stop, as the table stores it (for degenerate gradients).
         const entry& last() const { return m_last; }
         /// The colour of the first stop, as the table stores it.
@@ -68,6 +70,7 @@ namespace tuk
 
         pod_vector<stop> m_stops;
         pod_array<entry> m_table;        // size entries once built
+        pod_array<rgba8> m_colors;       // m_table rounded, size entries
         entry m_first{0, 0, 0, 0};       // first stop as stored
         entry m_last{0, 0, 0, 0};        // last stop as stored
         unsigned m_stop_count_built = 0; // stops the table was built from

@@ -14,8 +14,33 @@
 #include "tuk_color_rgba.h"
 #include "tuk_rendering_buffer.h"
 
+#include <cstdint>
+
 namespace tuk
 {
+    namespace detail
+    {
+        // round(v * 255 / a) for v, a <= 255 without a division:
+        // ((510 v + a) * factor[a]) >> 26 with factor[a] = ceil(2^26 / (2 a)),
+        // exact for every v and a (the numerator stays below 2^17).
+        struct unpremultiply_factors
+        {
+            std::uint32_t factor[256];
+            constexpr unpremultiply_factors() : factor()
+            {
+                for(unsigned a = 1; a < 256; ++a) factor[a] = ((1u << 26) + 2 * a - 1) / (2 * a);
+            }
+        };
+        inline constexpr unpremultiply_factors unpremultiply_table{};
+
+        // A premultiplied channel v of opacity a > 0 made straight, saturated.
+        inline unsigned unpremultiply_channel(unsigned v, unsigned a)
+        {
+            const unsigned c = unsigned((std::uint64_t(510u * v + a) * unpremultiply_table.factor[a]) >> 26);
+            return c > 255u ? 255u : c;
+        }
+    }
+
     /// Premultiplied channels of one pixel on the scale 0..65025.
     struct premultiplied_pixel
     {
@@ -43,8 +68,10 @@ namespace tuk
             if(!Premultiplied) return rgba8(p[Order::R], p[Order::G], p[Order::B], p[Order::A]);
             const unsigned a = p[Order::A];
             if(a == 0) return rgba8(0, 0, 0, 0);
-            return rgba8(unpremultiply(p[Order::R], a), unpremultiply(p[Order::G], a),
-                         unpremultiply(p[Order::B], a), a);
+            if(a == 255) return rgba8(p[Order::R], p[Order::G], p[Order::B], 255);
+            return rgba8(detail::unpremultiply_channel(p[Order::R], a),
+                         detail::unpremultiply_channel(p[Order::G], a),
+                         detail::unpremultiply_channel(p[Order::B], a), a);
         }
 
         /// The premultiplied channels of pixel (x, y) on the scale 0..65025.
@@ -61,13 +88,6 @@ namespace tuk
 
     private:
         const unsigned char* at(int x, int y) const { return m_rbuf->row(unsigned(y)) + 4 * x; }
-        // A stored channel can exceed its opacity only in a malformed image: saturate.
-        static unsigned unpremultiply(unsigned v, unsigned a)
-        {
-            const unsigned c = (v * 255u + a / 2u) / a;
-            return c > 255u ? 255u : c;
-        }
-
         const row_ptr_cache<unsigned char>* m_rbuf; // not owned
     };
 

@@ -22,6 +22,7 @@
 #include "tuk_trans_affine.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace tuk
 {
@@ -80,6 +81,14 @@ namespace tuk
             const double py = (y - y1) * ky;
             *t              = px + py;
             return true;
+        }
+
+        /// How much t grows over the step (dx, dy) of gradient space (t is affine).
+        double step(double dx, double dy) const
+        {
+            const double px = dx * kx;
+            const double py = dy * ky;
+            return px + py;
         }
 
     private:
@@ -287,12 +296,10 @@ namespace tuk
                 for(unsigned i = 0; i < len; ++i, ++x) span[i] = output(e, x, y);
                 return;
             }
-            switch(m_extend)
-            {
-                case extend_mode::repeat: generate_as<extend_mode::repeat>(table, span, x, y, len); break;
-                case extend_mode::reflect: generate_as<extend_mode::reflect>(table, span, x, y, len); break;
-                default: generate_as<extend_mode::pad>(table, span, x, y, len); break;
-            }
+            if(m_dither)
+                generate_extended<true>(span, x, y, len);
+            else
+                generate_extended<false>(span, x, y, len);
         }
 
     private:
@@ -305,6 +312,23 @@ namespace tuk
                                                     56, 184, 24, 152, 248, 120, 216, 88};
             const unsigned d = m_dither ? bayer[((unsigned(y) & 3u) << 2) | (unsigned(x) & 3u)] : 128u;
             return color_type((e.r + d) >> 8, (e.g + d) >> 8, (e.b + d) >> 8, (e.a + d) >> 8);
+        }
+
+        template <bool Dither> void generate_extended(color_type* span, int x, int y, unsigned len)
+        {
+            switch(m_extend)
+            {
+                case extend_mode::repeat: generate_as<extend_mode::repeat, Dither>(span, x, y, len); break;
+                case extend_mode::reflect: generate_as<extend_mode::reflect, Dither>(span, x, y, len); break;
+                default: generate_as<extend_mode::pad, Dither>(span, x, y, len); break;
+            }
+        }
+
+        // The colour of table index i at pixel (x, y).
+        template <bool Dither> color_type colour_at(unsigned i, int x, int y) const
+        {
+            if(Dither) return output(m_lut->table()[i], x, y);
+            return m_lut->colors()[i];
         }
 
         // t brought into 0..1 by the extend mode, then the table's index.
@@ -329,8 +353,8 @@ namespace tuk
             return unsigned(t * double(gradient_lut::size - 1) + 0.5);
         }
 
-        template <extend_mode Extend>
-        void generate_as(const gradient_lut::entry* table, color_type* span, int x, int y, unsigned len)
+        template <extend_mode Extend, bool Dither>
+        void generate_as(color_type* span, int x, int y, unsigned len)
         {
             // The centre of the first pixel in gradient space, then one pixel
             // to the right is one step of the inverse's first column.
@@ -339,11 +363,44 @@ namespace tuk
             const double bx = m_inverse.b * px, dy = m_inverse.d * py;
             double gx = ax + cy + m_inverse.e;
             double gy = bx + dy + m_inverse.f;
+            if constexpr(std::is_same<Shape, gradient_linear>::value)
+            {
+                // t is affine along the row: one addition a pixel.
+                double t;
+                m_shape.parameter(gx, gy, &t);
+                const double dt = m_shape.step(m_inverse.a, m_inverse.b);
+                if(Extend == extend_mode::pad && !Dither)
+                {
+                    // The table index itself steps evenly.
+                    constexpr double last = double(gradient_lut::size - 1);
+                    const double step     = dt * last;
+                    double position       = t * last + 0.5;
+                    const rgba8* colors   = m_lut->colors();
+                    for(unsigned i = 0; i < len; ++i, position += step)
+                    {
+                        unsigned index = 0; // below the start, and NaN
+                        if(position >= last)
+                            index = gradient_lut::size - 1;
+                        else if(position > 0.0)
+                            index = unsigned(position);
+                        span[i] = colors[index];
+                    }
+                    return;
+                }
+                for(unsigned i = 0; i < len; ++i, ++x, t += dt)
+                {
+                    if(std::isnan(t))
+                        span[i] = color_type(0, 0, 0, 0);
+                    else
+                        span[i] = colour_at<Dither>(index_of<Extend>(t), x, y);
+                }
+                return;
+            }
             for(unsigned i = 0; i < len; ++i, ++x)
             {
                 double t;
                 if(m_shape.parameter(gx, gy, &t) && !std::isnan(t))
-                    span[i] = output(table[index_of<Extend>(t)], x, y);
+                    span[i] = colour_at<Dither>(index_of<Extend>(t), x, y);
                 else
                     span[i] = color_type(0, 0, 0, 0);
                 gx += m_inverse.a;

@@ -61,6 +61,9 @@ namespace tuk
                 case extend_mode::pad: return i < 0 ? 0 : size - 1;
                 case extend_mode::repeat:
                 {
+                    // A neighbouring period is one step away: no division.
+                    if(i >= size && i < 2 * size) return i - size;
+                    if(i < 0 && i >= -size) return i + size;
                     const long long m = i % size;
                     return m < 0 ? m + size : m;
                 }
@@ -81,17 +84,30 @@ namespace tuk
         template <extend_mode Extend> inline bool floor_index(double v, long long* i)
         {
             if(std::isnan(v)) return false;
-            const double f = std::floor(v);
-            if(f > -index_limit && f < index_limit)
+            if(v > -index_limit && v < index_limit)
             {
-                *i = static_cast<long long>(f);
+                // floor without the library call: truncate, then step down
+                // below zero when there was a fraction.
+                long long t = static_cast<long long>(v);
+                if(v < static_cast<double>(t)) --t;
+                *i = t;
                 return true;
             }
+            const double f = v;
             if(Extend == extend_mode::repeat || Extend == extend_mode::reflect)
                 *i = 0;
             else
                 *i = f < 0.0 ? -static_cast<long long>(index_limit) : static_cast<long long>(index_limit);
             return true;
+        }
+
+        // v rounded to the nearest integer, halves up, for |v| < 2^31.
+        inline int round_weight(double v)
+        {
+            const double h = v + 0.5;
+            int r          = static_cast<int>(h);
+            if(h < static_cast<double>(r)) --r;
+            return r;
         }
 
         // Cubic convolution weights (a = -0.5) of the four taps at distances
@@ -103,9 +119,9 @@ namespace tuk
             const double k0 = ((a * d0 - 5.0 * a) * d0 + 8.0 * a) * d0 - 4.0 * a;
             const double k1 = ((a + 2.0) * d1 - (a + 3.0)) * d1 * d1 + 1.0;
             const double k3 = ((a * d3 - 5.0 * a) * d3 + 8.0 * a) * d3 - 4.0 * a;
-            w[0]            = static_cast<int>(std::floor(k0 * weight_one + 0.5));
-            w[1]            = static_cast<int>(std::floor(k1 * weight_one + 0.5));
-            w[3]            = static_cast<int>(std::floor(k3 * weight_one + 0.5));
+            w[0]            = round_weight(k0 * weight_one);
+            w[1]            = round_weight(k1 * weight_one);
+            w[3]            = round_weight(k3 * weight_one);
             w[2]            = weight_one - w[0] - w[1] - w[3];
         }
     }
@@ -184,140 +200,202 @@ namespace tuk
             *v = bx + dy + m_inverse.f;
         }
 
-        template <extend_mode Extend> void generate_nearest(color_type* span, int x, int y, unsigned len)
+        // Walks the sample points of a span: for pixel i, the floor (ix, iy)
+        // of its image point less offset and, for filters, the fractions as
+        // weights (fx, fy) in 0..weight_one, rounded to nearest (a fraction
+        // that rounds up to one moves to the next index with weight 0).
+        // Pixels whose point is not a number are skipped (left transparent).
+        // Where the whole span lies within 2^30 of the origin the points step
+        // in 32.32 fixed point, otherwise in doubles.
+        template <extend_mode Extend, bool Weighted, class Visit>
+        void walk(int x, int y, unsigned len, double offset, Visit visit) const
         {
-            const long long w = m_source->width(), h = m_source->height();
             double u, v;
             start(x, y, &u, &v);
-            for(unsigned i = 0; i < len; ++i, u += m_inverse.a, v += m_inverse.b)
+            u -= offset;
+            v -= offset;
+            const double du = m_inverse.a, dv = m_inverse.b;
+            const double u_end = u + du * double(len), v_end = v + dv * double(len);
+            constexpr double fixed_limit = 1073741824.0; // 2^30
+            if(std::fabs(u) < fixed_limit && std::fabs(v) < fixed_limit && std::fabs(u_end) < fixed_limit &&
+               std::fabs(v_end) < fixed_limit)
+            {
+                constexpr double one = 4294967296.0; // 2^32
+                // Rounding the weights to nearest: half a weight step added.
+                constexpr long long bias        = Weighted ? (1ll << (31 - detail::weight_bits)) : 0;
+                long long fu                    = static_cast<long long>(std::floor(u * one)) + bias;
+                long long fv                    = static_cast<long long>(std::floor(v * one)) + bias;
+                const long long step_u          = static_cast<long long>(du * one),
+                                step_v          = static_cast<long long>(dv * one);
+                constexpr int weight_shift      = 32 - detail::weight_bits;
+                constexpr long long weight_mask = detail::weight_one - 1;
+                for(unsigned i = 0; i < len; ++i, fu += step_u, fv += step_v)
+                    visit(i, fu >> 32, fv >> 32, int((fu >> weight_shift) & weight_mask),
+                          int((fv >> weight_shift) & weight_mask));
+                return;
+            }
+            for(unsigned i = 0; i < len; ++i, u += du, v += dv)
             {
                 long long ix, iy;
-                span[i] = color_type(0, 0, 0, 0);
                 if(!detail::floor_index<Extend>(u, &ix) || !detail::floor_index<Extend>(v, &iy)) continue;
-                ix = detail::wrap_index<Extend>(ix, w);
-                iy = detail::wrap_index<Extend>(iy, h);
-                if(ix < 0 || iy < 0) continue;
-                span[i] = m_source->pixel(int(ix), int(iy));
+                if(!Weighted)
+                {
+                    visit(i, ix, iy, 0, 0);
+                    continue;
+                }
+                int fx = weight_of(u, ix), fy = weight_of(v, iy);
+                if(fx == detail::weight_one)
+                {
+                    fx = 0;
+                    ++ix;
+                }
+                if(fy == detail::weight_one)
+                {
+                    fy = 0;
+                    ++iy;
+                }
+                visit(i, ix, iy, fx, fy);
             }
         }
 
-        // The straight colour of premultiplied sums whose full opacity is
-        // 65025 * scale; colours are clamped to their opacity.
-        static color_type resolve(std::int64_t r, std::int64_t g, std::int64_t b, std::int64_t a,
-                                  std::int64_t scale)
+        template <extend_mode Extend> void generate_nearest(color_type* span, int x, int y, unsigned len)
         {
-            const std::int64_t full = 65025 * scale;
-            if(a <= 0) return color_type(0, 0, 0, 0);
-            if(a > full) a = full;
-            r                             = r < 0 ? 0 : (r > a ? a : r);
-            g                             = g < 0 ? 0 : (g > a ? a : g);
-            b                             = b < 0 ? 0 : (b > a ? a : b);
-            const std::int64_t alpha_unit = 255 * scale; // one level of opacity
-            const unsigned out_a          = unsigned((a + alpha_unit / 2) / alpha_unit);
+            const long long w = m_source->width(), h = m_source->height();
+            for(unsigned i = 0; i < len; ++i) span[i] = color_type(0, 0, 0, 0);
+            walk<Extend, false>(x, y, len, 0.0,
+                                [&](unsigned i, long long ix, long long iy, int, int)
+                                {
+                                    ix = detail::wrap_index<Extend>(ix, w);
+                                    iy = detail::wrap_index<Extend>(iy, h);
+                                    if(ix >= 0 && iy >= 0) span[i] = m_source->pixel(int(ix), int(iy));
+                                });
+        }
+
+        // Filtered sums are on the scale of full_sum: a channel on the scale
+        // 0..65025 times a weight of 12 bits.
+        static constexpr std::uint32_t full_sum   = 65025u << detail::weight_bits;
+        static constexpr std::uint32_t alpha_unit = 255u << detail::weight_bits; // one level of opacity
+
+        // The straight colour of premultiplied sums on the scale full_sum;
+        // colours are clamped to their opacity.
+        static color_type resolve(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a)
+        {
+            if(a > full_sum) a = full_sum;
+            if(r > a) r = a;
+            if(g > a) g = a;
+            if(b > a) b = a;
+            const unsigned out_a = (a + alpha_unit / 2) / alpha_unit;
             if(out_a == 0) return color_type(0, 0, 0, 0);
-            if(a == full)
-                return color_type(unsigned((r + alpha_unit / 2) / alpha_unit),
-                                  unsigned((g + alpha_unit / 2) / alpha_unit),
-                                  unsigned((b + alpha_unit / 2) / alpha_unit), 255);
-            // colour = 255 * channel / opacity, rounded
-            return color_type(unsigned((r * 255 + a / 2) / a), unsigned((g * 255 + a / 2) / a),
-                              unsigned((b * 255 + a / 2) / a), out_a);
+            if(a == full_sum)
+                return color_type((r + alpha_unit / 2) / alpha_unit, (g + alpha_unit / 2) / alpha_unit,
+                                  (b + alpha_unit / 2) / alpha_unit, 255);
+            // colour = round(255 * channel / opacity); six bits dropped keep
+            // 510 * channel in 32 bits and move the result by far less than a level.
+            const std::uint32_t a6 = a >> 6, twice = 2 * a6;
+            return color_type(((r >> 6) * 510u + a6) / twice, ((g >> 6) * 510u + a6) / twice,
+                              ((b >> 6) * 510u + a6) / twice, out_a);
+        }
+
+        // The premultiplied pixel at a wrapped position, transparent for -1.
+        template <extend_mode Extend> premultiplied_pixel sample(long long x, long long y) const
+        {
+            // Only none leaves a position outside.
+            if(Extend == extend_mode::none && (x < 0 || y < 0)) return {0, 0, 0, 0};
+            return m_source->premultiplied(int(x), int(y));
         }
 
         template <extend_mode Extend> void generate_bilinear(color_type* span, int x, int y, unsigned len)
         {
             using detail::weight_one;
             const long long w = m_source->width(), h = m_source->height();
-            double u, v;
-            start(x, y, &u, &v);
-            for(unsigned i = 0; i < len; ++i, u += m_inverse.a, v += m_inverse.b)
-            {
-                span[i] = color_type(0, 0, 0, 0);
-                // Pixel centres lie at half-integers: sample between the
-                // centres at floor(u - 0.5) and the next.
-                const double su = u - 0.5, sv = v - 0.5;
-                long long ix, iy;
-                if(!detail::floor_index<Extend>(su, &ix) || !detail::floor_index<Extend>(sv, &iy)) continue;
-                const int fx = weight_of(su), fy = weight_of(sv);
-                const long long xs[2]    = {detail::wrap_index<Extend>(ix, w),
-                                            detail::wrap_index<Extend>(ix + 1, w)};
-                const long long ys[2]    = {detail::wrap_index<Extend>(iy, h),
-                                            detail::wrap_index<Extend>(iy + 1, h)};
-                const std::int64_t wx[2] = {weight_one - fx, fx};
-                const std::int64_t wy[2] = {weight_one - fy, fy};
-                std::int64_t r = 0, g = 0, b = 0, a = 0;
-                for(int row = 0; row < 2; ++row)
+            for(unsigned i = 0; i < len; ++i) span[i] = color_type(0, 0, 0, 0);
+            // Pixel centres lie at half-integers: sample between the centres
+            // at floor(u - 0.5) and the next.
+            walk<Extend, true>(
+                x, y, len, 0.5,
+                [&](unsigned i, long long ix, long long iy, int wx, int wy)
                 {
-                    if(ys[row] < 0 || wy[row] == 0) continue;
-                    for(int col = 0; col < 2; ++col)
+                    const std::uint32_t fx = std::uint32_t(wx), fy = std::uint32_t(wy);
+                    const long long x0            = detail::wrap_index<Extend>(ix, w),
+                                    x1            = detail::wrap_index<Extend>(ix + 1, w);
+                    const long long y0            = detail::wrap_index<Extend>(iy, h),
+                                    y1            = detail::wrap_index<Extend>(iy + 1, h);
+                    const premultiplied_pixel p00 = sample<Extend>(x0, y0), p10 = sample<Extend>(x1, y0);
+                    const premultiplied_pixel p01 = sample<Extend>(x0, y1), p11 = sample<Extend>(x1, y1);
+                    // Along x in each row, rounded back to the channel scale, then
+                    // along y: every product stays below 2^28.
+                    const std::uint32_t gx = weight_one - fx, gy = weight_one - fy;
+                    auto lerp2 =
+                        [&](std::uint32_t c00, std::uint32_t c10, std::uint32_t c01, std::uint32_t c11)
                     {
-                        if(xs[col] < 0 || wx[col] == 0) continue;
-                        const premultiplied_pixel p = m_source->premultiplied(int(xs[col]), int(ys[row]));
-                        const std::int64_t k        = wx[col] * wy[row];
-                        r += k * p.r;
-                        g += k * p.g;
-                        b += k * p.b;
-                        a += k * p.a;
-                    }
-                }
-                span[i] = resolve(r, g, b, a, std::int64_t(weight_one) * weight_one);
-            }
+                        const std::uint32_t top =
+                            (c00 * gx + c10 * fx + weight_one / 2) >> detail::weight_bits;
+                        const std::uint32_t bottom =
+                            (c01 * gx + c11 * fx + weight_one / 2) >> detail::weight_bits;
+                        return top * gy + bottom * fy;
+                    };
+                    span[i] = resolve(lerp2(p00.r, p10.r, p01.r, p11.r), lerp2(p00.g, p10.g, p01.g, p11.g),
+                                      lerp2(p00.b, p10.b, p01.b, p11.b), lerp2(p00.a, p10.a, p01.a, p11.a));
+                });
         }
 
         template <extend_mode Extend> void generate_bicubic(color_type* span, int x, int y, unsigned len)
         {
             using detail::weight_one;
             const long long w = m_source->width(), h = m_source->height();
-            double u, v;
-            start(x, y, &u, &v);
-            for(unsigned i = 0; i < len; ++i, u += m_inverse.a, v += m_inverse.b)
-            {
-                span[i]         = color_type(0, 0, 0, 0);
-                const double su = u - 0.5, sv = v - 0.5;
-                long long ix, iy;
-                if(!detail::floor_index<Extend>(su, &ix) || !detail::floor_index<Extend>(sv, &iy)) continue;
-                int wx[4], wy[4];
-                detail::cubic_weights(fraction(su), wx);
-                detail::cubic_weights(fraction(sv), wy);
-                long long xs[4], ys[4];
-                for(int k = 0; k < 4; ++k)
+            for(unsigned i = 0; i < len; ++i) span[i] = color_type(0, 0, 0, 0);
+            walk<Extend, true>(
+                x, y, len, 0.5,
+                [&](unsigned i, long long ix, long long iy, int fx, int fy)
                 {
-                    xs[k] = detail::wrap_index<Extend>(ix - 1 + k, w);
-                    ys[k] = detail::wrap_index<Extend>(iy - 1 + k, h);
-                }
-                std::int64_t r = 0, g = 0, b = 0, a = 0;
-                for(int row = 0; row < 4; ++row)
-                {
-                    if(ys[row] < 0 || wy[row] == 0) continue;
-                    std::int64_t rr = 0, rg = 0, rb = 0, ra = 0; // one row, weighed along x
-                    for(int col = 0; col < 4; ++col)
+                    int wx[4], wy[4];
+                    detail::cubic_weights(double(fx) / weight_one, wx);
+                    detail::cubic_weights(double(fy) / weight_one, wy);
+                    long long xs[4], ys[4];
+                    for(int k = 0; k < 4; ++k)
                     {
-                        if(xs[col] < 0 || wx[col] == 0) continue;
-                        const premultiplied_pixel p = m_source->premultiplied(int(xs[col]), int(ys[row]));
-                        rr += std::int64_t(wx[col]) * p.r;
-                        rg += std::int64_t(wx[col]) * p.g;
-                        rb += std::int64_t(wx[col]) * p.b;
-                        ra += std::int64_t(wx[col]) * p.a;
+                        xs[k] = detail::wrap_index<Extend>(ix - 1 + k, w);
+                        ys[k] = detail::wrap_index<Extend>(iy - 1 + k, h);
                     }
-                    r += rr * wy[row];
-                    g += rg * wy[row];
-                    b += rb * wy[row];
-                    a += ra * wy[row];
-                }
-                span[i] = resolve(r, g, b, a, std::int64_t(weight_one) * weight_one);
-            }
+                    std::int64_t r = 0, g = 0, b = 0, a = 0;
+                    for(int row = 0; row < 4; ++row)
+                    {
+                        if(ys[row] < 0 || wy[row] == 0) continue;
+                        std::int64_t rr = 0, rg = 0, rb = 0, ra = 0; // one row, weighed along x
+                        for(int col = 0; col < 4; ++col)
+                        {
+                            if(xs[col] < 0 || wx[col] == 0) continue;
+                            const premultiplied_pixel p = m_source->premultiplied(int(xs[col]), int(ys[row]));
+                            rr += std::int64_t(wx[col]) * p.r;
+                            rg += std::int64_t(wx[col]) * p.g;
+                            rb += std::int64_t(wx[col]) * p.b;
+                            ra += std::int64_t(wx[col]) * p.a;
+                        }
+                        r += rr * wy[row];
+                        g += rg * wy[row];
+                        b += rb * wy[row];
+                        a += ra * wy[row];
+                    }
+                    // From the scale of two weights to that of one, negative
+                    // overshoot clamped to zero.
+                    auto scale = [](std::int64_t c)
+                    { return c <= 0 ? 0u : std::uint32_t((c + weight_one / 2) >> detail::weight_bits); };
+                    span[i] = resolve(scale(r), scale(g), scale(b), scale(a));
+                });
         }
 
-        // The fraction of v above its floor (v is not NaN here; far values give 0).
-        static double fraction(double v)
+        // The fraction of v above its floor fl (as floor_index gave it);
+        // beyond 2^52 no fraction is left and it is 0.
+        static double fraction(double v, long long fl)
         {
-            const double f = v - std::floor(v);
+            if(!(std::fabs(v) < 4503599627370496.0)) return 0.0;
+            const double f = v - static_cast<double>(fl);
             return f >= 0.0 && f < 1.0 ? f : 0.0;
         }
         // The fraction as a weight 0..weight_one.
-        static int weight_of(double v)
+        static int weight_of(double v, long long fl)
         {
-            return static_cast<int>(std::floor(fraction(v) * detail::weight_one + 0.5));
+            return static_cast<int>(fraction(v, fl) * detail::weight_one + 0.5);
         }
 
         const Source* m_source; // not owned
