@@ -25,6 +25,7 @@
 #include "png_io.h"
 #include "tuk_basics.h"
 #include "tuk_pixel_formats_rgb.h"
+#include "tuk_pixfmt_rgba.h"
 #include "tuk_rasterizer_scanline_aa.h"
 #include "tuk_renderer_base.h"
 #include "tuk_renderer_scanline.h"
@@ -343,10 +344,14 @@ namespace tuk_bench
         using base_type   = tuk::renderer_base<pixfmt_type>;
 
         tuk_target(bgr_buffer& buffer, const tuk::rgba8& colour, bool bottom_up = false) :
-                m_pixfmt(attached(m_rbuf, buffer, bottom_up)), m_base(m_pixfmt), m_solid(m_base)
+                m_pixfmt(attached(m_rbuf, buffer, bottom_up)), m_base(m_pixfmt), m_solid(m_base),
+                m_buffer(&buffer)
         {
             m_solid.color(colour);
         }
+
+        // What the drawings made.
+        void picture(bgr_buffer& out) const { out = *m_buffer; }
 
         template <class VertexSource> void draw(VertexSource& source, unsigned path_id = 0)
         {
@@ -366,6 +371,48 @@ namespace tuk_bench
             return rbuf;
         }
 
+        tuk::row_ptr_cache<unsigned char> m_rbuf;
+        pixfmt_type m_pixfmt;
+        base_type m_base;
+        tuk::renderer_scanline_aa_solid<base_type> m_solid;
+        tuk::rasterizer_scanline_aa<1, 8> m_ras;
+        tuk::scanline_p<unsigned char, short> m_sl;
+        bgr_buffer* m_buffer;
+    };
+
+    // The same pipeline over a premultiplied B, G, R, A buffer of its own
+    // (the layout of Cairo's ARGB32), white and opaque at the start; the
+    // B, G, R buffer handed in is not drawn into.
+    class tuk_bgra32_pre_target
+    {
+    public:
+        using pixfmt_type = tuk::pixfmt_bgra32_pre;
+        using base_type   = tuk::renderer_base<pixfmt_type>;
+
+        tuk_bgra32_pre_target(bgr_buffer&, const tuk::rgba8& colour) :
+                m_bytes(size_t(buffer_width) * buffer_height * 4, 255),
+                m_rbuf(m_bytes.data(), buffer_width, buffer_height, int(buffer_width * 4)), m_pixfmt(m_rbuf),
+                m_base(m_pixfmt), m_solid(m_base)
+        {
+            m_solid.color(colour);
+        }
+
+        template <class VertexSource> void draw(VertexSource& source, unsigned path_id = 0)
+        {
+            m_ras.reset();
+            m_ras.add_path(source, path_id);
+            tuk::render_scanlines(m_ras, m_sl, m_solid);
+        }
+
+        // The B, G, R of the pixels (all opaque).
+        void picture(bgr_buffer& out) const
+        {
+            for(size_t i = 0; i < size_t(buffer_width) * buffer_height; ++i)
+                for(int c = 0; c < 3; ++c) out.bytes[i * 3 + size_t(c)] = m_bytes[i * 4 + size_t(c)];
+        }
+
+    private:
+        std::vector<unsigned char> m_bytes;
         tuk::row_ptr_cache<unsigned char> m_rbuf;
         pixfmt_type m_pixfmt;
         base_type m_base;
@@ -418,7 +465,8 @@ namespace tuk_bench
     }
 
 #if TUK_BENCH_PEERS
-    // What a Cairo image surface shows, as a B, G, R buffer.
+    // What a Cairo image surface shows, as a B, G, R buffer (RGB24, or
+    // ARGB32 holding opaque pixels: the alpha byte is dropped).
     inline void cairo_picture(cairo_surface_t* surface, bgr_buffer& out)
     {
         cairo_surface_flush(surface);

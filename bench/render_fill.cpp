@@ -10,7 +10,9 @@
 // callback with the library's blend arithmetic; for the mask its own 8-bit
 // bitmap target) and through Cairo (an 800 x 400 RGB24 image surface), as
 // fill_<shape>/freetype, mask_<shape>/freetype and fill_<shape>/cairo
-// beside the /tuk ones.
+// beside the /tuk ones. fill_<shape>/tuk_bgra32_pre draws into a
+// premultiplied B, G, R, A buffer, and fill_<shape>/cairo_argb32 into
+// Cairo's ARGB32 surface, the same bytes.
 //
 // far_vertex/<value>/clipped and /open: one vertex of a quadrilateral into
 // a 64 x 64 buffer far away or not finite, with and without the clip box.
@@ -126,10 +128,11 @@ namespace
         }
     };
 
-    class tuk_filler
+    // Into the B, G, R buffer (tuk_target) or a premultiplied B, G, R, A one.
+    template <class Target> class tuk_filler_on
     {
     public:
-        explicit tuk_filler(bgr_buffer& buf) : m_buffer(buf), m_target(buf, to_rgba8(fill_colour)) {}
+        explicit tuk_filler_on(bgr_buffer& buf) : m_target(buf, to_rgba8(fill_colour)) {}
 
         void set_case(const fill_case& c) { m_paths.set_case(c); }
 
@@ -138,13 +141,14 @@ namespace
             for(unsigned id : m_paths.ids) m_target.draw(m_paths.path, id);
         }
 
-        void picture(bgr_buffer& out) const { out = m_buffer; }
+        void picture(bgr_buffer& out) const { m_target.picture(out); }
 
     private:
-        bgr_buffer& m_buffer;
-        tuk_target m_target;
+        Target m_target;
         tuk_paths m_paths;
     };
+    using tuk_filler            = tuk_filler_on<tuk_target>;
+    using tuk_bgra32_pre_filler = tuk_filler_on<tuk_bgra32_pre_target>;
 
     // ---- 8-bit coverage ------------------------------------------------------
 
@@ -355,9 +359,9 @@ namespace
     class cairo_filler
     {
     public:
-        explicit cairo_filler(bgr_buffer&)
+        explicit cairo_filler(bgr_buffer&, cairo_format_t format = CAIRO_FORMAT_RGB24)
         {
-            m_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, buffer_width, buffer_height);
+            m_surface = cairo_image_surface_create(format, buffer_width, buffer_height);
             m_cr      = cairo_create(m_surface);
             cairo_set_source_rgb(m_cr, 1, 1, 1);
             cairo_paint(m_cr);
@@ -399,6 +403,13 @@ namespace
         cairo_surface_t* m_surface = nullptr;
         cairo_t* m_cr              = nullptr;
         const fill_case* m_case    = nullptr;
+    };
+
+    // Cairo into its premultiplied ARGB32 surface, beside tuk's bgra32_pre.
+    class cairo_argb32_filler : public cairo_filler
+    {
+    public:
+        explicit cairo_argb32_filler(bgr_buffer& buf) : cairo_filler(buf, CAIRO_FORMAT_ARGB32) {}
     };
 #endif
 
@@ -500,6 +511,10 @@ int main(int argc, char** argv)
 #if TUK_BENCH_PEERS
         register_one<freetype_filler, tuk_filler>("fill", kind, "freetype");
         register_one<cairo_filler, tuk_filler>("fill", kind, "cairo");
+#endif
+        register_one<tuk_bgra32_pre_filler, tuk_filler>("fill", kind, "tuk_bgra32_pre");
+#if TUK_BENCH_PEERS
+        register_one<cairo_argb32_filler, tuk_filler>("fill", kind, "cairo_argb32");
 #endif
     }
     register_far_vertices();

@@ -8,6 +8,8 @@
 // With TUK_BENCH_PEERS the same strokes also run through Cairo (an
 // 800 x 400 RGB24 image surface, same width, join, cap and miter limit)
 // beside tuk, as stroke_<line>/<width>/<join>/cairo.
+// .../tuk_bgra32_pre strokes into a premultiplied B, G, R, A buffer, and
+// .../cairo_argb32 into Cairo's ARGB32 surface, the same bytes.
 //
 // Counters: vertices/s counts input vertices; pixels/s counts the pixels the
 // stroke touches (measured once on a white buffer, the same number for
@@ -111,15 +113,13 @@ namespace
 
     // ---- tuk ----------------------------------------------------------------
 
-    class tuk_stroker
+    // Into the B, G, R buffer (tuk_target) or a premultiplied B, G, R, A one.
+    template <class Target> class tuk_stroker_on
     {
     public:
         using stroke_type = tuk::conv_adaptor_vcgen<tuk::path_storage, tuk::vcgen_stroke, tuk::null_markers>;
 
-        explicit tuk_stroker(bgr_buffer& buf) :
-                m_buffer(buf), m_target(buf, to_rgba8(fill_colour)), m_stroke(m_path)
-        {
-        }
+        explicit tuk_stroker_on(bgr_buffer& buf) : m_target(buf, to_rgba8(fill_colour)), m_stroke(m_path) {}
 
         void set_case(const stroke_case& c)
         {
@@ -143,14 +143,15 @@ namespace
 
         TUK_BENCH_NOINLINE void draw() { m_target.draw(m_stroke); }
 
-        void picture(bgr_buffer& out) const { out = m_buffer; }
+        void picture(bgr_buffer& out) const { m_target.picture(out); }
 
     private:
-        bgr_buffer& m_buffer;
-        tuk_target m_target;
+        Target m_target;
         tuk::path_storage m_path;
         stroke_type m_stroke;
     };
+    using tuk_stroker            = tuk_stroker_on<tuk_target>;
+    using tuk_bgra32_pre_stroker = tuk_stroker_on<tuk_bgra32_pre_target>;
 
 #if TUK_BENCH_PEERS
     // ---- Cairo ----------------------------------------------------------------
@@ -158,9 +159,9 @@ namespace
     class cairo_stroker
     {
     public:
-        explicit cairo_stroker(bgr_buffer&)
+        explicit cairo_stroker(bgr_buffer&, cairo_format_t format = CAIRO_FORMAT_RGB24)
         {
-            m_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, buffer_width, buffer_height);
+            m_surface = cairo_image_surface_create(format, buffer_width, buffer_height);
             m_cr      = cairo_create(m_surface);
             cairo_set_source_rgb(m_cr, 1, 1, 1);
             cairo_paint(m_cr);
@@ -206,6 +207,13 @@ namespace
         cairo_surface_t* m_surface = nullptr;
         cairo_t* m_cr              = nullptr;
         const stroke_case* m_case  = nullptr;
+    };
+
+    // Cairo into its premultiplied ARGB32 surface, beside tuk's bgra32_pre.
+    class cairo_argb32_stroker : public cairo_stroker
+    {
+    public:
+        explicit cairo_argb32_stroker(bgr_buffer& buf) : cairo_stroker(buf, CAIRO_FORMAT_ARGB32) {}
     };
 #endif
 
@@ -258,6 +266,10 @@ int main(int argc, char** argv)
 #if TUK_BENCH_PEERS
         // Cairo's miter join is tuk's miter_bevel; one measurement serves both.
         if(c.join != join_kind::miter) register_one<cairo_stroker>(c, "cairo");
+#endif
+        register_one<tuk_bgra32_pre_stroker>(c, "tuk_bgra32_pre");
+#if TUK_BENCH_PEERS
+        if(c.join != join_kind::miter) register_one<cairo_argb32_stroker>(c, "cairo_argb32");
 #endif
     }
     benchmark::Initialize(&argc, argv);

@@ -36,3 +36,31 @@ png_expect(${joins} 480 21 111 c83c28 "miter: outer corner")
 png_expect(${joins} 480 136 111 c83c28 "miter_bevel: outer corner")
 png_expect(${joins} 480 251 111 ffffff "round: outside the corner")
 png_expect(${joins} 480 366 111 ffffff "bevel: outside the corner")
+
+# Operators: 28 cells of 120 x 136 in 7 columns. In each cell the
+# destination square covers 14..78 and the source circle has its centre at
+# (74, 74), radius 34. The square alone, (20, 20), keeps the destination in
+# every cell: straight (20, 120, 230, 220), stored premultiplied as
+# (17, 104, 198, 220), reads back as (20, 121, 230, 220). The cell's far
+# corner (115, 5) stays transparent whatever the operator: only covered
+# pixels are touched, so even clear and src leave both places alone. At (70, 70),
+# inside both, clear leaves nothing, src the source (250, 150, 20, 200),
+# dst the destination; at (100, 100), the circle alone, src_in and
+# dst_atop leave nothing.
+set(operators ${OUTPUT_DIR}/operators.png)
+png_expect_size(${operators} 840 544)
+foreach(op RANGE 27)
+  math(EXPR x "${op} % 7 * 120")
+  math(EXPR y "${op} / 7 * 136")
+  math(EXPR square_x "${x} + 20")
+  math(EXPR square_y "${y} + 20")
+  math(EXPR corner_x "${x} + 115")
+  math(EXPR corner_y "${y} + 5")
+  png_expect_rgba(${operators} ${square_x} ${square_y} 1479e6dc "operator ${op}: the square alone")
+  png_expect_rgba(${operators} ${corner_x} ${corner_y} 00000000 "operator ${op}: the empty corner")
+endforeach()
+png_expect_rgba(${operators} 70 70 00000000 "clear: inside both")
+png_expect_rgba(${operators} 190 70 fa9614c8 "src: inside both")
+png_expect_rgba(${operators} 310 70 1479e6dc "dst: inside both")
+png_expect_rgba(${operators} 700 100 00000000 "src_in: the circle alone")
+png_expect_rgba(${operators} 460 236 00000000 "dst_atop: the circle alone")

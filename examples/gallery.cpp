@@ -8,15 +8,18 @@
 //     text.png    the built-in stroke font at several sizes and weights
 //     spline.png  the interpolating B-spline through noisy points, after 0,
 //                 3 and 12 passes of neighbour averaging
+//     operators.png  the 28 compositing operators, each a source circle
+//                 drawn with it over a destination square, on transparency
 //
 //     gallery [output-folder]
 //
 // Coordinates are pixels with y pointing down, the origin at the top left of
-// each picture; the pictures are 480 x 240. Every stroke is opaque, so its
-// fully covered pixels have exactly its colour.
-#include "png_file.h"
-
+// each picture; the pictures are 480 x 240 (operators.png: 840 x 544, with
+// alpha). Every stroke is opaque, so its fully covered pixels have exactly
+// its colour.
 #include <tuk/tuk.h>
+
+#include "tuk_png.h"
 
 #include <cmath>
 #include <cstdio>
@@ -194,11 +197,9 @@ namespace
 
         bool save(const std::string& file_name) const
         {
-            if(png_file::write_png(file_name.c_str(), m_pixels.data(), picture_width, picture_height,
-                                   int(picture_width * 3)))
-                return true;
-            std::fprintf(stderr, "gallery: cannot write %s\n", file_name.c_str());
-            return false;
+            const tuk::png_result written = tuk::write_png(file_name.c_str(), m_buffer, tuk::pf_bgr24);
+            if(!written) std::fprintf(stderr, "gallery: %s\n", written.message.c_str());
+            return written.ok;
         }
 
     private:
@@ -412,6 +413,100 @@ namespace
             out.fill(filled, guide);
         }
     }
+    // ---- operators.png -------------------------------------------------------
+    // Each operator in a cell of its own (a clear or src must not reach the
+    // neighbours): a transparent premultiplied B, G, R, A cell, the
+    // destination square drawn source-over, the source circle drawn with the
+    // operator; the cells are then copied into the page, labelled, and the
+    // page is written as a PNG with alpha.
+    const unsigned cell_size = 120, label_height = 16, columns = 7, rows = 4;
+    const unsigned operators_width                          = cell_size * columns,
+                   operators_height                         = (cell_size + label_height) * rows;
+    const char* const operator_names[tuk::end_of_comp_op_e] = {
+        "clear",      "src",        "dst",       "src_over", "dst_over",    "src_in",     "dst_in",
+        "src_out",    "dst_out",    "src_atop",  "dst_atop", "xor",         "plus",       "multiply",
+        "screen",     "overlay",    "darken",    "lighten",  "color_dodge", "color_burn", "hard_light",
+        "soft_light", "difference", "exclusion", "hue",      "saturation",  "color",      "luminosity"};
+    const tuk::rgba8 square_colour(20, 120, 230, 220); // the destination
+    const tuk::rgba8 circle_colour(250, 150, 20, 200); // the source
+
+    template <class Renderer> void fill_polygon(Renderer& renderer, const double* xy, unsigned points)
+    {
+        tuk::rasterizer_scanline_aa<1, 8> rasterizer;
+        tuk::scanline_p<unsigned char, short> scanline;
+        tuk::path_storage polygon;
+        polygon.move_to(xy[0], xy[1]);
+        for(unsigned i = 1; i < points; ++i) polygon.line_to(xy[2 * i], xy[2 * i + 1]);
+        polygon.end_poly(tuk::flag_close);
+        rasterizer.add_path(polygon);
+        tuk::render_scanlines(rasterizer, scanline, renderer);
+    }
+
+    bool draw_operators(const std::string& file_name)
+    {
+        typedef tuk::pixfmt_bgra32_pre page_pixfmt;
+        std::vector<unsigned char> page_pixels(operators_width * operators_height * 4, 0);
+        tuk::row_ptr_cache<unsigned char> page_buffer(page_pixels.data(), operators_width, operators_height,
+                                                      int(operators_width * 4));
+        page_pixfmt page(page_buffer);
+        tuk::renderer_base<page_pixfmt> page_base(page);
+
+        std::vector<unsigned char> cell_pixels(cell_size * cell_size * 4);
+        tuk::row_ptr_cache<unsigned char> cell_buffer(cell_pixels.data(), cell_size, cell_size,
+                                                      int(cell_size * 4));
+        tuk::pixfmt_bgra32_pre_comp cell(cell_buffer);
+        tuk::renderer_base<tuk::pixfmt_bgra32_pre_comp> cell_base(cell);
+        tuk::renderer_scanline_aa_solid<tuk::renderer_base<tuk::pixfmt_bgra32_pre_comp>> cell_solid(
+            cell_base);
+
+        const double square[] = {14, 14, 78, 14, 78, 78, 14, 78};
+        double circle[2 * 64];
+        for(unsigned i = 0; i < 64; ++i)
+        {
+            double sine, cosine;
+            tuk::math::sincos(2 * pi * i / 64, &sine, &cosine);
+            circle[2 * i]     = 74 + 34 * cosine;
+            circle[2 * i + 1] = 74 + 34 * sine;
+        }
+        for(unsigned op = 0; op < tuk::end_of_comp_op_e; ++op)
+        {
+            cell_base.clear(tuk::rgba8(0, 0, 0, 0));
+            cell.comp_op(tuk::comp_op_src_over);
+            cell_solid.color(square_colour);
+            fill_polygon(cell_solid, square, 4);
+            cell.comp_op(tuk::comp_op_e(op));
+            cell_solid.color(circle_colour);
+            fill_polygon(cell_solid, circle, 64);
+            const int x = int(op % columns * cell_size), y = int(op / columns * (cell_size + label_height));
+            page_base.copy_from(cell, x, y);
+        }
+
+        // Labels under the cells, and a frame line between them.
+        tuk::renderer_scanline_aa_solid<tuk::renderer_base<page_pixfmt>> page_solid(page_base);
+        tuk::rasterizer_scanline_aa<1, 8> rasterizer;
+        tuk::scanline_p<unsigned char, short> scanline;
+        for(unsigned op = 0; op < tuk::end_of_comp_op_e; ++op)
+        {
+            tuk::gsv_text letters;
+            letters.flip(true);
+            letters.size(9.0);
+            letters.start_point(op % columns * cell_size + 6.0,
+                                op / columns * (cell_size + label_height) + 130.0);
+            letters.text(operator_names[op]);
+            tuk::conv_adaptor_vcgen<tuk::gsv_text, tuk::vcgen_stroke, tuk::null_markers> outline(letters);
+            outline.vertex_generator().width(1.1);
+            outline.vertex_generator().line_join(tuk::join_round);
+            outline.vertex_generator().line_cap(tuk::cap_round);
+            rasterizer.reset();
+            rasterizer.add_path(outline);
+            page_solid.color(ink);
+            tuk::render_scanlines(rasterizer, scanline, page_solid);
+        }
+        const tuk::png_result written =
+            tuk::write_png(file_name.c_str(), page_buffer, tuk::pf_bgra32, tuk::png_premultiplied);
+        if(!written) std::fprintf(stderr, "gallery: %s\n", written.message.c_str());
+        return written.ok;
+    }
 }
 
 int main(int argc, char** argv)
@@ -434,5 +529,7 @@ int main(int argc, char** argv)
         if(!out.save(folder + page.file_name)) return 1;
         std::printf("wrote %s%s\n", folder.c_str(), page.file_name);
     }
+    if(!draw_operators(folder + "operators.png")) return 1;
+    std::printf("wrote %soperators.png\n", folder.c_str());
     return 0;
 }

@@ -4,9 +4,9 @@
 // a PNG file.
 //
 //     stroked_spline [output.png]
-#include "png_file.h"
-
 #include <tuk/tuk.h>
+
+#include "tuk_png.h"
 
 #include <cstdio>
 #include <vector>
@@ -56,9 +56,10 @@ int main(int argc, char** argv)
     renderer.color(tuk::rgba8(tuk::rgba_d(0.1, 0.3, 0.8, 0.8)));
     tuk::render_scanlines(rasterizer, scanline, renderer);
 
-    if(!png_file::write_png(file_name, pixels.data(), width, height, int(width * 3)))
+    const tuk::png_result written = tuk::write_png(file_name, buffer, tuk::pf_bgr24);
+    if(!written)
     {
-        std::fprintf(stderr, "stroked_spline: cannot write %s\n", file_name);
+        std::fprintf(stderr, "stroked_spline: %s\n", written.message.c_str());
         return 1;
     }
     return 0;

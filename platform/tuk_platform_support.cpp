@@ -5,6 +5,10 @@
 // by the backend chosen at build time (tuk_platform_backend_p.h).
 #include "tuk_platform_support.h"
 
+#if TUK_PLATFORM_PNG
+#include "tuk_png.h"
+#endif
+
 #include "tuk_platform_backend_p.h"
 
 #include <cstdio>
@@ -90,7 +94,28 @@ namespace tuk
         return buffer;
     }
 
+#if TUK_PLATFORM_PNG
+    const char* platform_support::img_ext() const { return ".png"; }
+
+    bool platform_support::save_img(unsigned idx, const char* file)
+    {
+        if(idx >= image_slot_count || !image_buffers[idx].buffer()) return false;
+        const char* name = full_file_name(file);
+        if(!*name || !file || !*file)
+        {
+            std::fprintf(stderr, "failed to save image: '%s'\n", file ? file : "");
+            return false;
+        }
+        const png_result written = write_png(name, image_buffers[idx], m_format);
+        if(!written) std::fprintf(stderr, "failed to save image: %s\n", written.message.c_str());
+        return written.ok;
+    }
+#else
+    const char* platform_support::img_ext() const { return ""; }
+
+    // Without the PNG component there is no image writer.
     bool platform_support::save_img(unsigned, const char*) { return false; }
+#endif
 
     bool platform_support::create_img(unsigned idx, unsigned width, unsigned height)
     {

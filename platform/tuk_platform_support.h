@@ -16,6 +16,7 @@
 #ifndef TUK_PLATFORM_SUPPORT_H
 #define TUK_PLATFORM_SUPPORT_H
 
+#include "tuk_pix_format.h"
 #include "tuk_ctrl.h"
 #include "tuk_rendering_buffer.h"
 #include "tuk_trans_affine.h"
@@ -27,21 +28,6 @@
 
 namespace tuk
 {
-    // Pixel format of the frame buffer and of the image slots. The values are
-    // fixed: the platform layer chooses its display conversion by them. Other
-    // values are stored like these but have no display conversion.
-    enum pix_format_e
-    {
-        pf_rgb555 = 4,  // one 16-bit word, 5-5-5 (bit 15 an alpha flag)
-        pf_rgb565 = 5,  // one 16-bit word, 5-6-5
-        pf_rgb24  = 10, // bytes R, G, B
-        pf_bgr24  = 11, // bytes B, G, R
-        pf_rgba32 = 12, // bytes R, G, B, A
-        pf_argb32 = 13, // bytes A, R, G, B
-        pf_abgr32 = 14, // bytes A, B, G, R
-        pf_bgra32 = 15  // bytes B, G, R, A
-    };
-
     // Flags of init(); other bits are kept and returned but do nothing.
     enum window_flag_e
     {
@@ -159,12 +145,16 @@ namespace tuk
         /// load_img reads the size a file declares before decoding it and
         /// refuses pictures of more than 2^25 pixels (8192 x 4096, say) or
         /// 65536 pixels a side, with a line on the standard error stream.
-        const char* img_ext() const { return ""; }
+        /// The extension save_img's files carry: ".png" when the shell was built
+        /// with the PNG component, "" (no image files written) otherwise.
+        const char* img_ext() const;
         /// file_name resolved against the program's folder (valid until the next call).
         const char* full_file_name(const char* file_name);
         /// Reads an image file into slot idx, converted to the frame buffer's format; false on failure.
         bool load_img(unsigned idx, const char* file);
-        /// Writes slot idx to an image file; false on failure.
+        /// Writes slot idx to a PNG file (resolved against the program's folder) in
+        /// memory order, as the slot is seen; false, with a line on the standard
+        /// error stream, on failure, and always false without the PNG component.
         bool save_img(unsigned idx, const char* file);
         /// Makes slot idx a blank image of width x height pixels (0: the window's size).
         bool create_img(unsigned idx, unsigned width = 0, unsigned height = 0);

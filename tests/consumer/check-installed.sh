@@ -50,6 +50,13 @@ export PKG_CONFIG_PATH=$libdir/pkgconfig
 # shellcheck disable=SC2046
 c++ -std=c++17 tests/consumer/consumer.cpp -o "$out/consumer_pkgconfig" $(pkg-config --cflags --libs tuk)
 LD_LIBRARY_PATH=$libdir "$out/consumer_pkgconfig" "  consumer through pkg-config ($kind)"
+[ -f "$libdir/pkgconfig/tuk-png.pc" ] || fail "no tuk-png.pc"
+# shellcheck disable=SC2046
+c++ -std=c++17 examples/transparent_png.cpp -o "$out/transparent_png_pkgconfig" \
+    $(pkg-config --cflags --libs tuk-png) || fail "linking the PNG component through pkg-config failed"
+LD_LIBRARY_PATH=$libdir "$out/transparent_png_pkgconfig" "$out/transparent_pkgconfig.png" ||
+    fail "the PNG component linked through pkg-config did not write its picture"
+echo "  transparent_png through pkg-config: wrote its picture"
 if [ -f "$libdir/pkgconfig/tuk-platform.pc" ]; then
     # shellcheck disable=SC2046
     c++ -std=c++17 tests/consumer/consumer_platform.cpp -o "$out/consumer_platform_pkgconfig" \

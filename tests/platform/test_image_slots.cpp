@@ -5,6 +5,7 @@
 #include "platform_test_support.h"
 
 #include "png_io.h"
+#include "tuk_png.h"
 
 #include <cstring>
 #include <fstream>
@@ -404,8 +405,47 @@ TEST_F(ImageSlots, CreateImgTakesTheWindowSizeForZero)
     EXPECT_FALSE(app.create_img(1, 9, 9));
     EXPECT_EQ(app.rbuf_img(1).buffer(), before);
     EXPECT_EQ(app.rbuf_img(1).width(), 5u);
-    EXPECT_STREQ(app.img_ext(), "");
-    EXPECT_FALSE(app.save_img(0, "anything.png"));
+    EXPECT_STREQ(app.img_ext(), ".png");
+    EXPECT_FALSE(app.save_img(5, "anything.png")); // slot 5 holds no image
+}
+
+TEST_F(ImageSlots, SaveImgWritesTheSlotAsPngAsItIsSeen)
+{
+    // A y-up shell: slot row 0 is the bottom row, the last in memory; the
+    // file shows the slot as it is seen, top row first.
+    recording_app app(tuk::pf_bgr24, true);
+    ASSERT_TRUE(app.init(8, 6, 0));
+    ASSERT_TRUE(app.create_img(1, 5, 3));
+    tuk::row_ptr_cache<unsigned char>& slot = app.rbuf_img(1);
+    for(unsigned y = 0; y < 3; ++y)
+        for(unsigned x = 0; x < 5; ++x)
+        {
+            unsigned char* p = slot.row(y) + 3 * x;
+            p[0]             = static_cast<unsigned char>(10 * x); // blue
+            p[1]             = static_cast<unsigned char>(100 + y);
+            p[2]             = 200; // red
+        }
+    const std::string name = own("tuk_slot_saved.png");
+    const std::string path = place(app, name);
+    ASSERT_TRUE(app.save_img(1, name.c_str()));
+    tuk::png_picture saved;
+    const tuk::png_result read = tuk::read_png(path.c_str(), saved, tuk::pf_rgb24);
+    ASSERT_TRUE(read.ok) << read.message;
+    ASSERT_EQ(saved.width(), 5u);
+    ASSERT_EQ(saved.height(), 3u);
+    const unsigned char* top = saved.rbuf().row(0) + 3 * 4; // R, G, B of the top right pixel
+    EXPECT_EQ(top[0], 200);
+    EXPECT_EQ(top[1], 102); // slot row 2, the top
+    EXPECT_EQ(top[2], 40);
+    EXPECT_EQ(saved.rbuf().row(2)[1], 100);
+    // And it loads back into a slot as it was.
+    ASSERT_TRUE(app.load_img(2, name.c_str()));
+    for(unsigned y = 0; y < 3; ++y)
+        EXPECT_EQ(std::memcmp(app.rbuf_img(2).row(y), slot.row(y), 15), 0) << "row " << y;
+
+    EXPECT_FALSE(app.save_img(16, name.c_str()));
+    EXPECT_FALSE(app.save_img(1, "no-such-folder/x.png"));
+    EXPECT_FALSE(app.save_img(1, ""));
 }
 
 TEST_F(ImageSlots, CopiesBetweenWindowAndSlots)

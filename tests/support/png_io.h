@@ -4,6 +4,7 @@
 #ifndef TUK_TEST_PNG_IO_H
 #define TUK_TEST_PNG_IO_H
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
