@@ -1,0 +1,153 @@
+// Image sources: read access to the pixels of a rendering buffer in one of
+// the library's byte layouts, for the image pattern span generator. Each
+// source knows its layout (channel order, straight or premultiplied alpha,
+// one, three or four bytes a pixel) and answers a pixel as a straight rgba8
+// colour or as premultiplied channels on the common scale 0..65025
+// (255 * 255: a straight channel times its opacity, opacity times 255), so
+// that filters weigh colours by opacity without losing precision.
+//
+// Callers pass only coordinates inside the buffer; the span generator
+// guarantees that for every transform.
+#ifndef TUK_IMAGE_SOURCE_H
+#define TUK_IMAGE_SOURCE_H
+
+#include "tuk_color_rgba.h"
+#include "tuk_rendering_buffer.h"
+
+#include <cstdint>
+
+namespace tuk
+{
+    namespace detail
+    {
+        // round(v * 255 / a) for v, a <= 255 without a division:
+        // ((510 v + a) * factor[a]) >> 26 with factor[a] = ceil(2^26 / (2 a)),
+        // exact for every v and a (the numerator stays below 2^17).
+        struct unpremultiply_factors
+        {
+            std::uint32_t factor[256];
+            constexpr unpremultiply_factors() : factor()
+            {
+                for(unsigned a = 1; a < 256; ++a) factor[a] = ((1u << 26) + 2 * a - 1) / (2 * a);
+            }
+        };
+        inline constexpr unpremultiply_factors unpremultiply_table{};
+
+        // A premultiplied channel v of opacity a > 0 made straight, saturated.
+        inline unsigned unpremultiply_channel(unsigned v, unsigned a)
+        {
+            const unsigned c = unsigned((std::uint64_t(510u * v + a) * unpremultiply_table.factor[a]) >> 26);
+            return c > 255u ? 255u : c;
+        }
+    }
+
+    /// Premultiplied channels of one pixel on the scale 0..65025.
+    struct premultiplied_pixel
+    {
+        unsigned r; ///< red times opacity, 0 .. 65025
+        unsigned g; ///< green times opacity, 0 .. 65025
+        unsigned b; ///< blue times opacity, 0 .. 65025
+        unsigned a; ///< opacity times 255, 0 .. 65025
+    };
+
+    /// Pixels of four bytes at the positions Order::R, G, B, A; Premultiplied: colour stored times opacity.
+    template <class Order, bool Premultiplied> class image_source_rgba32
+    {
+    public:
+        /// Reads rb, which must outlive the source.
+        explicit image_source_rgba32(const row_ptr_cache<unsigned char>& rb) : m_rbuf(&rb) {}
+        /// Width in pixels.
+        unsigned width() const { return m_rbuf->width(); }
+        /// Height in pixels.
+        unsigned height() const { return m_rbuf->height(); }
+
+        /// The straight colour of pixel (x, y).
+        rgba8 pixel(int x, int y) const
+        {
+            const unsigned char* p = at(x, y);
+            if(!Premultiplied) return rgba8(p[Order::R], p[Order::G], p[Order::B], p[Order::A]);
+            const unsigned a = p[Order::A];
+            if(a == 0) return rgba8(0, 0, 0, 0);
+            if(a == 255) return rgba8(p[Order::R], p[Order::G], p[Order::B], 255);
+            return rgba8(detail::unpremultiply_channel(p[Order::R], a),
+                         detail::unpremultiply_channel(p[Order::G], a),
+                         detail::unpremultiply_channel(p[Order::B], a), a);
+        }
+
+        /// The premultiplied channels of pixel (x, y) on the scale 0..65025.
+        premultiplied_pixel premultiplied(int x, int y) const
+        {
+            const unsigned char* p = at(x, y);
+            const unsigned a       = p[Order::A];
+            if(Premultiplied)
+                return {unsigned(p[Order::R]) * 255u, unsigned(p[Order::G]) * 255u,
+                        unsigned(p[Order::B]) * 255u, a * 255u};
+            return {unsigned(p[Order::R]) * a, unsigned(p[Order::G]) * a, unsigned(p[Order::B]) * a,
+                    a * 255u};
+        }
+
+    private:
+        const unsigned char* at(int x, int y) const { return m_rbuf->row(unsigned(y)) + 4 * x; }
+        const row_ptr_cache<unsigned char>* m_rbuf; // not owned
+    };
+
+    /// Opaque pixels of three bytes at the positions Order::R, G, B.
+    template <class Order> class image_source_rgb24
+    {
+    public:
+        /// Reads rb, which must outlive the source.
+        explicit image_source_rgb24(const row_ptr_cache<unsigned char>& rb) : m_rbuf(&rb) {}
+        /// Width in pixels.
+        unsigned width() const { return m_rbuf->width(); }
+        /// Height in pixels.
+        unsigned height() const { return m_rbuf->height(); }
+
+        /// The colour of pixel (x, y), opaque.
+        rgba8 pixel(int x, int y) const
+        {
+            const unsigned char* p = at(x, y);
+            return rgba8(p[Order::R], p[Order::G], p[Order::B], 255);
+        }
+        /// The channels of pixel (x, y) on the scale 0..65025.
+        premultiplied_pixel premultiplied(int x, int y) const
+        {
+            const unsigned char* p = at(x, y);
+            return {unsigned(p[Order::R]) * 255u, unsigned(p[Order::G]) * 255u, unsigned(p[Order::B]) * 255u,
+                    65025u};
+        }
+
+    private:
+        const unsigned char* at(int x, int y) const { return m_rbuf->row(unsigned(y)) + 3 * x; }
+        const row_ptr_cache<unsigned char>* m_rbuf; // not owned
+    };
+
+    /// Opaque grey pixels of one byte (grey g reads as the colour g, g, g).
+    class image_source_gray8
+    {
+    public:
+        /// Reads rb, which must outlive the source.
+        explicit image_source_gray8(const row_ptr_cache<unsigned char>& rb) : m_rbuf(&rb) {}
+        /// Width in pixels.
+        unsigned width() const { return m_rbuf->width(); }
+        /// Height in pixels.
+        unsigned height() const { return m_rbuf->height(); }
+
+        /// The grey of pixel (x, y) as an opaque colour.
+        rgba8 pixel(int x, int y) const
+        {
+            const unsigned v = m_rbuf->row(unsigned(y))[x];
+            return rgba8(v, v, v, 255);
+        }
+        /// The channels of pixel (x, y) on the scale 0..65025.
+        premultiplied_pixel premultiplied(int x, int y) const
+        {
+            const unsigned v = unsigned(m_rbuf->row(unsigned(y))[x]) * 255u;
+            return {v, v, v, 65025u};
+        }
+
+    private:
+        const row_ptr_cache<unsigned char>* m_rbuf; // not owned
+    };
+}
+
+#endif

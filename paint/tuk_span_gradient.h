@@ -1,0 +1,421 @@
+// Gradient paints: span generators that colour each pixel from a
+// gradient_lut through the gradient's parameter t at the pixel's centre.
+//
+// Coordinates: a gradient is defined in its own space (the gradient_linear,
+// gradient_radial and gradient_conic shapes below); the transform handed to
+// span_gradient maps that space to the pixel space of the buffer, where
+// pixel (x, y) has its centre at (x + 0.5, y + 0.5). The generator inverts
+// it once and steps through gradient space by the inverse's columns, so a
+// pixel costs additions, the shape's formula and a table lookup.
+//
+// Degenerate input paints what SVG says: a linear gradient of zero length
+// and a radial one whose end circle has zero radius paint the last stop's
+// colour; a radial gradient of two identical circles, a negative radius,
+// non-finite parameters or a singular transform paint nothing.
+#ifndef TUK_SPAN_GRADIENT_H
+#define TUK_SPAN_GRADIENT_H
+
+#include "tuk_color_rgba.h"
+#include "tuk_gradient_lut.h"
+#include "tuk_math.h"
+#include "tuk_paint_extend.h"
+#include "tuk_trans_affine.h"
+
+#include <cmath>
+#include <type_traits>
+
+namespace tuk
+{
+    namespace detail
+    {
+        // Exactly zero, written without == so that headers stay quiet under -Wfloat-equal.
+        inline bool is_zero(double v)
+        {
+            return !(v < 0.0) && !(v > 0.0);
+        } // NaN too: callers pass finite values
+    }
+
+    /// What a gradient shape paints as a whole once its parameters are known.
+    enum class gradient_coverage
+    {
+        normal,     ///< colours by t per pixel
+        last_color, ///< one colour, the last stop's (a zero-length gradient)
+        nothing     ///< transparent everywhere (invalid or empty gradient)
+    };
+
+    /// A linear gradient from (x1, y1), t = 0, to (x2, y2), t = 1: t is the
+    /// position of the point projected onto that line.
+    struct gradient_linear
+    {
+        double x1 = 0.0; ///< start point, x
+        double y1 = 0.0; ///< start point, y
+        double x2 = 1.0; ///< end point, x
+        double y2 = 0.0; ///< end point, y
+
+        gradient_linear() = default;
+        /// From (x1_, y1_) to (x2_, y2_).
+        gradient_linear(double x1_, double y1_, double x2_, double y2_) : x1(x1_), y1(y1_), x2(x2_), y2(y2_)
+        {
+        }
+
+        /// Precomputes the projection; a zero length paints the last colour.
+        gradient_coverage prepare()
+        {
+            const double dx = x2 - x1, dy = y2 - y1;
+            if(!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(dx) || !std::isfinite(dy))
+                return gradient_coverage::nothing;
+            const double dx2  = dx * dx;
+            const double dy2  = dy * dy;
+            const double len2 = dx2 + dy2;
+            if(!(len2 > 0.0) || !std::isfinite(len2))
+                return len2 > 0.0 ? gradient_coverage::nothing : gradient_coverage::last_color;
+            kx = dx / len2;
+            ky = dy / len2;
+            return gradient_coverage::normal;
+        }
+
+        /// t at (x, y) of gradient space; always defined.
+        bool parameter(double x, double y, double* t) const
+        {
+            const double px = (x - x1) * kx;
+            const double py = (y - y1) * ky;
+            *t              = px + py;
+            return true;
+        }
+
+        /// How much t grows over the step (dx, dy) of gradient space (t is affine).
+        double step(double dx, double dy) const
+        {
+            const double px = dx * kx;
+            const double py = dy * ky;
+            return px + py;
+        }
+
+    private:
+        double kx = 0.0, ky = 0.0; // direction over squared length
+    };
+
+    /// A radial gradient between two circles, as SVG and Canvas define it:
+    /// the start (focal) circle (fx, fy, fr) at t = 0 and the end circle
+    /// (cx, cy, r) at t = 1 span the circles of centre and radius
+    /// interpolated in t; a point takes the largest t whose circle, of
+    /// radius >= 0, passes through it. Where no such circle exists (outside
+    /// the cone when the focal circle reaches outside the end circle) the
+    /// gradient is transparent.
+    struct gradient_radial
+    {
+        double cx = 0.0; ///< end circle centre, x
+        double cy = 0.0; ///< end circle centre, y
+        double r  = 1.0; ///< end circle radius
+        double fx = 0.0; ///< start (focal) circle centre, x
+        double fy = 0.0; ///< start (focal) circle centre, y
+        double fr = 0.0; ///< start (focal) circle radius
+
+        gradient_radial() = default;
+        /// End circle (cx_, cy_, r_) with the focal point (fx_, fy_) and focal radius fr_.
+        gradient_radial(double cx_, double cy_, double r_, double fx_, double fy_, double fr_ = 0.0) :
+                cx(cx_), cy(cy_), r(r_), fx(fx_), fy(fy_), fr(fr_)
+        {
+        }
+
+        /// Precomputes the quadratic's constant parts.
+        gradient_coverage prepare()
+        {
+            if(!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(r) || !std::isfinite(fx) ||
+               !std::isfinite(fy) || !std::isfinite(fr) || r < 0.0 || fr < 0.0)
+                return gradient_coverage::nothing;
+            if(detail::is_zero(r)) return gradient_coverage::last_color;
+            cdx = cx - fx;
+            cdy = cy - fy;
+            dr  = r - fr;
+            if(detail::is_zero(cdx) && detail::is_zero(cdy) && detail::is_zero(dr))
+                return gradient_coverage::nothing;
+            const double cd2 = cdx * cdx + cdy * cdy;
+            const double dr2 = dr * dr;
+            a                = cd2 - dr2;
+            // The focal circle touches the end circle from inside: the
+            // quadratic degenerates to a linear equation. Relative to the
+            // terms, differences below this are rounding of an exact touch.
+            linear = std::fabs(a) <= 1e-12 * (cd2 + dr2);
+            inv_a  = linear ? 0.0 : 1.0 / a;
+            if(!std::isfinite(a) || !std::isfinite(inv_a)) return gradient_coverage::nothing;
+            return gradient_coverage::normal;
+        }
+
+        /// t at (x, y) of gradient space; false where no circle passes through the point.
+        bool parameter(double x, double y, double* t) const
+        {
+            const double pdx = x - fx, pdy = y - fy;
+            const double b1 = pdx * cdx, b2 = pdy * cdy, b3 = fr * dr;
+            const double b  = b1 + b2 + b3;
+            const double c1 = pdx * pdx, c2 = pdy * pdy, c3 = fr * fr;
+            const double c = c1 + c2 - c3;
+            if(linear)
+            {
+                if(detail::is_zero(b)) return false;
+                const double tl = c / (2.0 * b);
+                const double rl = tl * dr;
+                if(!(fr + rl >= 0.0)) return false;
+                *t = tl;
+                return true;
+            }
+            const double bb   = b * b;
+            const double ac   = a * c;
+            const double disc = bb - ac;
+            if(!(disc >= 0.0)) return false;
+            const double s = std::sqrt(disc);
+            // The two roots without cancellation: q / a and c / q.
+            const double q = b >= 0.0 ? b + s : b - s;
+            double t1      = q * inv_a;
+            double t2      = detail::is_zero(q) ? t1 : c / q;
+            if(t2 > t1)
+            {
+                const double swap = t1;
+                t1                = t2;
+                t2                = swap;
+            }
+            const double r1 = t1 * dr;
+            if(fr + r1 >= 0.0)
+            {
+                *t = t1;
+                return true;
+            }
+            const double r2 = t2 * dr;
+            if(fr + r2 >= 0.0)
+            {
+                *t = t2;
+                return true;
+            }
+            return false;
+        }
+
+    private:
+        double cdx = 0.0, cdy = 0.0, dr = 0.0; // end circle minus start circle
+        double a = 0.0, inv_a = 0.0;           // |cd|^2 - dr^2 and its inverse
+        bool linear = false;                   // a is zero: one root
+    };
+
+    /// A conic (sweep) gradient around (cx, cy): t grows from 0 to 1 with
+    /// the angle from the direction angle (radians, from +x towards +y).
+    struct gradient_conic
+    {
+        double cx    = 0.0; ///< centre, x
+        double cy    = 0.0; ///< centre, y
+        double angle = 0.0; ///< direction of t = 0, in radians
+
+        gradient_conic() = default;
+        /// Around (cx_, cy_), starting in direction angle_.
+        gradient_conic(double cx_, double cy_, double angle_ = 0.0) : cx(cx_), cy(cy_), angle(angle_) {}
+
+        /// Precomputes the start as a fraction of a turn.
+        gradient_coverage prepare()
+        {
+            if(!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(angle))
+                return gradient_coverage::nothing;
+            const double turns = angle / two_pi;
+            start              = turns - std::floor(turns);
+            return gradient_coverage::normal;
+        }
+
+        /// t at (x, y) of gradient space, 0 <= t < 1.
+        bool parameter(double x, double y, double* t) const
+        {
+            const double turns = math::atan2(y - cy, x - cx) / two_pi - start;
+            double v           = turns - std::floor(turns);
+            if(v >= 1.0) v = 0.0; // a tiny negative turns rounds up to 1
+            *t = v;
+            return true;
+        }
+
+    private:
+        static constexpr double two_pi = 6.283185307179586476925286766559;
+        double start                   = 0.0; // direction of t = 0 in turns, 0..1
+    };
+
+    /// Colours the pixels of a span from a gradient shape and its colour table.
+    template <class Shape> class span_gradient
+    {
+    public:
+        /// The colour written: straight rgba8.
+        using color_type = rgba8;
+
+        /// A gradient of shape with colours from lut (which must outlive the
+        /// generator and be built), mapped to pixels by mtx (gradient space to
+        /// pixel space), extended by extend, dithered when dither is on.
+        span_gradient(const Shape& shape, const gradient_lut& lut, const trans_affine& mtx = trans_affine(),
+                      extend_mode extend = extend_mode::pad, bool dither = false) :
+                m_shape(shape),
+                m_lut(&lut), m_extend(extend), m_dither(dither)
+        {
+            transform(mtx);
+        }
+
+        /// Replaces the shape.
+        void shape(const Shape& s)
+        {
+            m_shape    = s;
+            m_coverage = m_valid_transform ? m_shape.prepare() : gradient_coverage::nothing;
+        }
+        /// The shape.
+        const Shape& shape() const { return m_shape; }
+        /// Sets the transform from gradient space to pixel space; a singular or non-finite one paints nothing.
+        void transform(const trans_affine& mtx)
+        {
+            const double det = mtx.a * mtx.d - mtx.b * mtx.c;
+            m_inverse        = mtx;
+            m_inverse.invert();
+            m_valid_transform = std::isfinite(det) && !detail::is_zero(det) && std::isfinite(m_inverse.a) &&
+                                std::isfinite(m_inverse.b) && std::isfinite(m_inverse.c) &&
+                                std::isfinite(m_inverse.d) && std::isfinite(m_inverse.e) &&
+                                std::isfinite(m_inverse.f);
+            m_coverage = m_valid_transform ? m_shape.prepare() : gradient_coverage::nothing;
+        }
+        /// Sets the extend mode (none acts as pad).
+        void extend(extend_mode e) { m_extend = e; }
+        /// The extend mode.
+        extend_mode extend() const { return m_extend; }
+        /// Turns the 4 x 4 ordered dither on or off.
+        void dither(bool on) { m_dither = on; }
+        /// Whether the colours are dithered.
+        bool dither() const { return m_dither; }
+        /// What the gradient paints as a whole.
+        gradient_coverage coverage() const { return m_coverage; }
+
+        /// Writes the colours of pixels x .. x + len - 1 of row y.
+        void generate(color_type* span, int x, int y, unsigned len)
+        {
+            const gradient_lut::entry* table = m_lut->table();
+            if(!table || m_coverage == gradient_coverage::nothing)
+            {
+                for(unsigned i = 0; i < len; ++i) span[i] = color_type(0, 0, 0, 0);
+                return;
+            }
+            if(m_coverage == gradient_coverage::last_color)
+            {
+                const gradient_lut::entry& e = m_lut->last();
+                for(unsigned i = 0; i < len; ++i, ++x) span[i] = output(e, x, y);
+                return;
+            }
+            if(m_dither)
+                generate_extended<true>(span, x, y, len);
+            else
+                generate_extended<false>(span, x, y, len);
+        }
+
+    private:
+        // One pixel's colour from an entry: rounded, or dithered by the 4 x 4
+        // Bayer matrix (thresholds 8, 24, ..., 248 of 256, mean 128, so the
+        // average colour of an area stays the rounded one).
+        color_type output(const gradient_lut::entry& e, int x, int y) const
+        {
+            static const unsigned char bayer[16] = {8,  136, 40, 168, 200, 72,  232, 104,
+                                                    56, 184, 24, 152, 248, 120, 216, 88};
+            const unsigned d = m_dither ? bayer[((unsigned(y) & 3u) << 2) | (unsigned(x) & 3u)] : 128u;
+            return color_type((e.r + d) >> 8, (e.g + d) >> 8, (e.b + d) >> 8, (e.a + d) >> 8);
+        }
+
+        template <bool Dither> void generate_extended(color_type* span, int x, int y, unsigned len)
+        {
+            switch(m_extend)
+            {
+                case extend_mode::repeat: generate_as<extend_mode::repeat, Dither>(span, x, y, len); break;
+                case extend_mode::reflect: generate_as<extend_mode::reflect, Dither>(span, x, y, len); break;
+                default: generate_as<extend_mode::pad, Dither>(span, x, y, len); break;
+            }
+        }
+
+        // The colour of table index i at pixel (x, y).
+        template <bool Dither> color_type colour_at(unsigned i, int x, int y) const
+        {
+            if(Dither) return output(m_lut->table()[i], x, y);
+            return m_lut->colors()[i];
+        }
+
+        // t brought into 0..1 by the extend mode, then the table's index.
+        template <extend_mode Extend> static unsigned index_of(double t)
+        {
+            // Beyond 2^52 no fraction is left: the phase is taken as 0.
+            constexpr double no_fraction = 4503599627370496.0;
+            if(Extend == extend_mode::repeat)
+            {
+                if(!(std::fabs(t) < no_fraction)) t = 0.0;
+                t -= std::floor(t);
+            }
+            else if(Extend == extend_mode::reflect)
+            {
+                if(!(std::fabs(t) < no_fraction)) t = 0.0;
+                const double half = t * 0.5;
+                t                 = 2.0 * (half - std::floor(half)); // 0..2
+                if(t > 1.0) t = 2.0 - t;
+            }
+            if(!(t > 0.0)) return 0; // pad below; repeat's 0
+            if(t >= 1.0) return gradient_lut::size - 1;
+            return unsigned(t * double(gradient_lut::size - 1) + 0.5);
+        }
+
+        template <extend_mode Extend, bool Dither>
+        void generate_as(color_type* span, int x, int y, unsigned len)
+        {
+            // The centre of the first pixel in gradient space, then one pixel
+            // to the right is one step of the inverse's first column.
+            const double px = double(x) + 0.5, py = double(y) + 0.5;
+            const double ax = m_inverse.a * px, cy = m_inverse.c * py;
+            const double bx = m_inverse.b * px, dy = m_inverse.d * py;
+            double gx = ax + cy + m_inverse.e;
+            double gy = bx + dy + m_inverse.f;
+            if constexpr(std::is_same<Shape, gradient_linear>::value)
+            {
+                // t is affine along the row: one addition a pixel.
+                double t;
+                m_shape.parameter(gx, gy, &t);
+                const double dt = m_shape.step(m_inverse.a, m_inverse.b);
+                if(Extend == extend_mode::pad && !Dither)
+                {
+                    // The table index itself steps evenly.
+                    constexpr double last = double(gradient_lut::size - 1);
+                    const double step     = dt * last;
+                    double position       = t * last + 0.5;
+                    const rgba8* colors   = m_lut->colors();
+                    for(unsigned i = 0; i < len; ++i, position += step)
+                    {
+                        unsigned index = 0; // below the start, and NaN
+                        if(position >= last)
+                            index = gradient_lut::size - 1;
+                        else if(position > 0.0)
+                            index = unsigned(position);
+                        span[i] = colors[index];
+                    }
+                    return;
+                }
+                for(unsigned i = 0; i < len; ++i, ++x, t += dt)
+                {
+                    if(std::isnan(t))
+                        span[i] = color_type(0, 0, 0, 0);
+                    else
+                        span[i] = colour_at<Dither>(index_of<Extend>(t), x, y);
+                }
+                return;
+            }
+            for(unsigned i = 0; i < len; ++i, ++x)
+            {
+                double t;
+                if(m_shape.parameter(gx, gy, &t) && !std::isnan(t))
+                    span[i] = colour_at<Dither>(index_of<Extend>(t), x, y);
+                else
+                    span[i] = color_type(0, 0, 0, 0);
+                gx += m_inverse.a;
+                gy += m_inverse.b;
+            }
+        }
+
+        Shape m_shape;
+        const gradient_lut* m_lut; // not owned
+        trans_affine m_inverse;    // pixel space to gradient space
+        extend_mode m_extend;
+        bool m_dither;
+        bool m_valid_transform       = false;
+        gradient_coverage m_coverage = gradient_coverage::nothing;
+    };
+}
+
+#endif

@@ -1,0 +1,409 @@
+// Image patterns: a span generator that colours each pixel from an image
+// source seen through an affine transform, with nearest, bilinear or
+// bicubic filtering and an extend mode at the image's edges.
+//
+// Coordinates: the transform maps image space to the buffer's pixel space.
+// Source pixel (i, j) covers [i, i + 1) x [j, j + 1) of image space, its
+// centre at (i + 0.5, j + 0.5); the generator maps each destination pixel
+// centre back into image space and samples there:
+// - nearest takes the pixel that contains the point;
+// - bilinear weighs the four pixel centres around it by the tent function;
+// - bicubic weighs sixteen by the cubic convolution kernel with a = -0.5
+//   (Catmull-Rom), whose overshoot is clamped to a valid premultiplied colour.
+// Filters weigh premultiplied colours, so a transparent pixel adds no colour
+// to its neighbours; the result is handed on as a straight colour.
+//
+// Every index is brought inside the source by the extend mode before a
+// read (pad: clamped to the edge; repeat: modulo the size; reflect: modulo
+// twice the size, mirrored; none: a sample outside is transparent), for any
+// transform. A singular or non-finite transform, an empty image, and points
+// whose image coordinates are not a number paint nothing (transparent).
+#ifndef TUK_SPAN_IMAGE_H
+#define TUK_SPAN_IMAGE_H
+
+#include "tuk_color_rgba.h"
+#include "tuk_image_source.h"
+#include "tuk_paint_extend.h"
+#include "tuk_trans_affine.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace tuk
+{
+    /// How an image is sampled between its pixels.
+    enum class image_filter
+    {
+        nearest,  ///< the pixel containing the point
+        bilinear, ///< the 2 x 2 pixels around the point, weighed by distance
+        bicubic   ///< the 4 x 4 pixels around the point, cubic convolution (a = -0.5)
+    };
+
+    namespace detail
+    {
+        // Filter weights are fixed point with 12 fractional bits: fine
+        // enough that quantising them moves a sample by well under a level,
+        // and two of them times a 16-bit channel fit 64 bits many times over.
+        constexpr int weight_bits = 12;
+        constexpr int weight_one  = 1 << weight_bits;
+
+        // An index beyond this is never represented as an integer: far
+        // enough that any neighbour offset stays exact in 64 bits.
+        constexpr double index_limit = 4611686018427387904.0; // 2^62
+
+        // The position of a sample along one axis, brought inside 0..size-1
+        // by the extend mode, or -1 for a transparent sample (none, outside).
+        template <extend_mode Extend> inline long long wrap_index(long long i, long long size)
+        {
+            if(i >= 0 && i < size) return i;
+            switch(Extend)
+            {
+                case extend_mode::pad: return i < 0 ? 0 : size - 1;
+                case extend_mode::repeat:
+                {
+                    // A neighbouring period is one step away: no division.
+                    if(i >= size && i < 2 * size) return i - size;
+                    if(i < 0 && i >= -size) return i + size;
+                    const long long m = i % size;
+                    return m < 0 ? m + size : m;
+                }
+                case extend_mode::reflect:
+                {
+                    const long long period = 2 * size;
+                    long long m            = i % period;
+                    if(m < 0) m += period;
+                    return m < size ? m : period - 1 - m;
+                }
+                default: return -1;
+            }
+        }
+
+        // floor(v) as an integer, or false for NaN. Far outside the image
+        // only the side matters for pad and none; repeat and reflect have
+        // no phase left at such distances and take 0.
+        template <extend_mode Extend> inline bool floor_index(double v, long long* i)
+        {
+            if(std::isnan(v)) return false;
+            if(v > -index_limit && v < index_limit)
+            {
+                // floor without the library call: truncate, then step down
+                // below zero when there was a fraction.
+                long long t = static_cast<long long>(v);
+                if(v < static_cast<double>(t)) --t;
+                *i = t;
+                return true;
+            }
+            const double f = v;
+            if(Extend == extend_mode::repeat || Extend == extend_mode::reflect)
+                *i = 0;
+            else
+                *i = f < 0.0 ? -static_cast<long long>(index_limit) : static_cast<long long>(index_limit);
+            return true;
+        }
+
+        // v rounded to the nearest integer, halves up, for |v| < 2^31.
+        inline int round_weight(double v)
+        {
+            const double h = v + 0.5;
+            int r          = static_cast<int>(h);
+            if(h < static_cast<double>(r)) --r;
+            return r;
+        }
+
+        // Cubic convolution weights (a = -0.5) of the four taps at distances
+        // 1 + f, f, 1 - f, 2 - f, in fixed point summing to exactly one.
+        inline void cubic_weights(double f, int* w)
+        {
+            const double a  = -0.5;
+            const double d0 = 1.0 + f, d1 = f, d3 = 2.0 - f; // the tap at 1 - f takes the remainder
+            const double k0 = ((a * d0 - 5.0 * a) * d0 + 8.0 * a) * d0 - 4.0 * a;
+            const double k1 = ((a + 2.0) * d1 - (a + 3.0)) * d1 * d1 + 1.0;
+            const double k3 = ((a * d3 - 5.0 * a) * d3 + 8.0 * a) * d3 - 4.0 * a;
+            w[0]            = round_weight(k0 * weight_one);
+            w[1]            = round_weight(k1 * weight_one);
+            w[3]            = round_weight(k3 * weight_one);
+            w[2]            = weight_one - w[0] - w[1] - w[3];
+        }
+    }
+
+    /// Colours the pixels of a span from an image Source (image_source_rgba32, _rgb24, _gray8).
+    template <class Source> class span_image
+    {
+    public:
+        /// The colour written: straight rgba8.
+        using color_type = rgba8;
+
+        /// Samples src (which must outlive the generator) placed by mtx (image
+        /// space to pixel space) with filter, extended by extend.
+        span_image(const Source& src, const trans_affine& mtx = trans_affine(),
+                   image_filter filter = image_filter::bilinear, extend_mode extend = extend_mode::pad) :
+                m_source(&src),
+                m_filter(filter), m_extend(extend)
+        {
+            transform(mtx);
+        }
+
+        /// Sets the transform from image space to pixel space; a singular or non-finite one paints nothing.
+        void transform(const trans_affine& mtx)
+        {
+            const double det = mtx.a * mtx.d - mtx.b * mtx.c;
+            m_inverse        = mtx;
+            m_inverse.invert();
+            m_valid = std::isfinite(det) && (det < 0.0 || det > 0.0) && std::isfinite(m_inverse.a) &&
+                      std::isfinite(m_inverse.b) && std::isfinite(m_inverse.c) &&
+                      std::isfinite(m_inverse.d) && std::isfinite(m_inverse.e) && std::isfinite(m_inverse.f);
+        }
+        /// Sets the filter.
+        void filter(image_filter f) { m_filter = f; }
+        /// The filter.
+        image_filter filter() const { return m_filter; }
+        /// Sets the extend mode.
+        void extend(extend_mode e) { m_extend = e; }
+        /// The extend mode.
+        extend_mode extend() const { return m_extend; }
+
+        /// Writes the colours of pixels x .. x + len - 1 of row y.
+        void generate(color_type* span, int x, int y, unsigned len)
+        {
+            if(!m_valid || m_source->width() == 0 || m_source->height() == 0)
+            {
+                for(unsigned i = 0; i < len; ++i) span[i] = color_type(0, 0, 0, 0);
+                return;
+            }
+            switch(m_extend)
+            {
+                case extend_mode::pad: generate_filtered<extend_mode::pad>(span, x, y, len); break;
+                case extend_mode::repeat: generate_filtered<extend_mode::repeat>(span, x, y, len); break;
+                case extend_mode::reflect: generate_filtered<extend_mode::reflect>(span, x, y, len); break;
+                default: generate_filtered<extend_mode::none>(span, x, y, len); break;
+            }
+        }
+
+    private:
+        template <extend_mode Extend> void generate_filtered(color_type* span, int x, int y, unsigned len)
+        {
+            switch(m_filter)
+            {
+                case image_filter::nearest: generate_nearest<Extend>(span, x, y, len); break;
+                case image_filter::bicubic: generate_bicubic<Extend>(span, x, y, len); break;
+                default: generate_bilinear<Extend>(span, x, y, len); break;
+            }
+        }
+
+        // The image-space point of the first pixel's centre.
+        void start(int x, int y, double* u, double* v) const
+        {
+            const double px = double(x) + 0.5, py = double(y) + 0.5;
+            const double ax = m_inverse.a * px, cy = m_inverse.c * py;
+            const double bx = m_inverse.b * px, dy = m_inverse.d * py;
+            *u = ax + cy + m_inverse.e;
+            *v = bx + dy + m_inverse.f;
+        }
+
+        // Walks the sample points of a span: for pixel i, the floor (ix, iy)
+        // of its image point less offset and, for filters, the fractions as
+        // weights (fx, fy) in 0..weight_one, rounded to nearest (a fraction
+        // that rounds up to one moves to the next index with weight 0).
+        // Pixels whose point is not a number are skipped (left transparent).
+        // Where the whole span lies within 2^30 of the origin the points step
+        // in 32.32 fixed point, otherwise in doubles.
+        template <extend_mode Extend, bool Weighted, class Visit>
+        void walk(int x, int y, unsigned len, double offset, Visit visit) const
+        {
+            double u, v;
+            start(x, y, &u, &v);
+            u -= offset;
+            v -= offset;
+            const double du = m_inverse.a, dv = m_inverse.b;
+            const double u_end = u + du * double(len), v_end = v + dv * double(len);
+            constexpr double fixed_limit = 1073741824.0; // 2^30
+            if(std::fabs(u) < fixed_limit && std::fabs(v) < fixed_limit && std::fabs(u_end) < fixed_limit &&
+               std::fabs(v_end) < fixed_limit)
+            {
+                constexpr double one = 4294967296.0; // 2^32
+                // Rounding the weights to nearest: half a weight step added.
+                constexpr long long bias        = Weighted ? (1ll << (31 - detail::weight_bits)) : 0;
+                long long fu                    = static_cast<long long>(std::floor(u * one)) + bias;
+                long long fv                    = static_cast<long long>(std::floor(v * one)) + bias;
+                const long long step_u          = static_cast<long long>(du * one),
+                                step_v          = static_cast<long long>(dv * one);
+                constexpr int weight_shift      = 32 - detail::weight_bits;
+                constexpr long long weight_mask = detail::weight_one - 1;
+                for(unsigned i = 0; i < len; ++i, fu += step_u, fv += step_v)
+                    visit(i, fu >> 32, fv >> 32, int((fu >> weight_shift) & weight_mask),
+                          int((fv >> weight_shift) & weight_mask));
+                return;
+            }
+            for(unsigned i = 0; i < len; ++i, u += du, v += dv)
+            {
+                long long ix, iy;
+                if(!detail::floor_index<Extend>(u, &ix) || !detail::floor_index<Extend>(v, &iy)) continue;
+                if(!Weighted)
+                {
+                    visit(i, ix, iy, 0, 0);
+                    continue;
+                }
+                int fx = weight_of(u, ix), fy = weight_of(v, iy);
+                if(fx == detail::weight_one)
+                {
+                    fx = 0;
+                    ++ix;
+                }
+                if(fy == detail::weight_one)
+                {
+                    fy = 0;
+                    ++iy;
+                }
+                visit(i, ix, iy, fx, fy);
+            }
+        }
+
+        template <extend_mode Extend> void generate_nearest(color_type* span, int x, int y, unsigned len)
+        {
+            const long long w = m_source->width(), h = m_source->height();
+            for(unsigned i = 0; i < len; ++i) span[i] = color_type(0, 0, 0, 0);
+            walk<Extend, false>(x, y, len, 0.0,
+                                [&](unsigned i, long long ix, long long iy, int, int)
+                                {
+                                    ix = detail::wrap_index<Extend>(ix, w);
+                                    iy = detail::wrap_index<Extend>(iy, h);
+                                    if(ix >= 0 && iy >= 0) span[i] = m_source->pixel(int(ix), int(iy));
+                                });
+        }
+
+        // Filtered sums are on the scale of full_sum: a channel on the scale
+        // 0..65025 times a weight of 12 bits.
+        static constexpr std::uint32_t full_sum   = 65025u << detail::weight_bits;
+        static constexpr std::uint32_t alpha_unit = 255u << detail::weight_bits; // one level of opacity
+
+        // The straight colour of premultiplied sums on the scale full_sum;
+        // colours are clamped to their opacity.
+        static color_type resolve(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a)
+        {
+            if(a > full_sum) a = full_sum;
+            if(r > a) r = a;
+            if(g > a) g = a;
+            if(b > a) b = a;
+            const unsigned out_a = (a + alpha_unit / 2) / alpha_unit;
+            if(out_a == 0) return color_type(0, 0, 0, 0);
+            if(a == full_sum)
+                return color_type((r + alpha_unit / 2) / alpha_unit, (g + alpha_unit / 2) / alpha_unit,
+                                  (b + alpha_unit / 2) / alpha_unit, 255);
+            // colour = round(255 * channel / opacity); six bits dropped keep
+            // 510 * channel in 32 bits and move the result by far less than a level.
+            const std::uint32_t a6 = a >> 6, twice = 2 * a6;
+            return color_type(((r >> 6) * 510u + a6) / twice, ((g >> 6) * 510u + a6) / twice,
+                              ((b >> 6) * 510u + a6) / twice, out_a);
+        }
+
+        // The premultiplied pixel at a wrapped position, transparent for -1.
+        template <extend_mode Extend> premultiplied_pixel sample(long long x, long long y) const
+        {
+            // Only none leaves a position outside.
+            if(Extend == extend_mode::none && (x < 0 || y < 0)) return {0, 0, 0, 0};
+            return m_source->premultiplied(int(x), int(y));
+        }
+
+        template <extend_mode Extend> void generate_bilinear(color_type* span, int x, int y, unsigned len)
+        {
+            using detail::weight_one;
+            const long long w = m_source->width(), h = m_source->height();
+            for(unsigned i = 0; i < len; ++i) span[i] = color_type(0, 0, 0, 0);
+            // Pixel centres lie at half-integers: sample between the centres
+            // at floor(u - 0.5) and the next.
+            walk<Extend, true>(
+                x, y, len, 0.5,
+                [&](unsigned i, long long ix, long long iy, int wx, int wy)
+                {
+                    const std::uint32_t fx = std::uint32_t(wx), fy = std::uint32_t(wy);
+                    const long long x0            = detail::wrap_index<Extend>(ix, w),
+                                    x1            = detail::wrap_index<Extend>(ix + 1, w);
+                    const long long y0            = detail::wrap_index<Extend>(iy, h),
+                                    y1            = detail::wrap_index<Extend>(iy + 1, h);
+                    const premultiplied_pixel p00 = sample<Extend>(x0, y0), p10 = sample<Extend>(x1, y0);
+                    const premultiplied_pixel p01 = sample<Extend>(x0, y1), p11 = sample<Extend>(x1, y1);
+                    // Along x in each row, rounded back to the channel scale, then
+                    // along y: every product stays below 2^28.
+                    const std::uint32_t gx = weight_one - fx, gy = weight_one - fy;
+                    auto lerp2 =
+                        [&](std::uint32_t c00, std::uint32_t c10, std::uint32_t c01, std::uint32_t c11)
+                    {
+                        const std::uint32_t top =
+                            (c00 * gx + c10 * fx + weight_one / 2) >> detail::weight_bits;
+                        const std::uint32_t bottom =
+                            (c01 * gx + c11 * fx + weight_one / 2) >> detail::weight_bits;
+                        return top * gy + bottom * fy;
+                    };
+                    span[i] = resolve(lerp2(p00.r, p10.r, p01.r, p11.r), lerp2(p00.g, p10.g, p01.g, p11.g),
+                                      lerp2(p00.b, p10.b, p01.b, p11.b), lerp2(p00.a, p10.a, p01.a, p11.a));
+                });
+        }
+
+        template <extend_mode Extend> void generate_bicubic(color_type* span, int x, int y, unsigned len)
+        {
+            using detail::weight_one;
+            const long long w = m_source->width(), h = m_source->height();
+            for(unsigned i = 0; i < len; ++i) span[i] = color_type(0, 0, 0, 0);
+            walk<Extend, true>(
+                x, y, len, 0.5,
+                [&](unsigned i, long long ix, long long iy, int fx, int fy)
+                {
+                    int wx[4], wy[4];
+                    detail::cubic_weights(double(fx) / weight_one, wx);
+                    detail::cubic_weights(double(fy) / weight_one, wy);
+                    long long xs[4], ys[4];
+                    for(int k = 0; k < 4; ++k)
+                    {
+                        xs[k] = detail::wrap_index<Extend>(ix - 1 + k, w);
+                        ys[k] = detail::wrap_index<Extend>(iy - 1 + k, h);
+                    }
+                    std::int64_t r = 0, g = 0, b = 0, a = 0;
+                    for(int row = 0; row < 4; ++row)
+                    {
+                        if(ys[row] < 0 || wy[row] == 0) continue;
+                        std::int64_t rr = 0, rg = 0, rb = 0, ra = 0; // one row, weighed along x
+                        for(int col = 0; col < 4; ++col)
+                        {
+                            if(xs[col] < 0 || wx[col] == 0) continue;
+                            const premultiplied_pixel p = m_source->premultiplied(int(xs[col]), int(ys[row]));
+                            rr += std::int64_t(wx[col]) * p.r;
+                            rg += std::int64_t(wx[col]) * p.g;
+                            rb += std::int64_t(wx[col]) * p.b;
+                            ra += std::int64_t(wx[col]) * p.a;
+                        }
+                        r += rr * wy[row];
+                        g += rg * wy[row];
+                        b += rb * wy[row];
+                        a += ra * wy[row];
+                    }
+                    // From the scale of two weights to that of one, negative
+                    // overshoot clamped to zero.
+                    auto scale = [](std::int64_t c)
+                    { return c <= 0 ? 0u : std::uint32_t((c + weight_one / 2) >> detail::weight_bits); };
+                    span[i] = resolve(scale(r), scale(g), scale(b), scale(a));
+                });
+        }
+
+        // The fraction of v above its floor fl (as floor_index gave it);
+        // beyond 2^52 no fraction is left and it is 0.
+        static double fraction(double v, long long fl)
+        {
+            if(!(std::fabs(v) < 4503599627370496.0)) return 0.0;
+            const double f = v - static_cast<double>(fl);
+            return f >= 0.0 && f < 1.0 ? f : 0.0;
+        }
+        // The fraction as a weight 0..weight_one.
+        static int weight_of(double v, long long fl)
+        {
+            return static_cast<int>(fraction(v, fl) * detail::weight_one + 0.5);
+        }
+
+        const Source* m_source; // not owned
+        trans_affine m_inverse; // pixel space to image space
+        image_filter m_filter;
+        extend_mode m_extend;
+        bool m_valid = false;
+    };
+}
+
+#endif

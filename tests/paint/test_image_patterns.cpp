@@ -1,0 +1,375 @@
+// Image patterns against the sampling formulas in double precision at every
+// pixel centre: nearest names exactly the pixel the transform names,
+// bilinear and bicubic stay within one level of the weighted sums of
+// premultiplied colours, for every extend mode and source layout; and no
+// transform, however singular or huge, makes the generator read outside
+// the source.
+#include "paint_test_util.h"
+
+#include "tuk_image_source.h"
+#include "tuk_pixel_formats_rgb.h"
+#include "tuk_pixfmt_rgba.h"
+#include "tuk_span_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace paint_test;
+
+namespace
+{
+    const unsigned dst_w = 41, dst_h = 27;
+    const unsigned src_w = 7, src_h = 5; // small and unequal, so extends matter
+
+    // A source of straight R, G, B, A bytes with values that vary in every
+    // direction and include transparent, opaque and half-transparent pixels.
+    struct source_image
+    {
+        std::vector<unsigned char> bytes;
+        tuk::row_ptr_cache<unsigned char> rbuf;
+        explicit source_image(bool premultiplied = false) : bytes(src_w * src_h * 4)
+        {
+            unsigned seed = 12345;
+            for(unsigned i = 0; i < src_w * src_h; ++i)
+            {
+                unsigned char* p = &bytes[i * 4];
+                for(int k = 0; k < 3; ++k)
+                {
+                    seed = seed * 1103515245u + 12345u;
+                    p[k] = (unsigned char)(seed >> 16);
+                }
+                const unsigned char alphas[] = {255, 0, 128, 255, 37, 255, 200};
+                p[3]                         = alphas[i % 7];
+                if(premultiplied)
+                    for(int k = 0; k < 3; ++k) p[k] = (unsigned char)((p[k] * p[3] + 127) / 255);
+            }
+            rbuf.attach(bytes.data(), src_w, src_h, int(src_w * 4));
+        }
+        colour_d straight(unsigned x, unsigned y, bool premultiplied) const
+        {
+            const unsigned char* p = &bytes[(y * src_w + x) * 4];
+            const double a         = p[3] / 255.0;
+            if(premultiplied)
+                return a > 0 ? colour_d{p[0] / 255.0 / a, p[1] / 255.0 / a, p[2] / 255.0 / a, a}
+                             : colour_d{0, 0, 0, 0};
+            return {p[0] / 255.0, p[1] / 255.0, p[2] / 255.0, a};
+        }
+    };
+
+    // Counts every read outside the source it wraps.
+    template <class Source> struct checked_source
+    {
+        const Source* source;
+        mutable unsigned outside = 0;
+        mutable unsigned reads   = 0;
+        unsigned width() const { return source->width(); }
+        unsigned height() const { return source->height(); }
+        bool check(int x, int y) const
+        {
+            ++reads;
+            if(x < 0 || y < 0 || unsigned(x) >= width() || unsigned(y) >= height())
+            {
+                ++outside;
+                return false;
+            }
+            return true;
+        }
+        tuk::rgba8 pixel(int x, int y) const { return check(x, y) ? source->pixel(x, y) : tuk::rgba8(); }
+        tuk::premultiplied_pixel premultiplied(int x, int y) const
+        {
+            return check(x, y) ? source->premultiplied(x, y) : tuk::premultiplied_pixel{0, 0, 0, 0};
+        }
+    };
+
+    struct affine
+    {
+        double a, b, c, d, e, f;
+    };
+    const affine transforms[] = {
+        {1, 0, 0, 1, 0, 0},
+        {1, 0, 0, 1, 2.3, -1.6},
+        {3.1, 0, 0, 2.2, 4.7, 1.3},
+        {1.755, 0.959, -0.959, 1.755, 15.2, -3.1}, // rotation by 0.5 rad, scale 2
+        {2.0, 0.0, 1.3, 1.7, 1.1, 0.4},            // shear
+        {-2.6, 0, 0, 1.9, 30.3, 2.2},              // mirrored
+        {0.45, 0.1, -0.05, 0.38, 3.3, 2.1},        // minified
+    };
+
+    long long wrap(long long i, long long n, tuk::extend_mode e)
+    {
+        switch(e)
+        {
+            case tuk::extend_mode::pad: return i < 0 ? 0 : (i >= n ? n - 1 : i);
+            case tuk::extend_mode::repeat: return ((i % n) + n) % n;
+            case tuk::extend_mode::reflect:
+            {
+                long long m = ((i % (2 * n)) + 2 * n) % (2 * n);
+                return m < n ? m : 2 * n - 1 - m;
+            }
+            default: return i >= 0 && i < n ? i : -1;
+        }
+    }
+
+    double cubic(double d)
+    {
+        const double a = -0.5;
+        d              = std::fabs(d);
+        if(d <= 1) return ((a + 2) * d - (a + 3)) * d * d + 1;
+        if(d < 2) return ((a * d - 5 * a) * d + 8 * a) * d - 4 * a;
+        return 0;
+    }
+
+    // The filtered colour at image point (u, v), premultiplied sums of the
+    // kernel's taps, clamped to a valid colour.
+    colour_d reference(const source_image& img, bool pm_src, double u, double v, tuk::image_filter f,
+                       tuk::extend_mode e)
+    {
+        if(f == tuk::image_filter::nearest)
+        {
+            long long x = wrap((long long)std::floor(u), src_w, e),
+                      y = wrap((long long)std::floor(v), src_h, e);
+            if(x < 0 || y < 0) return {0, 0, 0, 0};
+            return img.straight(unsigned(x), unsigned(y), pm_src);
+        }
+        const double su = u - 0.5, sv = v - 0.5;
+        const long long ix = (long long)std::floor(su), iy = (long long)std::floor(sv);
+        const double fx = su - ix, fy = sv - iy;
+        const int lo = f == tuk::image_filter::bilinear ? 0 : -1,
+                  hi = f == tuk::image_filter::bilinear ? 1 : 2;
+        double r = 0, g = 0, b = 0, a = 0;
+        for(int j = lo; j <= hi; ++j)
+            for(int i = lo; i <= hi; ++i)
+            {
+                const double w    = f == tuk::image_filter::bilinear ? (i ? fx : 1 - fx) * (j ? fy : 1 - fy)
+                                                                     : cubic(i - fx) * cubic(j - fy);
+                const long long x = wrap(ix + i, src_w, e), y = wrap(iy + j, src_h, e);
+                if(x < 0 || y < 0) continue;
+                const colour_d c = img.straight(unsigned(x), unsigned(y), pm_src);
+                r += w * c.r * c.a;
+                g += w * c.g * c.a;
+                b += w * c.b * c.a;
+                a += w * c.a;
+            }
+        a = std::fmin(std::fmax(a, 0.0), 1.0);
+        if(a <= 0) return {0, 0, 0, 0};
+        auto channel = [&](double v) { return std::fmin(std::fmax(v, 0.0), a) / a; };
+        return {channel(r), channel(g), channel(b), a};
+    }
+
+    const char* filter_name(tuk::image_filter f)
+    {
+        return f == tuk::image_filter::nearest    ? "nearest"
+               : f == tuk::image_filter::bilinear ? "bilinear"
+                                                  : "bicubic";
+    }
+    const char* extend_name(tuk::extend_mode e)
+    {
+        switch(e)
+        {
+            case tuk::extend_mode::pad: return "pad";
+            case tuk::extend_mode::repeat: return "repeat";
+            case tuk::extend_mode::reflect: return "reflect";
+            default: return "none";
+        }
+    }
+
+    const tuk::image_filter filters[] = {tuk::image_filter::nearest, tuk::image_filter::bilinear,
+                                         tuk::image_filter::bicubic};
+    const tuk::extend_mode extends[]  = {tuk::extend_mode::pad, tuk::extend_mode::repeat,
+                                         tuk::extend_mode::reflect, tuk::extend_mode::none};
+
+    template <class Source>
+    void check_against_formula(const source_image& img, bool pm_src, const Source& src)
+    {
+        std::vector<tuk::rgba8> row(dst_w);
+        for(const affine& m : transforms)
+            for(tuk::image_filter f : filters)
+                for(tuk::extend_mode e : extends)
+                {
+                    checked_source<Source> checked{&src};
+                    tuk::span_image<checked_source<Source>> gen(
+                        checked, tuk::trans_affine(m.a, m.b, m.c, m.d, m.e, m.f), f, e);
+                    double worst = 0;
+                    std::string where;
+                    for(unsigned y = 0; y < dst_h; ++y)
+                    {
+                        gen.generate(row.data(), 0, int(y), dst_w);
+                        for(unsigned x = 0; x < dst_w; ++x)
+                        {
+                            const double det = m.a * m.d - m.b * m.c;
+                            const double px = x + 0.5 - m.e, py = y + 0.5 - m.f;
+                            const double u = (m.d * px - m.c * py) / det, v = (-m.b * px + m.a * py) / det;
+                            // A point on a pixel edge may fall either way.
+                            const double eu = f == tuk::image_filter::nearest ? u : u - 0.5;
+                            const double ev = f == tuk::image_filter::nearest ? v : v - 0.5;
+                            if(std::fabs(eu - std::round(eu)) < 1e-9 || std::fabs(ev - std::round(ev)) < 1e-9)
+                                continue;
+                            const colour_d want = reference(img, pm_src, u, v, f, e);
+                            double err;
+                            if(f == tuk::image_filter::nearest)
+                                err = describe(row[x]) ==
+                                              describe(tuk::rgba8(want.r * 255 + 0.5, want.g * 255 + 0.5,
+                                                                  want.b * 255 + 0.5, want.a * 255 + 0.5))
+                                          ? 0
+                                          : 99;
+                            else
+                                err = level_error(row[x], want, 16.0);
+                            if(err > worst)
+                            {
+                                worst = err;
+                                where = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") got " +
+                                        describe(row[x]) + " want " + describe(want);
+                            }
+                        }
+                    }
+                    EXPECT_LE(worst, 1.0) << filter_name(f) << " " << extend_name(e) << " transform "
+                                          << (&m - transforms) << ": " << where;
+                    EXPECT_EQ(checked.outside, 0u);
+                }
+    }
+}
+
+TEST(ImagePattern, StraightSourceEveryFilterExtendAndTransform)
+{
+    source_image img(false);
+    tuk::image_source_rgba32<tuk::order_rgba, false> src(img.rbuf);
+    check_against_formula(img, false, src);
+}
+
+TEST(ImagePattern, PremultipliedSourceEveryFilterExtendAndTransform)
+{
+    source_image img(true);
+    tuk::image_source_rgba32<tuk::order_rgba, true> src(img.rbuf);
+    check_against_formula(img, true, src);
+}
+
+TEST(ImagePattern, NearestNamesThePixelUnderTheCentre)
+{
+    // Scale 3 with offset 1.25: destination pixel x shows source pixel
+    // floor((x + 0.5 - 1.25) / 3); before the image and after it, none is transparent.
+    source_image img;
+    tuk::image_source_rgba32<tuk::order_rgba, false> src(img.rbuf);
+    tuk::span_image<decltype(src)> gen(src, tuk::trans_affine(3, 0, 0, 3, 1.25, 0),
+                                       tuk::image_filter::nearest, tuk::extend_mode::none);
+    std::vector<tuk::rgba8> row(dst_w);
+    gen.generate(row.data(), 0, 4, dst_w); // row 4: source row 1
+    for(unsigned x = 0; x < dst_w; ++x)
+    {
+        const double u = (x + 0.5 - 1.25) / 3;
+        if(u < 0 || u >= src_w)
+            EXPECT_EQ(row[x].a, 0) << x;
+        else
+        {
+            const unsigned char* p = &img.bytes[(1 * src_w + unsigned(u)) * 4];
+            EXPECT_EQ(describe(row[x]), describe(tuk::rgba8(p[0], p[1], p[2], p[3]))) << x;
+        }
+    }
+}
+
+TEST(ImagePattern, OtherLayoutsReadAsTheirColours)
+{
+    // The same picture stored as B, G, R bytes and as gray bytes samples to
+    // the same colours as its R, G, B, A form with opaque pixels.
+    const unsigned char rgb[] = {10, 20, 30, 200, 100, 0, 5, 250, 128};
+    std::vector<unsigned char> bgr(9), rgba(12), gray(3);
+    for(int i = 0; i < 3; ++i)
+    {
+        bgr[i * 3 + 0] = rgb[i * 3 + 2];
+        bgr[i * 3 + 1] = rgb[i * 3 + 1];
+        bgr[i * 3 + 2] = rgb[i * 3 + 0];
+        for(int k = 0; k < 3; ++k) rgba[i * 4 + k] = rgb[i * 3 + k];
+        rgba[i * 4 + 3] = 255;
+        gray[i]         = rgb[i * 3 + 1];
+    }
+    tuk::row_ptr_cache<unsigned char> rb_bgr(bgr.data(), 3, 1, 9), rb_rgba(rgba.data(), 3, 1, 12),
+        rb_gray(gray.data(), 3, 1, 3);
+    tuk::image_source_rgb24<tuk::order_bgr> s_bgr(rb_bgr);
+    tuk::image_source_rgba32<tuk::order_rgba, false> s_rgba(rb_rgba);
+    tuk::image_source_gray8 s_gray(rb_gray);
+    const tuk::trans_affine m(2.7, 0.3, -0.4, 1.9, 0.6, 0.2);
+    for(tuk::image_filter f : filters)
+    {
+        tuk::span_image<decltype(s_bgr)> g_bgr(s_bgr, m, f, tuk::extend_mode::reflect);
+        tuk::span_image<decltype(s_rgba)> g_rgba(s_rgba, m, f, tuk::extend_mode::reflect);
+        tuk::span_image<decltype(s_gray)> g_gray(s_gray, m, f, tuk::extend_mode::reflect);
+        tuk::rgba8 a[12], b[12], c[12];
+        g_bgr.generate(a, 0, 1, 12);
+        g_rgba.generate(b, 0, 1, 12);
+        g_gray.generate(c, 0, 1, 12);
+        for(int i = 0; i < 12; ++i)
+        {
+            EXPECT_EQ(describe(a[i]), describe(b[i])) << filter_name(f) << " " << i;
+            EXPECT_EQ(c[i].r, c[i].g);
+            EXPECT_EQ(c[i].g, b[i].g) << filter_name(f) << " " << i;
+        }
+    }
+}
+
+TEST(ImagePattern, TransparentPixelsAddNoColourToTheirNeighbours)
+{
+    // Opaque red beside transparent green (0, 255, 0, 0): half way, the
+    // bilinear sample is red at half opacity, never a red-green mix.
+    unsigned char px[] = {255, 0, 0, 255, 0, 255, 0, 0};
+    tuk::row_ptr_cache<unsigned char> rb(px, 2, 1, 8);
+    tuk::image_source_rgba32<tuk::order_rgba, false> src(rb);
+    tuk::span_image<decltype(src)> gen(src, tuk::trans_affine(), tuk::image_filter::bilinear,
+                                       tuk::extend_mode::pad);
+    tuk::rgba8 c;
+    tuk::trans_affine half(1, 0, 0, 1, 0.5, 0); // pixel 1's centre lies between the two source centres
+    gen.transform(half);
+    gen.generate(&c, 1, 0, 1);
+    EXPECT_EQ(describe(c), describe(tuk::rgba8(255, 0, 0, 128)));
+}
+
+TEST(ImagePattern, NoReadOutsideTheSourceForAnyTransform)
+{
+    source_image img;
+    tuk::image_source_rgba32<tuk::order_rgba, false> src(img.rbuf);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct hostile
+    {
+        const char* name;
+        tuk::trans_affine m;
+        bool singular; // draws nothing at all
+    };
+    const hostile cases[] = {
+        {"zero", tuk::trans_affine(0, 0, 0, 0, 0, 0), true},
+        {"rank one", tuk::trans_affine(1, 2, 2, 4, 3, 3), true},
+        {"NaN entry", tuk::trans_affine(nan, 0, 0, 1, 0, 0), true},
+        {"infinite translation", tuk::trans_affine(1, 0, 0, 1, inf, 0), true},
+        {"tiny scale", tuk::trans_affine(1e-300, 0, 0, 1e-300, 0, 0), true},
+        {"huge scale", tuk::trans_affine(1e300, 0, 0, 1e300, 0, 0), false},
+        {"huge translation", tuk::trans_affine(1, 0, 0, 1, 1e19, -3e18), false},
+        {"near singular", tuk::trans_affine(1, 1, 1, 1 + 1e-15, 0, 0), false},
+        {"huge rotation", tuk::trans_affine(1e-200, 1e-200, -1e-200, 1e-200, 5, 5), false},
+        {"overflowing inverse", tuk::trans_affine(1e-160, 0, 0, 1e-160, 1e150, 0), false},
+    };
+    std::vector<tuk::rgba8> row(dst_w);
+    for(const hostile& h : cases)
+        for(tuk::image_filter f : filters)
+            for(tuk::extend_mode e : extends)
+            {
+                checked_source<decltype(src)> checked{&src};
+                tuk::span_image<checked_source<decltype(src)>> gen(checked, h.m, f, e);
+                for(int y : {0, 13, 26, -5, 1 << 30})
+                {
+                    gen.generate(row.data(), y == 13 ? -(1 << 30) : 0, y, dst_w);
+                    if(!h.singular) continue;
+                    for(const tuk::rgba8& c : row) ASSERT_EQ(c.a, 0) << h.name;
+                }
+                EXPECT_EQ(checked.outside, 0u) << h.name << " " << filter_name(f) << " " << extend_name(e);
+            }
+    // An empty source is never read.
+    tuk::row_ptr_cache<unsigned char> empty(img.bytes.data(), 0, 3, 0);
+    tuk::image_source_rgba32<tuk::order_rgba, false> none(empty);
+    checked_source<decltype(none)> checked{&none};
+    tuk::span_image<decltype(checked)> gen(checked, tuk::trans_affine(), tuk::image_filter::bicubic);
+    gen.generate(row.data(), 0, 0, dst_w);
+    EXPECT_EQ(checked.reads, 0u);
+    EXPECT_EQ(row[0].a, 0);
+}
