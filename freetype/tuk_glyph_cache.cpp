@@ -120,11 +120,27 @@ namespace tuk
             auto span = m_scanline.begin();
             for(unsigned n = m_scanline.span_count(); n > 0; --n, ++span)
             {
-                out.spans.push_back({span->x, span->len, unsigned(out.covers.size())});
-                const int count = span->len > 0 ? span->len : 1;
-                out.covers.insert(out.covers.end(), span->covers, span->covers + count);
+                if(span->len < 0)
+                {
+                    if(*span->covers == 0) continue;
+                    out.spans.push_back({span->x, span->len, unsigned(out.covers.size())});
+                    out.covers.push_back(*span->covers);
+                    continue;
+                }
+                // Pixels of no coverage are left out: each one drawn would
+                // cost a blend that changes nothing.
+                for(int i = 0; i < span->len;)
+                {
+                    while(i < span->len && span->covers[i] == 0) ++i;
+                    const int first = i;
+                    while(i < span->len && span->covers[i] != 0) ++i;
+                    if(i == first) break;
+                    out.spans.push_back({span->x + first, i - first, unsigned(out.covers.size())});
+                    out.covers.insert(out.covers.end(), span->covers + first, span->covers + i);
+                }
             }
-            out.rows.push_back(row);
+            row.span_count = unsigned(out.spans.size()) - row.first_span;
+            if(row.span_count) out.rows.push_back(row);
         }
     }
 }

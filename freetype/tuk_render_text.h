@@ -113,6 +113,20 @@ namespace tuk
             int m_y          = 0;
         };
 
+        // The rows and columns a renderer shows, when it can say: the solid
+        // renderer's base renderer clips to its box; other renderers clip
+        // as they draw, and their coverage is handed over whole.
+        template <class Renderer> bool visible_box(Renderer&, int*, int*, int*, int*) { return false; }
+        template <class BaseRenderer>
+        bool visible_box(renderer_scanline_aa_solid<BaseRenderer>& ren, int* x1, int* y1, int* x2, int* y2)
+        {
+            *x1 = ren.base_renderer().clip_x1();
+            *y1 = ren.base_renderer().clip_y1();
+            *x2 = ren.base_renderer().clip_x2();
+            *y2 = ren.base_renderer().clip_y2();
+            return true;
+        }
+
         // Pen positions this far from the origin are drawn from the outline:
         // their 1/64 steps leave the range the coverage's offsets are kept in.
         constexpr double coverage_position_limit = 1e9;
@@ -135,6 +149,13 @@ namespace tuk
                 cache.coverage(glyph, int(px - ix * coverage_phases), int(py - iy * coverage_phases));
             if(c)
             {
+                if(c->rows.empty()) return;
+                int x1, y1, x2, y2;
+                // A glyph wholly outside what the renderer shows costs no span.
+                if(detail::visible_box(ren, &x1, &y1, &x2, &y2) &&
+                   (c->max_x + int(ix) < x1 || c->min_x + int(ix) > x2 || c->rows.back().y + int(iy) < y1 ||
+                    c->rows.front().y + int(iy) > y2))
+                    return;
                 detail::coverage_scanline view;
                 view.render(*c, int(ix), int(iy), ren);
                 return;
