@@ -50,6 +50,12 @@ export PKG_CONFIG_PATH=$libdir/pkgconfig
 # shellcheck disable=SC2046
 c++ -std=c++17 tests/consumer/consumer.cpp -o "$out/consumer_pkgconfig" $(pkg-config --cflags --libs tuk)
 LD_LIBRARY_PATH=$libdir "$out/consumer_pkgconfig" "  consumer through pkg-config ($kind)"
+if [ -f "$libdir/pkgconfig/tuk-freetype.pc" ]; then
+    # shellcheck disable=SC2046
+    c++ -std=c++17 examples/outline_text.cpp -o "$out/outline_text_pkgconfig" \
+        $(pkg-config --cflags --libs tuk-freetype) || fail "linking the outline-text example through pkg-config failed"
+    echo "  outline_text through pkg-config: linked"
+fi
 if [ -f "$libdir/pkgconfig/tuk-platform.pc" ]; then
     # shellcheck disable=SC2046
     c++ -std=c++17 tests/consumer/consumer_platform.cpp -o "$out/consumer_platform_pkgconfig" \
