@@ -36,10 +36,10 @@ namespace tuk
     {
         double advance_x = 0.0; ///< pen movement to the next glyph, transformed
         double advance_y = 0.0; ///< 0 unless the transform rotates or shears
-        double x1        = 0.0; ///< bounds of the outline's points (control points included)
-        double y1        = 0.0; ///<
-        double x2        = 0.0; ///<
-        double y2        = 0.0; ///< an empty outline (a space) has x1 = y1 = x2 = y2 = 0
+        double x1        = 0.0; ///< left of the outline's points (control points included)
+        double y1        = 0.0; ///< top of the outline's points
+        double x2        = 0.0; ///< right of the outline's points
+        double y2        = 0.0; ///< bottom of the outline's points; all four 0 for an empty outline (a space)
     };
 
     /// One face of an outline font, sized in pixels, its glyphs read into path_storage.

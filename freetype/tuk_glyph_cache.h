@@ -67,10 +67,11 @@ namespace tuk
     /// A glyph's coverage at one pen position within a pixel, row by row.
     struct glyph_coverage
     {
-        std::vector<coverage_row> rows;
-        std::vector<coverage_span> spans;
-        std::vector<unsigned char> covers;
-        int min_x = 0, max_x = 0; ///< columns of every span, relative to the pen's pixel
+        std::vector<coverage_row> rows;    ///< the rows with spans, top to bottom
+        std::vector<coverage_span> spans;  ///< every row's spans, left to right
+        std::vector<unsigned char> covers; ///< the spans' covers, 0 .. 255
+        int min_x = 0;                     ///< leftmost column of the spans, relative to the pen's pixel
+        int max_x = 0;                     ///< rightmost column of the spans, relative to the pen's pixel
 
         /// Bytes the arrays hold.
         std::size_t bytes() const
