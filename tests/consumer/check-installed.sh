@@ -57,6 +57,12 @@ c++ -std=c++17 examples/transparent_png.cpp -o "$out/transparent_png_pkgconfig" 
 LD_LIBRARY_PATH=$libdir "$out/transparent_png_pkgconfig" "$out/transparent_pkgconfig.png" ||
     fail "the PNG component linked through pkg-config did not write its picture"
 echo "  transparent_png through pkg-config: wrote its picture"
+if [ -f "$libdir/pkgconfig/tuk-freetype.pc" ]; then
+    # shellcheck disable=SC2046
+    c++ -std=c++17 examples/outline_text.cpp -o "$out/outline_text_pkgconfig" \
+        $(pkg-config --cflags --libs tuk-freetype) || fail "linking the outline-text example through pkg-config failed"
+    echo "  outline_text through pkg-config: linked"
+fi
 if [ -f "$libdir/pkgconfig/tuk-platform.pc" ]; then
     # shellcheck disable=SC2046
     c++ -std=c++17 tests/consumer/consumer_platform.cpp -o "$out/consumer_platform_pkgconfig" \

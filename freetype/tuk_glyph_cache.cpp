@@ -1,0 +1,146 @@
+// glyph_cache: the outlines read once per glyph and face generation, and
+// the coverage rasterized once per glyph and pen phase.
+#include "tuk_glyph_cache.h"
+
+#include "tuk_conv_curve.h"
+#include "tuk_render_text.h"
+
+namespace tuk
+{
+    namespace
+    {
+        constexpr std::size_t default_coverage_budget = std::size_t(16) << 20;
+        constexpr double default_coverage_size_limit  = 256.0;
+    }
+
+    glyph_cache::glyph_cache(font_face& face) :
+            m_face(&face), m_reads(0), m_approximation_scale(text_approximation_scale),
+            m_cache_coverage(false), m_coverage_size_limit(default_coverage_size_limit),
+            m_coverage_budget(default_coverage_budget), m_coverage_bytes(0), m_coverage_renders(0),
+            m_coverage_generation(face.generation())
+    {
+    }
+
+    glyph_cache::~glyph_cache()
+    {
+        for(cached_glyph* g : m_glyphs) delete g;
+        for(auto& entry : m_coverage) delete entry.second;
+        for(glyph_coverage* c : m_spare_coverage) delete c;
+    }
+
+    void glyph_cache::clear()
+    {
+        for(cached_glyph* g : m_glyphs)
+            if(g) g->read = false;
+        drop_coverage();
+    }
+
+    void glyph_cache::approximation_scale(double scale)
+    {
+        m_approximation_scale = scale;
+        drop_coverage();
+    }
+
+    void glyph_cache::drop_coverage()
+    {
+        for(auto& entry : m_coverage) m_spare_coverage.push_back(entry.second);
+        m_coverage.clear();
+        m_coverage_bytes = 0;
+    }
+
+    const cached_glyph* glyph_cache::glyph(unsigned index)
+    {
+        if(index >= m_face->glyph_count()) return nullptr;
+        if(index >= m_glyphs.size()) m_glyphs.resize(index + 1, nullptr);
+        cached_glyph*& slot = m_glyphs[index];
+        if(!slot) slot = new cached_glyph;
+        if(slot->read && slot->generation == m_face->generation()) return slot;
+        slot->loaded     = m_face->glyph_outline(index, slot->outline, &slot->metrics);
+        slot->generation = m_face->generation();
+        slot->read       = true;
+        ++m_reads;
+        return slot;
+    }
+
+    const glyph_coverage* glyph_cache::coverage(unsigned index, int phase_x, int phase_y)
+    {
+        if(phase_x < 0 || phase_x >= coverage_phases || phase_y < 0 || phase_y >= coverage_phases)
+            return nullptr;
+        if(m_coverage_generation != m_face->generation())
+        {
+            drop_coverage();
+            m_coverage_generation = m_face->generation();
+        }
+        const cached_glyph* g = glyph(index);
+        if(!g || !g->loaded) return nullptr;
+        const glyph_metrics& m = g->metrics;
+        if(!(m.x2 - m.x1 <= m_coverage_size_limit && m.y2 - m.y1 <= m_coverage_size_limit)) return nullptr;
+
+        const std::uint64_t key =
+            std::uint64_t(index) << 12 | std::uint64_t(phase_y) << 6 | std::uint64_t(phase_x);
+        auto found = m_coverage.find(key);
+        if(found != m_coverage.end()) return found->second;
+
+        if(m_coverage_bytes > m_coverage_budget) drop_coverage();
+        glyph_coverage* c;
+        if(m_spare_coverage.empty())
+            c = new glyph_coverage;
+        else
+        {
+            c = m_spare_coverage.back();
+            m_spare_coverage.pop_back();
+        }
+        render_coverage(*g, double(phase_x) / coverage_phases, double(phase_y) / coverage_phases, *c);
+        m_coverage.emplace(key, c);
+        m_coverage_bytes += c->bytes();
+        ++m_coverage_renders;
+        return c;
+    }
+
+    void glyph_cache::render_coverage(const cached_glyph& g, double dx, double dy, glyph_coverage& out)
+    {
+        out.rows.clear();
+        out.spans.clear();
+        out.covers.clear();
+        out.min_x = out.max_x = 0;
+
+        detail::glyph_outline_at outline(g.outline, dx, dy);
+        conv_curve<detail::glyph_outline_at> curves(outline);
+        curves.approximation_scale(m_approximation_scale);
+        m_rasterizer.reset();
+        m_rasterizer.filling_rule(fill_rule_non_zero);
+        m_rasterizer.add_path(curves);
+        if(!m_rasterizer.rewind_rows()) return;
+        out.min_x = m_rasterizer.min_x();
+        out.max_x = m_rasterizer.max_x();
+        m_scanline.reset(out.min_x, out.max_x);
+        while(m_rasterizer.sweep_row(m_scanline))
+        {
+            coverage_row row{m_scanline.y(), unsigned(out.spans.size()), m_scanline.span_count()};
+            auto span = m_scanline.begin();
+            for(unsigned n = m_scanline.span_count(); n > 0; --n, ++span)
+            {
+                if(span->len < 0)
+                {
+                    if(*span->covers == 0) continue;
+                    out.spans.push_back({span->x, span->len, unsigned(out.covers.size())});
+                    out.covers.push_back(*span->covers);
+                    continue;
+                }
+                // Pixels of no coverage are left out: each one drawn would
+                // cost a blend that changes nothing.
+                for(int i = 0; i < span->len;)
+                {
+                    while(i < span->len && span->covers[i] == 0) ++i;
+                    const int first = i;
+                    while(i < span->len && span->covers[i] != 0) ++i;
+                    if(i == first) break;
+                    out.spans.push_back({span->x + first, i - first, unsigned(out.covers.size())});
+                    out.covers.insert(out.covers.end(), span->covers + first, span->covers + i);
+                }
+            }
+            row.span_count = unsigned(out.spans.size()) - row.first_span;
+            if(row.span_count) out.rows.push_back(row);
+        }
+    }
+}

@@ -1,0 +1,192 @@
+// Drawing text: the glyphs of a text_line filled into any renderer that
+// takes scanlines (the solid renderer, a paint's renderer) over any pixel
+// format. Each glyph's outline is moved to its pen position, its curves
+// flattened by conv_curve at the cache's approximation scale, and filled by
+// the rasterizer given, with its clip box, gamma and fill rule; glyphs are
+// blended one after the other, as a font's overlapping glyphs are.
+//
+// With the cache's coverage on, a glyph is drawn from its cached coverage
+// instead: the pen position is rounded to 1/64 pixel, the coverage for
+// that fraction of a pixel is made once (linear, non-zero), and each draw
+// copies its spans to their place. Glyphs larger than the cache's size
+// limit are always drawn from their outline.
+//
+//     tuk::font_face face;
+//     face.open("DejaVuSans.ttf");
+//     face.pixel_size(16);
+//     tuk::glyph_cache cache(face);
+//     tuk::text_line line;
+//     line.layout(cache, "Hello, world", 10, 30);
+//     tuk::render_text(ras, sl, solid_renderer, cache, line);
+#ifndef TUK_RENDER_TEXT_H
+#define TUK_RENDER_TEXT_H
+
+#include "tuk_basics.h"
+#include "tuk_conv_curve.h"
+#include "tuk_glyph_cache.h"
+#include "tuk_path_storage.h"
+#include "tuk_renderer_scanline.h"
+#include "tuk_text_line.h"
+
+#include <cmath>
+
+namespace tuk
+{
+    namespace detail
+    {
+        // A cached outline moved by (dx, dy): its vertices with the offset
+        // added, curve commands unchanged, for the curve converter.
+        class glyph_outline_at
+        {
+        public:
+            glyph_outline_at(const path_storage& outline, double dx, double dy) :
+                    m_outline(&outline), m_dx(dx), m_dy(dy), m_index(0)
+            {
+            }
+
+            void rewind(unsigned) { m_index = 0; }
+            unsigned vertex(double* x, double* y)
+            {
+                const unsigned cmd = m_outline->vertex_at(m_index, x, y);
+                if(is_stop_cmd(cmd)) return cmd;
+                ++m_index;
+                *x += m_dx;
+                *y += m_dy;
+                return cmd;
+            }
+
+        private:
+            const path_storage* m_outline; // not owned
+            double m_dx, m_dy;             // pixels
+            unsigned m_index;              // next vertex
+        };
+
+        // Part of one row of cached coverage moved to its pixel, read by a
+        // scanline renderer as it reads a rasterizer's scanline. A row with
+        // more spans than the view holds is handed on in several parts.
+        class coverage_scanline
+        {
+        public:
+            enum : unsigned
+            {
+                capacity = 64 // spans per part
+            };
+            struct span
+            {
+                int x;                       // first pixel column
+                int len;                     // > 0: a cover each; < 0: -len pixels, one cover
+                const unsigned char* covers; // their covers
+            };
+            using const_iterator = const span*;
+            using cover_type     = unsigned char;
+
+            int y() const { return m_y; }
+            unsigned span_count() const { return m_count; }
+            const span* begin() const { return m_spans; }
+
+            // Hands every row of coverage, moved by (dx, dy) pixels, to ren.
+            template <class Renderer> void render(const glyph_coverage& c, int dx, int dy, Renderer& ren)
+            {
+                for(const coverage_row& row : c.rows)
+                {
+                    m_y                          = row.y + dy;
+                    m_count                      = 0;
+                    const coverage_span* source  = c.spans.data() + row.first_span;
+                    const coverage_span* the_end = source + row.span_count;
+                    for(; source != the_end; ++source)
+                    {
+                        m_spans[m_count++] = {source->x + dx, source->len,
+                                              c.covers.data() + source->cover_offset};
+                        if(m_count == capacity)
+                        {
+                            ren.render(*this);
+                            m_count = 0;
+                        }
+                    }
+                    if(m_count) ren.render(*this);
+                }
+            }
+
+        private:
+            span m_spans[capacity];
+            unsigned m_count = 0;
+            int m_y          = 0;
+        };
+
+        // The rows and columns a renderer shows, when it can say: the solid
+        // renderer's base renderer clips to its box; other renderers clip
+        // as they draw, and their coverage is handed over whole.
+        template <class Renderer> bool visible_box(Renderer&, int*, int*, int*, int*) { return false; }
+        template <class BaseRenderer>
+        bool visible_box(renderer_scanline_aa_solid<BaseRenderer>& ren, int* x1, int* y1, int* x2, int* y2)
+        {
+            *x1 = ren.base_renderer().clip_x1();
+            *y1 = ren.base_renderer().clip_y1();
+            *x2 = ren.base_renderer().clip_x2();
+            *y2 = ren.base_renderer().clip_y2();
+            return true;
+        }
+
+        // Pen positions this far from the origin are drawn from the outline:
+        // their 1/64 steps leave the range the coverage's offsets are kept in.
+        constexpr double coverage_position_limit = 1e9;
+    }
+
+    /// Draws one glyph with its pen at (x, y), pixels: from the cache's coverage when that is on, else its outline filled by ras.
+    template <class Rasterizer, class Scanline, class Renderer>
+    void render_glyph(Rasterizer& ras, Scanline& sl, Renderer& ren, glyph_cache& cache, unsigned glyph,
+                      double x, double y)
+    {
+        if(cache.cache_coverage() && std::fabs(x) < detail::coverage_position_limit &&
+           std::fabs(y) < detail::coverage_position_limit)
+        {
+            // The pen to the nearest 1/64 pixel: a whole pixel and a phase.
+            const double px = std::floor(x * coverage_phases + 0.5);
+            const double py = std::floor(y * coverage_phases + 0.5);
+            const double ix = std::floor(px / coverage_phases);
+            const double iy = std::floor(py / coverage_phases);
+            const glyph_coverage* c =
+                cache.coverage(glyph, int(px - ix * coverage_phases), int(py - iy * coverage_phases));
+            if(c)
+            {
+                if(c->rows.empty()) return;
+                int x1, y1, x2, y2;
+                // A glyph wholly outside what the renderer shows costs no span.
+                if(detail::visible_box(ren, &x1, &y1, &x2, &y2) &&
+                   (c->max_x + int(ix) < x1 || c->min_x + int(ix) > x2 || c->rows.back().y + int(iy) < y1 ||
+                    c->rows.front().y + int(iy) > y2))
+                    return;
+                detail::coverage_scanline view;
+                view.render(*c, int(ix), int(iy), ren);
+                return;
+            }
+        }
+        const cached_glyph* g = cache.glyph(glyph);
+        if(!g || g->outline.size() == 0) return;
+        detail::glyph_outline_at outline(g->outline, x, y);
+        conv_curve<detail::glyph_outline_at> curves(outline);
+        curves.approximation_scale(cache.approximation_scale());
+        ras.reset();
+        ras.add_path(curves);
+        render_scanlines(ras, sl, ren);
+    }
+
+    /// Draws every glyph of a laid-out line, in order, through ren.
+    template <class Rasterizer, class Scanline, class Renderer>
+    void render_text(Rasterizer& ras, Scanline& sl, Renderer& ren, glyph_cache& cache, const text_line& line)
+    {
+        for(const positioned_glyph& g : line) render_glyph(ras, sl, ren, cache, g.glyph, g.x, g.y);
+    }
+
+    /// Lays out utf8 from (x, y) into line and draws it; returns the pen's x after the text.
+    template <class Rasterizer, class Scanline, class Renderer>
+    double render_text(Rasterizer& ras, Scanline& sl, Renderer& ren, glyph_cache& cache, text_line& line,
+                       const char* utf8, double x, double y)
+    {
+        line.layout(cache, utf8, x, y);
+        render_text(ras, sl, ren, cache, line);
+        return line.end_x();
+    }
+}
+
+#endif

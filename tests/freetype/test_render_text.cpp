@@ -1,0 +1,209 @@
+// Drawing laid-out text: into the B, G, R pixel format through the solid
+// renderer, into a renderer of its own that only takes scanlines, from the
+// outline and from cached coverage; the coverage cache's reuse, budget and
+// size limit.
+#include "font_test_util.h"
+#include "png_io.h"
+#include "recording_pixfmt.h"
+
+#include "tuk_pixel_formats_rgb.h"
+#include "tuk_render_text.h"
+#include "tuk_renderer_base.h"
+#include "tuk_renderer_scanline.h"
+#include "tuk_rendering_buffer.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+    const char* sample = "Hamburgefonstiv AVWAY, 0123: \xC3\xA9\xC3\xBC\xC3\x9F";
+
+    struct render_fixture : ::testing::Test
+    {
+        tuk::font_face face;
+        void SetUp() override
+        {
+            TUK_REQUIRE_TEST_FONT();
+            ASSERT_TRUE(face.open(tuk_test::test_font_path())) << face.error();
+            ASSERT_TRUE(face.pixel_size(17.0));
+        }
+    };
+
+    // A renderer that is no solid renderer: it takes the scanlines and keeps
+    // the largest cover each pixel got and how many spans reached it.
+    struct cover_collector
+    {
+        std::map<std::pair<int, int>, int> covers;
+        template <class Scanline> void render(const Scanline& sl)
+        {
+            auto span = sl.begin();
+            for(unsigned n = sl.span_count(); n > 0; --n, ++span)
+            {
+                const int len = span->len > 0 ? span->len : -span->len;
+                for(int i = 0; i < len; ++i)
+                {
+                    const int c = span->len > 0 ? span->covers[i] : *span->covers;
+                    int& slot   = covers[{span->x + i, sl.y()}];
+                    slot        = std::max(slot, c);
+                }
+            }
+        }
+    };
+
+    TEST_F(render_fixture, TextInTheBgrFormatIsEachGlyphsCoverageBlended)
+    {
+        const unsigned width = 400, height = 40;
+        std::vector<unsigned char> bytes(width * height * 3, 255);
+        tuk::row_ptr_cache<unsigned char> rbuf(bytes.data(), width, height, int(width * 3));
+        using pixfmt_type = tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>>;
+        pixfmt_type pixf(rbuf);
+        tuk::renderer_base<pixfmt_type> base(pixf);
+        tuk::renderer_scanline_aa_solid<tuk::renderer_base<pixfmt_type>> solid(base);
+        solid.color(tuk::rgba8(10, 20, 200, 255));
+        tuk::rasterizer_scanline_aa<> ras;
+        tuk::scanline_p<unsigned char, short> sl;
+        tuk::glyph_cache cache(face);
+        tuk::text_line line;
+        const double end = tuk::render_text(ras, sl, solid, cache, line, sample, 4.5, 27.0);
+        EXPECT_EQ(end, line.end_x());
+        EXPECT_GT(end, 250.0);
+        tuk_test::write_bgr24_png(std::string(TUK_TEST_OUTPUT_DIR) + "/text_bgr.png", bytes.data(), width,
+                                  height, int(width * 3), false);
+
+        // The same glyphs, one by one, into a collector: every pixel of the
+        // picture is white blended with the colour by the covers it got.
+        tuk_test::recording_pixfmt rec(width, height, false);
+        std::vector<unsigned char> expected(bytes.size(), 255);
+        for(const tuk::positioned_glyph& g : line)
+        {
+            tuk_test::recording_pixfmt one(width, height, false);
+            tuk::renderer_base<tuk_test::recording_pixfmt> one_base(one);
+            tuk::renderer_scanline_aa_solid<tuk::renderer_base<tuk_test::recording_pixfmt>> one_solid(
+                one_base);
+            tuk::render_glyph(ras, sl, one_solid, cache, g.glyph, g.x, g.y);
+            for(unsigned y = 0; y < height; ++y)
+                for(unsigned x = 0; x < width; ++x)
+                    if(one.writes(x, y))
+                    {
+                        unsigned char* p     = &expected[(y * width + x) * 3];
+                        const unsigned alpha = (255u * (one.cover(x, y) + 1)) >> 8;
+                        if(alpha == 255)
+                        {
+                            p[0] = 200;
+                            p[1] = 20;
+                            p[2] = 10;
+                            continue;
+                        }
+                        const int channel[3] = {200, 20, 10};
+                        for(int k = 0; k < 3; ++k)
+                            p[k] = (unsigned char)(p[k] + (((channel[k] - int(p[k])) * int(alpha)) >> 8));
+                    }
+        }
+        EXPECT_TRUE(bytes == expected);
+        // Ink where the text is, none above the ascender or left of the start.
+        unsigned inked = 0;
+        for(unsigned y = 0; y < height; ++y)
+            for(unsigned x = 0; x < width; ++x)
+            {
+                const bool ink = bytes[(y * width + x) * 3] != 255;
+                inked += ink;
+                if(!ink) continue;
+                EXPECT_GE(x, 4u);
+                EXPECT_GE(y, 27u - 17u);
+            }
+        EXPECT_GT(inked, 500u);
+    }
+
+    TEST_F(render_fixture, AnyScanlineRendererTakesTheTextAndTheCachedCoverageIsTheSameShape)
+    {
+        tuk::rasterizer_scanline_aa<> ras;
+        tuk::scanline_p<unsigned char, short> sl;
+        tuk::glyph_cache cache(face);
+        tuk::text_line line;
+        line.layout(cache, sample, 3.0, 20.0); // on the 1/64 grid
+        cover_collector from_outline, from_coverage;
+        tuk::render_text(ras, sl, from_outline, cache, line);
+        cache.cache_coverage(true);
+        tuk::render_text(ras, sl, from_coverage, cache, line);
+        ASSERT_GT(from_outline.covers.size(), 500u);
+        // The coverage is made where the glyph sits near the origin, the
+        // outline's curves where it is drawn: their flattened points differ
+        // in the last bits, and a point rounded to the next 1/256 pixel
+        // moves a pixel's coverage by a level at most.
+        for(const auto& pixel : from_outline.covers)
+        {
+            auto other       = from_coverage.covers.find(pixel.first);
+            const int theirs = other == from_coverage.covers.end() ? 0 : other->second;
+            EXPECT_LE(std::abs(pixel.second - theirs), 1);
+        }
+        for(const auto& pixel : from_coverage.covers)
+        {
+            const bool only_here = from_outline.covers.find(pixel.first) == from_outline.covers.end();
+            EXPECT_TRUE(!only_here || pixel.second <= 1);
+        }
+    }
+
+    TEST_F(render_fixture, CoverageIsMadeOncePerGlyphAndPhase)
+    {
+        tuk::rasterizer_scanline_aa<> ras;
+        tuk::scanline_p<unsigned char, short> sl;
+        tuk::glyph_cache cache(face);
+        cache.cache_coverage(true);
+        cover_collector sink;
+        tuk::text_line line;
+        line.kerning(false);
+        // Two whole pixels apart: the same phase.
+        tuk::render_glyph(ras, sl, sink, cache, face.glyph_index('o'), 10.25, 20.0);
+        tuk::render_glyph(ras, sl, sink, cache, face.glyph_index('o'), 12.25, 21.0);
+        EXPECT_EQ(cache.coverage_renders(), 1u);
+        // A quarter pixel further: another phase. 1/200 pixel off the grid
+        // rounds to the first one.
+        tuk::render_glyph(ras, sl, sink, cache, face.glyph_index('o'), 10.5, 20.0);
+        tuk::render_glyph(ras, sl, sink, cache, face.glyph_index('o'), 30.255, 20.0);
+        EXPECT_EQ(cache.coverage_renders(), 2u);
+        // Negative pens find the phase by floor division.
+        tuk::render_glyph(ras, sl, sink, cache, face.glyph_index('o'), -5.75, -3.0);
+        EXPECT_EQ(cache.coverage_renders(), 2u);
+        // The two drawings of one phase are the same shape two pixels apart.
+        const tuk::glyph_coverage* c = cache.coverage(face.glyph_index('o'), 16, 0);
+        ASSERT_NE(c, nullptr);
+        EXPECT_FALSE(c->rows.empty());
+        EXPECT_EQ(cache.coverage_renders(), 2u);
+        EXPECT_EQ(cache.coverage(face.glyph_index('o'), 64, 0), nullptr);
+        EXPECT_EQ(cache.coverage(face.glyph_index('o'), 0, -1), nullptr);
+
+        // A new size makes new coverage.
+        ASSERT_TRUE(face.pixel_size(30));
+        tuk::render_glyph(ras, sl, sink, cache, face.glyph_index('o'), 10.25, 20.0);
+        EXPECT_EQ(cache.coverage_renders(), 3u);
+        EXPECT_GT(cache.coverage_bytes(), 0u);
+    }
+
+    TEST_F(render_fixture, TheCoverageBudgetDropsAndReusesAndLargeGlyphsUseTheirOutline)
+    {
+        tuk::glyph_cache cache(face);
+        cache.cache_coverage(true);
+        cache.coverage_budget(2000); // bytes: a few glyphs
+        for(int round = 0; round < 3; ++round)
+            for(char c = 'a'; c <= 'z'; ++c) cache.coverage(face.glyph_index(std::uint32_t(c)), 0, 0);
+        EXPECT_LE(cache.coverage_bytes(), 2000u + 4000u); // the budget plus one glyph
+        EXPECT_EQ(cache.coverage_renders(), 78u);
+
+        // Larger than the limit: no coverage; drawing uses the outline.
+        cache.coverage_size_limit(5.0);
+        EXPECT_EQ(cache.coverage(face.glyph_index('W'), 0, 0), nullptr);
+        tuk::rasterizer_scanline_aa<> ras;
+        tuk::scanline_p<unsigned char, short> sl;
+        cover_collector sink;
+        tuk::render_glyph(ras, sl, sink, cache, face.glyph_index('W'), 10.0, 20.0);
+        EXPECT_GT(sink.covers.size(), 20u);
+        // A pen far away is drawn from the outline, clipped by the rasterizer.
+        const unsigned long renders = cache.coverage_renders();
+        cache.coverage_size_limit(256.0);
+        tuk::render_glyph(ras, sl, sink, cache, face.glyph_index('W'), 3e9, 20.0);
+        EXPECT_EQ(cache.coverage_renders(), renders);
+    }
+}

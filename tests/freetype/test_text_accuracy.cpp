@@ -1,0 +1,247 @@
+// The accuracy claim: a paragraph of 1,000 glyphs of DejaVu Sans at 9, 16
+// and 48 pixels, unhinted, each glyph's coverage as tuk fills its outline
+// against the exact area of the outline's curves in each pixel (computed
+// in double precision by the test) and against FreeType's own anti-aliased
+// rendering of the same outline at the same position
+// (FT_RENDER_MODE_NORMAL). Against the exact area at least 99.9 % of the
+// pixels either touches lie within 2 levels, none beyond 8; FreeType's
+// renderer is itself further from the exact area than that, and tuk is
+// checked to be at least as near to it.
+// The pens sit at the layout's fractional positions and 21/64 pixel below
+// a pixel's edge, so horizontal and vertical phases are both exercised;
+// the glyphs go through the solid renderer into a recording pixel format,
+// the path any pixel format gets.
+#include "exact_glyph.h"
+#include "font_test_util.h"
+#include "png_io.h"
+#include "recording_pixfmt.h"
+
+#include "tuk_render_text.h"
+#include "tuk_renderer_base.h"
+#include "tuk_renderer_scanline.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+    using pixfmt_type = tuk_test::recording_pixfmt;
+    using base_type   = tuk::renderer_base<pixfmt_type>;
+
+    // 1,000 glyphs: prose with capitals, digits, punctuation, accented
+    // Latin, Greek and Cyrillic; spaces do not count.
+    std::string paragraph()
+    {
+        const std::string source =
+            "Quick zephyrs blow, vexing daft Jim; the five boxing wizards jump quickly. "
+            "Sphinx of black quartz, judge my vow! 0123456789 (a+b)*[c/d]={e%f} & \"g\" @ #h $i? "
+            "Fran\xC3\xA7ois \xC3\xA9tait s\xC3\xBBr: \xC3\xA0 l'\xC3\xA9t\xC3\xA9, "
+            "l'\xC5\x93uvre na\xC3\xAFve. "
+            "\xCE\x93\xCE\xB1\xCE\xB6\xCE\xAD\xCE\xB5\xCF\x82 \xCE\xBA\xCE\xB1\xE1\xBD\xB6 "
+            "\xD0\xA1\xD1\x8A\xD0\xB5\xD1\x88\xD1\x8C \xD0\xB6\xD0\xB5 \xD0\xB5\xD1\x89\xD1\x91. "
+            "Gr\xC3\xBC\xC3\x9F Gott, \xC3\x85ngstr\xC3\xB6m ~ \xE2\x82\xAC 42 \xE2\x80\x94 fin. ";
+        std::string text;
+        unsigned visible = 0;
+        for(size_t i = 0; visible < 1000; i = (i + 1) % source.size())
+        {
+            const unsigned char c = static_cast<unsigned char>(source[i]);
+            text += source[i];
+            // A glyph starts at every byte that is no continuation byte.
+            if(c != ' ' && (c & 0xC0) != 0x80) ++visible;
+        }
+        return text;
+    }
+
+    struct accuracy
+    {
+        unsigned long pixels = 0, within_2 = 0, beyond_8 = 0;
+        int largest     = 0;
+        unsigned glyphs = 0;
+        std::string worst; // where the largest difference was
+
+        void add(const accuracy& a)
+        {
+            pixels += a.pixels;
+            within_2 += a.within_2;
+            beyond_8 += a.beyond_8;
+            glyphs += a.glyphs;
+            if(a.largest > largest)
+            {
+                largest = a.largest;
+                worst   = a.worst;
+            }
+        }
+    };
+
+    // Counts one pixel's difference.
+    void count(accuracy& a, int mine, int theirs, const std::string& where)
+    {
+        if(mine == 0 && theirs == 0) return;
+        const int d = std::abs(mine - theirs);
+        ++a.pixels;
+        a.within_2 += d <= 2;
+        a.beyond_8 += d > 8;
+        if(d > a.largest)
+        {
+            a.largest = d;
+            a.worst   = where + ": " + std::to_string(mine) + " against " + std::to_string(theirs);
+        }
+    }
+
+    // What the three pictures of a glyph give against each other.
+    struct comparison
+    {
+        accuracy tuk_freetype; // tuk against FreeType
+        accuracy tuk_exact;    // tuk against the exact area
+        accuracy freetype_exact;
+
+        void add(const comparison& c)
+        {
+            tuk_freetype.add(c.tuk_freetype);
+            tuk_exact.add(c.tuk_exact);
+            freetype_exact.add(c.freetype_exact);
+        }
+    };
+
+    // The exact coverage as the rasterizer's 256 levels: floor(256 c), at most 255.
+    int exact_level(double c) { return std::min(255, int(std::floor(c * 256))); }
+
+    // One glyph at pen (x, y), drawn by tuk, by FreeType and exactly,
+    // compared pixel by pixel over the union of the pictures.
+    comparison compare_glyph(tuk::glyph_cache& cache, tuk_test::freetype_reference& reference, unsigned glyph,
+                             double x, double y)
+    {
+        comparison result;
+        const tuk::cached_glyph* g = cache.glyph(glyph);
+        if(!g || !g->loaded)
+        {
+            ADD_FAILURE() << "glyph " << glyph << " does not load";
+            return result;
+        }
+        // The pen's pixel and its phase, in 1/64 pixel (the layout's grid).
+        const long px = std::lround(x * 64), py = std::lround(y * 64);
+        EXPECT_EQ(double(px), x * 64) << "pen off the 1/64 grid";
+        const long ix = px >> 6, iy = py >> 6; // floor: the positions are positive
+        tuk_test::reference_glyph ref;
+        if(!reference.render(glyph, px - ix * 64, -(py - iy * 64), ref))
+        {
+            ADD_FAILURE() << "FreeType does not render glyph " << glyph;
+            return result;
+        }
+        // The canvas holds both pictures with a margin of 2 pixels.
+        const int left   = std::min(int(std::floor(g->metrics.x1)), ref.left) - 2;
+        const int top    = std::min(int(std::floor(g->metrics.y1)), -ref.top) - 2;
+        const int right  = std::max(int(std::ceil(g->metrics.x2)) + 1, ref.left + int(ref.width)) + 2;
+        const int bottom = std::max(int(std::ceil(g->metrics.y2)) + 1, -ref.top + int(ref.rows)) + 2;
+        pixfmt_type canvas(unsigned(right - left), unsigned(bottom - top), false);
+        base_type base(canvas);
+        tuk::renderer_scanline_aa_solid<base_type> solid(base);
+        solid.color(tuk::rgba8(0, 0, 0, 255));
+        tuk::rasterizer_scanline_aa<> ras;
+        tuk::scanline_p<unsigned char, short> sl;
+        // The canvas's pixel (0, 0) is pixel (left, top) around the pen's pixel.
+        const double fx = double(px - ix * 64) / 64, fy = double(py - iy * 64) / 64;
+        tuk::render_glyph(ras, sl, solid, cache, glyph, fx - left, fy - top);
+        EXPECT_EQ(canvas.problem(), "");
+        const tuk_test::exact_glyph exact(g->outline, fx, fy, left, top, right, bottom);
+
+        result.tuk_freetype.glyphs = result.tuk_exact.glyphs = result.freetype_exact.glyphs = 1;
+        for(int row = top; row < bottom; ++row)
+            for(int column = left; column < right; ++column)
+            {
+                const int mine          = int(canvas.cover(unsigned(column - left), unsigned(row - top)));
+                const int theirs        = ref.at(column, row);
+                const int truth         = exact_level(exact.coverage(column, row));
+                const std::string where = "glyph " + std::to_string(glyph) + " at (" + std::to_string(x) +
+                                          ", " + std::to_string(y) + "), pixel (" + std::to_string(column) +
+                                          ", " + std::to_string(row) + ")";
+                count(result.tuk_freetype, mine, theirs, where);
+                count(result.tuk_exact, mine, truth, where);
+                count(result.freetype_exact, theirs, truth, where);
+            }
+        return result;
+    }
+
+    comparison measure_paragraph(double size, bool cached_coverage)
+    {
+        tuk::font_face face;
+        EXPECT_TRUE(face.open(tuk_test::test_font_path())) << face.error();
+        EXPECT_TRUE(face.pixel_size(size));
+        tuk::glyph_cache cache(face);
+        cache.cache_coverage(cached_coverage);
+        tuk_test::freetype_reference reference(size);
+
+        const std::string text = paragraph();
+        const double baseline  = 21.0 / 64;
+        comparison total;
+        tuk::text_line line;
+        // Lines of about 60 glyphs, each laid out from x = 3.
+        size_t start = 0;
+        while(start < text.size())
+        {
+            size_t end = std::min(text.size(), start + 70);
+            while(end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+            line.layout(cache, text.data() + start, end - start, 3.0, 7.0 + baseline);
+            for(const tuk::positioned_glyph& g : line)
+            {
+                const tuk::cached_glyph* cg = cache.glyph(g.glyph);
+                if(cg && cg->outline.size() == 0) continue; // a space
+                total.add(compare_glyph(cache, reference, g.glyph, g.x, g.y));
+            }
+            start = end;
+        }
+        return total;
+    }
+
+    class TextAccuracy : public ::testing::TestWithParam<double>
+    {
+    };
+
+    double share_within_2(const accuracy& a)
+    {
+        return a.pixels ? double(a.within_2) / double(a.pixels) : 0.0;
+    }
+
+    void report(const char* what, const accuracy& a, double size)
+    {
+        std::printf("  %g px, %s: %u glyphs, %lu pixels, %.3f %% within 2 levels, %lu beyond 8, largest %d\n",
+                    size, what, a.glyphs, a.pixels, 100.0 * share_within_2(a), a.beyond_8, a.largest);
+    }
+
+    void check(const comparison& c, double size)
+    {
+        report("tuk - exact", c.tuk_exact, size);
+        report("tuk - FreeType", c.tuk_freetype, size);
+        report("FreeType - exact", c.freetype_exact, size);
+        EXPECT_GE(c.tuk_exact.glyphs, 1000u);
+        // tuk against the exact area of the outline: the claim.
+        EXPECT_GE(share_within_2(c.tuk_exact), 0.999) << "worst: " << c.tuk_exact.worst;
+        EXPECT_EQ(c.tuk_exact.beyond_8, 0u) << "worst: " << c.tuk_exact.worst;
+        // FreeType's renderer flattens the curves more coarsely: its own
+        // coverage strays from the exact area by up to about 20 levels
+        // where a curved edge crosses a pixel, so tuk cannot come within 2
+        // levels of it everywhere. What holds: tuk is at least as near the
+        // exact area as FreeType is, and apart from FreeType by no more
+        // than FreeType is apart from the exact area, give or take tuk's
+        // own 3 levels.
+        EXPECT_GE(share_within_2(c.tuk_exact), share_within_2(c.freetype_exact));
+        EXPECT_LE(c.tuk_exact.largest, c.freetype_exact.largest);
+        EXPECT_LE(c.tuk_freetype.largest, c.freetype_exact.largest + 3) << "worst: " << c.tuk_freetype.worst;
+        EXPECT_GT(c.freetype_exact.pixels, c.tuk_exact.pixels * 9 / 10); // FreeType drew the same glyphs
+    }
+
+    TEST_P(TextAccuracy, OutlinesMatchTheExactAreaAndFreeTypesRendering)
+    {
+        TUK_REQUIRE_TEST_FONT();
+        check(measure_paragraph(GetParam(), false), GetParam());
+    }
+
+    TEST_P(TextAccuracy, CachedCoverageMatchesTheExactAreaAndFreeTypesRendering)
+    {
+        TUK_REQUIRE_TEST_FONT();
+        check(measure_paragraph(GetParam(), true), GetParam());
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Sizes, TextAccuracy, ::testing::Values(9.0, 16.0, 48.0));
+}
