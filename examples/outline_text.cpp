@@ -8,7 +8,7 @@
 //
 // Any installed font does: DejaVu Sans (Debian's fonts-dejavu-core) is what
 // the gallery's picture shows.
-#include "png_file.h"
+#include "tuk_png.h"
 
 #include <tuk/tuk.h>
 #include <tuk_font_face.h>
@@ -127,9 +127,10 @@ int main(int argc, char** argv)
         baseline += 19.0;
     }
 
-    if(!png_file::write_png(file_name, pixels.data(), width, height, int(width * 3)))
+    const tuk::png_result written = tuk::write_png(file_name, buffer, tuk::pf_bgr24);
+    if(!written)
     {
-        std::fprintf(stderr, "outline_text: cannot write %s\n", file_name);
+        std::fprintf(stderr, "outline_text: %s\n", written.message.c_str());
         return 1;
     }
     return 0;

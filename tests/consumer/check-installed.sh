@@ -60,7 +60,7 @@ echo "  transparent_png through pkg-config: wrote its picture"
 if [ -f "$libdir/pkgconfig/tuk-freetype.pc" ]; then
     # shellcheck disable=SC2046
     c++ -std=c++17 examples/outline_text.cpp -o "$out/outline_text_pkgconfig" \
-        $(pkg-config --cflags --libs tuk-freetype) || fail "linking the outline-text example through pkg-config failed"
+        $(pkg-config --cflags --libs tuk-freetype tuk-png) || fail "linking the outline-text example through pkg-config failed"
     echo "  outline_text through pkg-config: linked"
 fi
 if [ -f "$libdir/pkgconfig/tuk-platform.pc" ]; then
