@@ -95,9 +95,14 @@ namespace
     TEST(Math, SinAndCosNearMultiplesOfHalfPi)
     {
         // The double nearest to a multiple of pi/2 (about 2^-61 away from
-        // it), doubles beside small multiples, and the edges of the
-        // reduction's ranges.
+        // it), the doubles nearest to one below 2^20 (2^-60.5 away, and
+        // 2^-54 away at k = 204551, where three parts of pi/2 are not enough),
+        // doubles beside small multiples, and the edges of the reduction's
+        // ranges.
         std::vector<double> xs = {0x1.6ac5b262ca1ffp+849,
+                                  0x1.6c6cbc45dc8dep+5,
+                                  0x1.39c6fd67805a7p+18,
+                                  0x1.a9adcc7f96cf0p+19,
                                   0x1.921fb54442d18p+0,
                                   0x1.921fb54442d18p+1,
                                   0x1.2d97c7f3321d2p+2,
