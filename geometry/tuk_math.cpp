@@ -11,9 +11,10 @@
 // long double references in the tests: within 1 ulp.
 //
 // Methods: sin and cos reduce the angle by pi/2, with three pieces of pi/2
-// (Cody and Waite) below 2^20 and with the bits of 2/pi for anything larger,
-// and sum their Taylor series on [-pi/4, pi/4]. atan2 takes the nearest of
-// the 17 angles atan(k/16) and the Taylor series of the rest; asin and acos
+// (Cody and Waite) below 2^20 and with the bits of 2/pi for anything larger
+// (or closer to a multiple of pi/2), and sum near-minimax polynomials on
+// [-pi/4, pi/4]. atan2 takes the nearest of
+// the 65 angles atan(k/64) and the Taylor series of the rest; asin and acos
 // are built on it. log takes the nearest of the 49 values log(j/64) in
 // [0.75, 1.5] and the series of atanh; exp reduces by ln 2 and sums its
 // Taylor series; pow carries log in double-double precision into exp.
@@ -31,6 +32,14 @@
 #if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD != 0
 #error                                                                                                       \
     "tuk needs double arithmetic evaluated in double (FLT_EVAL_METHOD 0); on 32-bit x86 build with -msse2 -mfpmath=sse"
+#endif
+
+// The small exact-arithmetic steps below are forced inline: called a few
+// times in each function, a call would cost more than their work.
+#if defined(__GNUC__)
+#define TUK_MATH_INLINE inline __attribute__((always_inline))
+#else
+#define TUK_MATH_INLINE inline
 #endif
 
 namespace tuk
@@ -86,14 +95,14 @@ namespace tuk
             }
 
             // The nearest integer to x (ties to even) for |x| < 2^51.
-            double nearest_integer(double x)
+            TUK_MATH_INLINE double nearest_integer(double x)
             {
                 const double shifter = 0x1.8p52; // adding it leaves no fraction bits
                 return (x + shifter) - shifter;
             }
 
             // a + b exactly (Knuth's two-sum).
-            double_double two_sum(double a, double b)
+            TUK_MATH_INLINE double_double two_sum(double a, double b)
             {
                 const double sum     = a + b;
                 const double b_part  = sum - a;
@@ -104,7 +113,7 @@ namespace tuk
             }
 
             // a + b exactly when |a| >= |b| or a is 0 (Dekker's fast two-sum).
-            double_double fast_two_sum(double a, double b)
+            TUK_MATH_INLINE double_double fast_two_sum(double a, double b)
             {
                 const double sum = a + b;
                 return {sum, b - (sum - a)};
@@ -112,7 +121,7 @@ namespace tuk
 
             // a as two halves of 26 and 27 bits whose products are exact
             // (Veltkamp), for |a| below 2^995.
-            void split(double a, double* high, double* low)
+            TUK_MATH_INLINE void split(double a, double* high, double* low)
             {
                 const double c = 0x1.0000002p27 * a; // 2^27 + 1
                 *high          = c - (c - a);
@@ -121,7 +130,7 @@ namespace tuk
 
             // a * b exactly (Dekker), for products that neither overflow nor
             // reach the subnormal range.
-            double_double two_product(double a, double b)
+            TUK_MATH_INLINE double_double two_product(double a, double b)
             {
                 const double product = a * b;
                 double a_high, a_low, b_high, b_low;
@@ -259,7 +268,7 @@ namespace tuk
             }
 
             // A finite x as quarter turns and a rest in [-pi/4, pi/4].
-            reduced_angle reduce(double x)
+            TUK_MATH_INLINE reduced_angle reduce(double x)
             {
                 if(std::fabs(x) <= reduction_not_needed_at) return {x, 0.0, 0};
                 if(!(std::fabs(x) < cody_waite_limit)) return reduce_large(x);
@@ -270,42 +279,44 @@ namespace tuk
                 const double_double r2  = two_sum(r1, -(k * half_pi_part2));
                 const double_double r3  = two_sum(r2.hi, -(k * half_pi_part3));
                 const double_double sum = fast_two_sum(r3.hi, r3.lo + r2.lo);
-                // Close to a multiple of pi/2 the 2^-100 or so that the three
-                // parts leave of it would show: the exact reduction instead.
-                if(std::fabs(sum.hi) < 0x1p-30) return reduce_large(x);
+                // The three parts leave k 2^-120 of pi/2 unaccounted for: a
+                // rest so close to 0 that this shows (an angle very close to
+                // a large multiple of pi/2) takes the exact reduction.
+                if(std::fabs(sum.hi) < std::fabs(k) * 0x1p-56) return reduce_large(x);
                 return {sum.hi, sum.lo, unsigned(long(k)) & 3u};
             }
 
-            // sin(x + y) for |x + y| <= pi/4 + a little, |y| tiny. Taylor
-            // series to x^17: the first term left out is below 2^-56 x.
-            double sin_kernel(double x, double y)
+            // The polynomials of the two kernels: near-minimax fits (by
+            // Chebyshev interpolation, in 200-bit arithmetic) of
+            // (sin(x) / x - 1) / x^2 and (cos(x) - 1 + x^2 / 2) / x^4 as
+            // polynomials in z = x^2 on |x| <= pi/4 + 0.005 %, within 2^-66
+            // and 2^-59 of them: sin and cos then within 2^-66 and 2^-60 of 1.
+            //
+            // sin(x + y) for |x + y| <= pi/4 + a little, |y| tiny.
+            TUK_MATH_INLINE double sin_kernel(double x, double y)
             {
                 const double z = x * x;
-                const double p = -0x1.5555555555555p-3 +                                        // -1/3!
-                                 z * (0x1.1111111111111p-7 +                                    // 1/5!
-                                      z * (-0x1.a01a01a01a01ap-13 +                             // -1/7!
-                                           z * (0x1.71de3a556c734p-19 +                         // 1/9!
-                                                z * (-0x1.ae64567f544e4p-26 +                   // -1/11!
-                                                     z * (0x1.6124613a86d09p-33 +               // 1/13!
-                                                          z * (-0x1.ae7f3e733b81fp-41 +         // -1/15!
-                                                               z * 0x1.952c77030ad4ap-49)))))); // 1/17!
+                const double p =
+                    -0x1.5555555555555p-3 +
+                    z * (0x1.1111111111110p-7 +
+                         z * (-0x1.a01a01a019937p-13 +
+                              z * (0x1.71de3a54607a5p-19 +
+                                   z * (-0x1.ae64541295cdfp-26 +
+                                        z * (0x1.61217ee5cca1bp-33 + z * -0x1.ab17bdcbd3414p-41)))));
                 // sin(x + y) = sin x + y cos x, cos x = 1 - z / 2 to y's precision.
                 return x + (x * z * p + y * (1.0 - 0.5 * z));
             }
 
-            // cos(x + y) for |x + y| <= pi/4 + a little. Taylor series to
-            // x^18; 1 - z/2 is summed with its rounding error.
-            double cos_kernel(double x, double y)
+            // cos(x + y) for |x + y| <= pi/4 + a little; 1 - z/2 is summed
+            // with its rounding error.
+            TUK_MATH_INLINE double cos_kernel(double x, double y)
             {
                 const double z = x * x;
-                const double p = 0x1.5555555555555p-5 +                                          // 1/4!
-                                 z * (-0x1.6c16c16c16c17p-10 +                                   // -1/6!
-                                      z * (0x1.a01a01a01a01ap-16 +                               // 1/8!
-                                           z * (-0x1.27e4fb7789f5cp-22 +                         // -1/10!
-                                                z * (0x1.1eed8eff8d898p-29 +                     // 1/12!
-                                                     z * (-0x1.93974a8c07c9dp-37 +               // -1/14!
-                                                          z * (0x1.ae7f3e733b81fp-45 +           // 1/16!
-                                                               z * -0x1.6827863b97d97p-53)))))); // -1/18!
+                const double p = 0x1.5555555555555p-5 +
+                                 z * (-0x1.6c16c16c16967p-10 +
+                                      z * (0x1.a01a019f4e9b4p-16 +
+                                           z * (-0x1.27e4fa17bf139p-22 +
+                                                z * (0x1.1eeb68cd22f56p-29 + z * -0x1.907d8f29fe831p-37))));
                 const double half_z = 0.5 * z;
                 const double w      = 1.0 - half_z;
                 // cos(x + y) = cos x - y sin x.
@@ -314,48 +325,101 @@ namespace tuk
 
             // --- arc tangent -------------------------------------------
 
-            // atan(k / 16) as a double and the rest, k = 0 .. 16.
-            const double_double atan_of_sixteenths[17] = {{0x0.0p+0, 0x0.0p+0},
-                                                          {0x1.ff55bb72cfdeap-5, -0x1.c934d86d23f1dp-60},
-                                                          {0x1.fd5ba9aac2f6ep-4, -0x1.cd37686760c17p-59},
-                                                          {0x1.7b97b4bce5b02p-3, 0x1.347b0b4f881cap-58},
-                                                          {0x1.f5b75f92c80ddp-3, 0x1.8ab6e3cf7afbdp-57},
-                                                          {0x1.362773707ebccp-2, -0x1.963a544b672d8p-57},
-                                                          {0x1.6f61941e4def1p-2, -0x1.c63aae6f6e918p-56},
-                                                          {0x1.a64eec3cc23fdp-2, -0x1.24dec1b50b7ffp-56},
-                                                          {0x1.dac670561bb4fp-2, 0x1.a2b7f222f65e2p-56},
-                                                          {0x1.0657e94db30d0p-1, -0x1.d5b495f6349e6p-56},
-                                                          {0x1.1e00babdefeb4p-1, -0x1.928df287a668fp-58},
-                                                          {0x1.345f01cce37bbp-1, 0x1.1021137c71102p-55},
-                                                          {0x1.4978fa3269ee1p-1, 0x1.2419a87f2a458p-56},
-                                                          {0x1.5d58987169b18p-1, 0x1.0028e4bc5e7cap-57},
-                                                          {0x1.700a7c5784634p-1, -0x1.8c34d25aadef6p-56},
-                                                          {0x1.819d0b7158a4dp-1, -0x1.bf76229d3b917p-56},
-                                                          {0x1.921fb54442d18p-1, 0x1.1a62633145c07p-55}};
+            // atan(k / 64) as a double and the rest, k = 0 .. 64.
+            const double_double atan_of_64ths[65] = {
+                {0x0.0p+0, 0x0.0p+0},
+                {0x1.fff555bbb729bp-7, -0x1.220c39d4dff50p-61},
+                {0x1.ffd55bba97625p-6, -0x1.5ec431444912cp-60},
+                {0x1.7fb818430da2ap-5, -0x1.86ef8f794f105p-63},
+                {0x1.ff55bb72cfdeap-5, -0x1.c934d86d23f1dp-60},
+                {0x1.3f59f0e7c559dp-4, 0x1.ac4ce285df847p-58},
+                {0x1.7ee182602f10fp-4, -0x1.cfb654c0c3d98p-58},
+                {0x1.be39ebe6f07c3p-4, 0x1.f7b8f29a05987p-58},
+                {0x1.fd5ba9aac2f6ep-4, -0x1.cd37686760c17p-59},
+                {0x1.1e1fafb043727p-3, -0x1.b485914dacf8cp-59},
+                {0x1.3d6eee8c6626cp-3, 0x1.61a3b0ce9281bp-57},
+                {0x1.5c9811e3ec26ap-3, -0x1.054ab2c010f3dp-58},
+                {0x1.7b97b4bce5b02p-3, 0x1.347b0b4f881cap-58},
+                {0x1.9a6a8e96c8626p-3, 0x1.cf601e7b4348ep-59},
+                {0x1.b90d7529260a2p-3, 0x1.17b10d2e0e5abp-61},
+                {0x1.d77d5df205736p-3, 0x1.c648d1534597ep-57},
+                {0x1.f5b75f92c80ddp-3, 0x1.8ab6e3cf7afbdp-57},
+                {0x1.09dc597d86362p-2, 0x1.62e47390cb865p-56},
+                {0x1.18bf5a30bf178p-2, 0x1.30ca4748b1bf9p-57},
+                {0x1.278372057ef46p-2, -0x1.077cdd36dfc81p-56},
+                {0x1.362773707ebccp-2, -0x1.963a544b672d8p-57},
+                {0x1.44aa436c2af0ap-2, -0x1.5d5e43c55b3bap-56},
+                {0x1.530ad9951cd4ap-2, -0x1.2566480884082p-57},
+                {0x1.614840309cfe2p-2, -0x1.a725715711f00p-56},
+                {0x1.6f61941e4def1p-2, -0x1.c63aae6f6e918p-56},
+                {0x1.7d5604b63b3f7p-2, 0x1.69c885c2b249ap-56},
+                {0x1.8b24d394a1b25p-2, 0x1.b6d0ba3748fa8p-56},
+                {0x1.98cd5454d6b18p-2, 0x1.9e6c988fd0a77p-56},
+                {0x1.a64eec3cc23fdp-2, -0x1.24dec1b50b7ffp-56},
+                {0x1.b3a911da65c6cp-2, 0x1.ae187b1ca5040p-56},
+                {0x1.c0db4c94ec9f0p-2, -0x1.cc1ce70934c34p-56},
+                {0x1.cde53432c1351p-2, -0x1.a2cfa4418f1adp-56},
+                {0x1.dac670561bb4fp-2, 0x1.a2b7f222f65e2p-56},
+                {0x1.e77eb7f175a34p-2, 0x1.0e53dc1bf3435p-56},
+                {0x1.f40dd0b541418p-2, -0x1.a3992dc382a23p-57},
+                {0x1.0039c73c1a40cp-1, -0x1.b32c949c9d593p-55},
+                {0x1.0657e94db30d0p-1, -0x1.d5b495f6349e6p-56},
+                {0x1.0c6145b5b43dap-1, 0x1.974fa13b5404fp-58},
+                {0x1.1255d9bfbd2a9p-1, -0x1.2bdaee1c0ee35p-58},
+                {0x1.1835a88be7c13p-1, 0x1.c621cec00c301p-55},
+                {0x1.1e00babdefeb4p-1, -0x1.928df287a668fp-58},
+                {0x1.23b71e2cc9e6ap-1, 0x1.c421c9f38224ep-57},
+                {0x1.2958e59308e31p-1, -0x1.09e73b0c6c087p-56},
+                {0x1.2ee628406cbcap-1, 0x1.c5d5e9ff0cf8dp-55},
+                {0x1.345f01cce37bbp-1, 0x1.1021137c71102p-55},
+                {0x1.39c391cd4171ap-1, -0x1.2304331d8bf46p-55},
+                {0x1.3f13fb89e96f4p-1, 0x1.ecf8b492644f0p-56},
+                {0x1.445065b795b56p-1, -0x1.f76d0163f79c8p-56},
+                {0x1.4978fa3269ee1p-1, 0x1.2419a87f2a458p-56},
+                {0x1.4e8de5bb6ec04p-1, 0x1.4a33dbeb3796cp-55},
+                {0x1.538f57b89061fp-1, -0x1.1bb74abda520cp-55},
+                {0x1.587d81f732fbbp-1, -0x1.5e5c9d8c5a950p-56},
+                {0x1.5d58987169b18p-1, 0x1.0028e4bc5e7cap-57},
+                {0x1.6220d115d7b8ep-1, -0x1.2b785350ee8c1p-57},
+                {0x1.66d663923e087p-1, -0x1.6ea6febe8bbbap-56},
+                {0x1.6b798920b3d99p-1, -0x1.a80386188c50ep-55},
+                {0x1.700a7c5784634p-1, -0x1.8c34d25aadef6p-56},
+                {0x1.748978fba8e0fp-1, 0x1.7b2a6165884a1p-59},
+                {0x1.78f6bbd5d315ep-1, 0x1.406a089803740p-55},
+                {0x1.7d528289fa093p-1, 0x1.560821e2f3aa9p-55},
+                {0x1.819d0b7158a4dp-1, -0x1.bf76229d3b917p-56},
+                {0x1.85d69576cc2c5p-1, 0x1.6b66e7fc8b8c3p-57},
+                {0x1.89ff5ff57f1f8p-1, -0x1.55b9a5e177a1bp-55},
+                {0x1.8e17aa99cc05ep-1, -0x1.ec182ab042f61p-56},
+                {0x1.921fb54442d18p-1, 0x1.1a62633145c07p-55},
+            };
 
             // atan(t) for t = t_hi + t_lo in [0, 1], in double-double: the
-            // nearest atan(k/16) plus atan((t - c) / (1 + t c)), whose
-            // argument is at most 1/32 and whose series stops at u^11 (the
-            // first term left out is below 2^-64 u).
+            // nearest atan(k/64) plus atan(u), u = (t - c) / (1 + t c), whose
+            // argument is at most 1/128 and whose series stops at u^9 (the
+            // first term left out is below 2^-70 u). The quotient u is
+            // rounded once; its low part carries t_lo and the rounding of
+            // the denominator.
             double_double atan_unit(double t_hi, double t_lo)
             {
-                const int k              = int(t_hi * 16.0 + 0.5);
-                const double c           = k * 0.0625;
-                const double numerator   = t_hi - c; // exact: c lies on t_hi's grid, within t_hi
-                const double_double tc   = two_product(t_hi, c);
-                const double_double den  = fast_two_sum(1.0, tc.hi);
-                const double den_lo      = den.lo + (tc.lo + t_lo * c);
+                const int k            = int(t_hi * 64.0 + 0.5);
+                const double c         = k * 0x1p-6;
+                const double numerator = t_hi - c; // exact: c lies on t_hi's grid, within t_hi
+                // t c exactly: t_hi cut to 46 bits after the point times c
+                // (at most 7 bits) is exact, and the rest of t is tiny.
+                const double t_head      = (t_hi + 0x1p6) - 0x1p6;
+                const double t_tail      = t_hi - t_head;
+                const double_double den  = fast_two_sum(1.0, t_head * c);
+                const double den_lo      = den.lo + (t_tail + t_lo) * c;
                 const double u           = numerator / den.hi;
-                const double_double q    = two_product(u, den.hi);
-                const double u_lo        = (((numerator - q.hi) - q.lo) + t_lo - u * den_lo) / den.hi;
+                const double u_lo        = (t_lo - u * den_lo) / den.hi;
                 const double z           = u * u;
                 const double series_tail = u * z *
-                                           (-0x1.5555555555555p-2 +                       // -1/3
-                                            z * (0x1.999999999999ap-3 +                   // 1/5
-                                                 z * (-0x1.2492492492492p-3 +             // -1/7
-                                                      z * (0x1.c71c71c71c71cp-4 +         // 1/9
-                                                           z * -0x1.745d1745d1746p-4)))); // -1/11
-                const double_double& a = atan_of_sixteenths[k];
+                                           (-0x1.5555555555555p-2 +                // -1/3
+                                            z * (0x1.999999999999ap-3 +            // 1/5
+                                                 z * (-0x1.2492492492492p-3 +      // -1/7
+                                                      z * 0x1.c71c71c71c71cp-4))); // 1/9
+                const double_double& a = atan_of_64ths[k];
                 const double_double s  = fast_two_sum(a.hi, u);
                 return fast_two_sum(s.hi, s.lo + (a.lo + (u_lo + series_tail)));
             }

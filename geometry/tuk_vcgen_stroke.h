@@ -176,7 +176,9 @@ namespace tuk
                 if(a1 > a2) a2 += stroke_constants::two_pi;
                 while(a1 < a2)
                 {
-                    out.add(point_type(x + tuk::math::cos(a1) * w, y + tuk::math::sin(a1) * w));
+                    double sine, cosine;
+                    tuk::math::sincos(a1, &sine, &cosine);
+                    out.add(point_type(x + cosine * w, y + sine * w));
                     a1 += step;
                 }
             }
@@ -185,7 +187,9 @@ namespace tuk
                 if(a1 < a2) a2 -= stroke_constants::two_pi;
                 while(a1 > a2)
                 {
-                    out.add(point_type(x + tuk::math::cos(a1) * w, y + tuk::math::sin(a1) * w));
+                    double sine, cosine;
+                    tuk::math::sincos(a1, &sine, &cosine);
+                    out.add(point_type(x + cosine * w, y + sine * w));
                     a1 -= step;
                 }
             }
@@ -320,7 +324,9 @@ namespace tuk
             const double step  = stroke_arc_step(w, approximation_scale);
             while(a < a_end)
             {
-                out.add(point_type(p0.x + tuk::math::cos(a) * w, p0.y + tuk::math::sin(a) * w));
+                double sine, cosine;
+                tuk::math::sincos(a, &sine, &cosine);
+                out.add(point_type(p0.x + cosine * w, p0.y + sine * w));
                 a += step;
             }
             out.add(point_type(p0.x + dx1, p0.y - dy1));
