@@ -2,6 +2,8 @@
 // grab rules of its mouse operations (vertex first, then edge, then inside).
 #include "tuk_interactive_polygon.h"
 
+#include "tuk_math.h"
+
 namespace tuk
 {
     namespace
@@ -55,8 +57,8 @@ namespace tuk
             if(circle_step < circle_points)
             {
                 const double a = double(circle_step) / circle_points * 2.0 * pi;
-                *x             = circle_x + std::cos(a) * circle_rx;
-                *y             = circle_y + std::sin(a) * circle_ry;
+                *x             = circle_x + tuk::math::cos(a) * circle_rx;
+                *y             = circle_y + tuk::math::sin(a) * circle_ry;
                 return circle_step++ == 0 ? cmd_move_to : cmd_line_to;
             }
             if(circle_step == circle_points)

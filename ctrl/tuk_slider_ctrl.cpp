@@ -1,6 +1,8 @@
 // The slider's geometry, value snapping, event handling and its six paths.
 #include "tuk_slider_ctrl.h"
 
+#include "tuk_math.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -299,8 +301,8 @@ namespace tuk
                 if(pointer_step < pointer_points)
                 {
                     const double a = double(pointer_step) / pointer_points * 2.0 * pi;
-                    *x             = pointer_x + std::cos(a) * pointer_rx;
-                    *y             = pointer_y + std::sin(a) * pointer_ry;
+                    *x             = pointer_x + tuk::math::cos(a) * pointer_rx;
+                    *y             = pointer_y + tuk::math::sin(a) * pointer_ry;
                     cmd            = pointer_step == 0 ? cmd_move_to : cmd_line_to;
                     ++pointer_step;
                 }

@@ -366,7 +366,7 @@ namespace
             state              = state * 1664525u + 1013904223u;
             const double noise = (double(state >> 8) / double(1u << 24) - 0.5) * 24.0;
             const double x     = 20 + i * 10.0;
-            const double y     = 120 + 60 * std::sin(x / 60.0) + noise;
+            const double y     = 120 + 60 * tuk::math::sin(x / 60.0) + noise;
             noisy.push_back(tuk::point_type(x, y));
         }
 

@@ -2,6 +2,7 @@
 // conversion.
 #include "tuk_bezier_arc.h"
 
+#include "tuk_math.h"
 #include "tuk_trans_affine.h"
 
 #include <cmath>
@@ -26,8 +27,8 @@ namespace tuk
     {
         // The segment symmetric about the x axis, from -sweep/2 to +sweep/2,
         // then rotated to its place and scaled by the radii.
-        const double x0 = std::cos(sweep_angle / 2.0);
-        const double y0 = std::sin(sweep_angle / 2.0);
+        const double x0 = tuk::math::cos(sweep_angle / 2.0);
+        const double y0 = tuk::math::sin(sweep_angle / 2.0);
         const double tx = (1.0 - x0) * 4.0 / 3.0;
         // For a zero sweep the formula is 0 / 0; its limit puts every point
         // at the start.
@@ -36,8 +37,8 @@ namespace tuk
         const double px[4] = {x0, x0 + tx, x0 + tx, x0};
         const double py[4] = {-y0, -ty, ty, y0};
 
-        const double sn = std::sin(start_angle + sweep_angle / 2.0);
-        const double cs = std::cos(start_angle + sweep_angle / 2.0);
+        const double sn = tuk::math::sin(start_angle + sweep_angle / 2.0);
+        const double cs = tuk::math::cos(start_angle + sweep_angle / 2.0);
         for(int i = 0; i < 4; ++i)
         {
             curve[i * 2]     = cx + rx * (px[i] * cs - py[i] * sn);
@@ -98,8 +99,8 @@ namespace tuk
         // The half-chord in the ellipse's own axes.
         const double dx2 = (x0 - x2) / 2.0;
         const double dy2 = (y0 - y2) / 2.0;
-        const double ca  = std::cos(angle);
-        const double sa  = std::sin(angle);
+        const double ca  = tuk::math::cos(angle);
+        const double sa  = tuk::math::sin(angle);
         const double x1  = ca * dx2 + sa * dy2;
         const double y1  = -sa * dx2 + ca * dy2;
 
@@ -139,12 +140,12 @@ namespace tuk
         double n                 = std::sqrt(ux * ux + uy * uy);
         double p                 = ux;
         double s                 = uy < 0.0 ? -1.0 : 1.0;
-        const double start_angle = s * std::acos(clamp_unit(p / n));
+        const double start_angle = s * tuk::math::acos(clamp_unit(p / n));
 
         n                  = std::sqrt((ux * ux + uy * uy) * (vx * vx + vy * vy));
         p                  = ux * vx + uy * vy;
         s                  = ux * vy - uy * vx < 0.0 ? -1.0 : 1.0;
-        double sweep_angle = s * std::acos(clamp_unit(p / n));
+        double sweep_angle = s * tuk::math::acos(clamp_unit(p / n));
         if(!sweep && sweep_angle > 0.0)
             sweep_angle -= two_pi;
         else if(sweep && sweep_angle < 0.0)

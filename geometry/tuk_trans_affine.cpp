@@ -2,8 +2,26 @@
 // decomposition into rotation, scaling and translation.
 #include "tuk_trans_affine.h"
 
+#include <cmath>
+
 namespace tuk
 {
+    void trans_affine::apply(double* x, double* y) const
+    {
+        const double x0 = *x;
+        *x              = a * x0 + c * *y + e;
+        *y              = b * x0 + d * *y + f;
+    }
+
+    void trans_affine::apply_inverse(double* x, double* y) const
+    {
+        const double k = 1.0 / (a * d - b * c);
+        const double p = (*x - e) * k;
+        const double q = (*y - f) * k;
+        *x             = d * p - c * q;
+        *y             = a * q - b * p;
+    }
+
     namespace
     {
         // The matrix that takes (0,0), (1,0), (0,1) to the three corners.
@@ -100,7 +118,7 @@ namespace tuk
         double x2 = 1.0, y2 = 0.0;
         apply(&x1, &y1);
         apply(&x2, &y2);
-        return std::atan2(y2 - y1, x2 - x1);
+        return tuk::math::atan2(y2 - y1, x2 - x1);
     }
 
     void trans_affine::translation(double* dx, double* dy) const

@@ -7,6 +7,8 @@
 #ifndef TUK_TRANS_AFFINE_H
 #define TUK_TRANS_AFFINE_H
 
+#include "tuk_math.h"
+
 #include <cmath>
 
 namespace tuk
@@ -44,23 +46,13 @@ namespace tuk
         /// Back to the identity.
         const trans_affine& reset();
 
+        // apply and apply_inverse are compiled inside the library: inline in
+        // a user's code, a * x + c * y + e could be fused into multiply-adds
+        // by the user's compiler, and the point would move by an ulp.
         /// Maps the point (x, y) in place.
-        void apply(double* x, double* y) const
-        {
-            const double x0 = *x;
-            *x              = a * x0 + c * *y + e;
-            *y              = b * x0 + d * *y + f;
-        }
-
+        void apply(double* x, double* y) const;
         /// The point that apply() maps onto (x, y); the matrix is not changed.
-        void apply_inverse(double* x, double* y) const
-        {
-            const double k = 1.0 / (a * d - b * c);
-            const double p = (*x - e) * k;
-            const double q = (*y - f) * k;
-            *x             = d * p - c * q;
-            *y             = a * q - b * p;
-        }
+        void apply_inverse(double* x, double* y) const;
 
         /// Strict comparisons: with epsilon 0 nothing is ever equal.
         bool is_identity(double epsilon = default_epsilon) const;
@@ -97,8 +89,8 @@ namespace tuk
     // Counter-clockwise for y up; angle in radians.
     inline trans_affine affine_rotation(double angle)
     {
-        const double ca = std::cos(angle);
-        const double sa = std::sin(angle);
+        const double ca = tuk::math::cos(angle);
+        const double sa = tuk::math::sin(angle);
         return trans_affine(ca, sa, -sa, ca, 0.0, 0.0);
     }
 }

@@ -27,6 +27,7 @@
 
 #include "tuk_array.h"
 #include "tuk_basics.h"
+#include "tuk_math.h"
 #include "tuk_vertex_sequence.h"
 
 #include <cmath>
@@ -157,8 +158,8 @@ namespace tuk
         TUK_STROKE_OUT_OF_LINE void trace_arc(Out& out, double x, double y, double dx1, double dy1,
                                               double dx2, double dy2, double w, double step)
         {
-            double a1       = std::atan2(dy1, dx1);
-            double a2       = std::atan2(dy2, dx2);
+            double a1       = tuk::math::atan2(dy1, dx1);
+            double a2       = tuk::math::atan2(dy2, dx2);
             const double da = a1 - a2;
 
             if(std::fabs(da) < stroke_constants::arc_epsilon)
@@ -175,7 +176,9 @@ namespace tuk
                 if(a1 > a2) a2 += stroke_constants::two_pi;
                 while(a1 < a2)
                 {
-                    out.add(point_type(x + std::cos(a1) * w, y + std::sin(a1) * w));
+                    double sine, cosine;
+                    tuk::math::sincos(a1, &sine, &cosine);
+                    out.add(point_type(x + cosine * w, y + sine * w));
                     a1 += step;
                 }
             }
@@ -184,7 +187,9 @@ namespace tuk
                 if(a1 < a2) a2 -= stroke_constants::two_pi;
                 while(a1 > a2)
                 {
-                    out.add(point_type(x + std::cos(a1) * w, y + std::sin(a1) * w));
+                    double sine, cosine;
+                    tuk::math::sincos(a1, &sine, &cosine);
+                    out.add(point_type(x + cosine * w, y + sine * w));
                     a1 -= step;
                 }
             }
@@ -314,12 +319,14 @@ namespace tuk
         if(line_cap == cap_round)
         {
             // From the far side p0 + (-dx1, dy1) behind p0 to exactly p0 + (dx1, -dy1).
-            double a           = std::atan2(dy1, -dx1);
+            double a           = tuk::math::atan2(dy1, -dx1);
             const double a_end = a + pi;
             const double step  = stroke_arc_step(w, approximation_scale);
             while(a < a_end)
             {
-                out.add(point_type(p0.x + std::cos(a) * w, p0.y + std::sin(a) * w));
+                double sine, cosine;
+                tuk::math::sincos(a, &sine, &cosine);
+                out.add(point_type(p0.x + cosine * w, p0.y + sine * w));
                 a += step;
             }
             out.add(point_type(p0.x + dx1, p0.y - dy1));
@@ -442,7 +449,7 @@ namespace tuk
         /// (radians), 1 / sin(t / 2); an angle that gives no valid limit
         /// (NaN, infinite, 0 or a multiple of a full turn, or one whose sine
         /// is negative) sets 0, as for miter_limit.
-        void miter_limit_theta(double t) { m_miter_limit = valid_limit(1.0 / std::sin(t * 0.5)); }
+        void miter_limit_theta(double t) { m_miter_limit = valid_limit(1.0 / tuk::math::sin(t * 0.5)); }
         /// Scale from path units to pixels, for the point density of round joins and caps.
         void approximation_scale(double as) { m_approximation_scale = as; }
         /// Cuts length s, in path units, off the end of every sub-path before

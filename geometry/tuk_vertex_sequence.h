@@ -43,17 +43,9 @@ namespace tuk
         vertex_dist(double x_, double y_) : x(x_), y(y_), dist(0.0) {}
 
         /// Measures the segment to `next`; false when the two coincide.
-        bool measure_to(const vertex_dist& next)
-        {
-            const double dx = next.x - x;
-            const double dy = next.y - y;
-            dist            = std::sqrt(dx * dx + dy * dy);
-            // Beyond about 1e154 the squares overflow: measured again, scaled.
-            if(std::isinf(dist) && std::isfinite(dx) && std::isfinite(dy)) dist = math::hypot(dx, dy);
-            if(dist > coincidence_epsilon) return true;
-            dist = 1.0 / coincidence_epsilon;
-            return false;
-        }
+        /// Compiled inside the library, so that no user's flags fuse the
+        /// sum of squares into a multiply-add and change the length.
+        bool measure_to(const vertex_dist& next);
     };
 
     /// Keeps no two neighbours coincident, except possibly the newest element

@@ -47,12 +47,8 @@ namespace tuk
         }
 
         /// One channel 0..1 as a byte: truncate(v * 255 + 0.5), saturated, NaN 0.
-        static unsigned char from_double(double v)
-        {
-            if(!(v > 0.0)) return 0; // also NaN
-            if(v >= 1.0) return 255;
-            return (unsigned char)(unsigned)(v * 255.0 + 0.5);
-        }
+        /// Compiled inside the library, so that no user's flags fuse v * 255 + 0.5.
+        static unsigned char from_double(double v);
     };
 
     /// Exactly rounded byte arithmetic shared by the pixel formats.

@@ -34,6 +34,22 @@
 
 namespace tuk
 {
+    namespace detail
+    {
+        // The rasterizer's two floating-point steps with a sum of a product,
+        // compiled inside the library (tuk_rasterizer_arithmetic.cpp):
+        // inline, a user's compiler could fuse them into one multiply-add,
+        // and a clipped vertex or a gamma entry land one subpixel or one
+        // level away.
+        //
+        // a + t * d, the product rounded first: a point where a segment
+        // crosses a side of the clip box.
+        double clip_point(double a, double t, double d);
+        // truncate(v * mask + 0.5) saturated to 0 .. mask (NaN gives 0): the
+        // gamma table's entry for the value v of the gamma function.
+        int gamma_entry(double v, int mask);
+    }
+
     /// One pixel's accumulated contribution.
     struct cell_aa
     {
@@ -197,8 +213,7 @@ namespace tuk
         {
             for(int i = 0; i < aa_num; ++i)
             {
-                double v   = f(double(i) / aa_mask) * aa_mask + 0.5;
-                m_gamma[i] = !(v > 0.0) ? 0 : v >= aa_mask ? int(aa_mask) : int(v);
+                m_gamma[i] = detail::gamma_entry(f(double(i) / aa_mask), aa_mask);
             }
             m_gamma_identity = true;
             for(int i = 0; i < aa_num; ++i) m_gamma_identity = m_gamma_identity && m_gamma[i] == i;
@@ -667,9 +682,9 @@ namespace tuk
         if(tin2 > 0.0)
         {
             if(tinx > tiny)
-                emit(xin, y1 + tinx * dy);
+                emit(xin, detail::clip_point(y1, tinx, dy));
             else
-                emit(x1 + tiny * dx, yin);
+                emit(detail::clip_point(x1, tiny, dx), yin);
         }
         if(tout1 >= 1.0)
         {
@@ -677,9 +692,9 @@ namespace tuk
             return;
         }
         if(toutx < touty)
-            emit(xout, y1 + toutx * dy);
+            emit(xout, detail::clip_point(y1, toutx, dy));
         else
-            emit(x1 + touty * dx, yout);
+            emit(detail::clip_point(x1, touty, dx), yout);
     }
 }
 

@@ -10,7 +10,8 @@ TUK_JOBS=$(nproc 2>/dev/null || echo 2)
 TUK_DEMO_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev)
 # Debian packages the build, the tests and the demo need.
 TUK_PACKAGES=("${TUK_DEMO_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev
-              libpng-dev libcairo2-dev libboost-dev libfreetype-dev fonts-dejavu-core doxygen xvfb xauth xdotool x11-utils imagemagick clang libclang-rt-14-dev)
+              libpng-dev libcairo2-dev libboost-dev libfreetype-dev fonts-dejavu-core doxygen xvfb xauth xdotool x11-utils imagemagick clang libclang-rt-14-dev
+              g++-aarch64-linux-gnu qemu-user)
 
 # Debian packages of the browser build (the compiler and the Node it runs
 # on, which also serves the page) and of its test (the browser it drives;

@@ -2,8 +2,9 @@
 # Installs what is missing, builds everything under build/ and runs every
 # test: the normal build, the installed package, the sanitizer builds
 # (AddressSanitizer with UBSan; ThreadSanitizer for the shell), a short run
-# of each benchmark and fuzz target, the real-window test, and the browser
-# build (build-web/) in headless Chromium.
+# of each benchmark and fuzz target, the real-window test, the same pictures
+# from four compilers and processors, and the browser build (build-web/) in
+# headless Chromium.
 source "$(dirname "$0")/common.sh"
 cd "$TUK_ROOT"
 
@@ -91,6 +92,10 @@ for script in tests/x11/*.sh; do
     tuk_log "real window: $(basename "$script")"
     bash "$script"
 done
+
+# The same pictures from GCC, Clang -march=native, aarch64 under qemu-user
+# and emscripten under node (the library and the golden set only).
+bash tests/same_bytes/check.sh build/same-bytes
 
 tuk_log "browser build"
 tuk_build_web build-web
