@@ -13,8 +13,13 @@ tuk_install_web_test_packages
 
 # The sources follow .clang-format; the layout is checked with the
 # clang-format this machine kind ships (14), whose output it was made with.
-if command -v clang-format >/dev/null 2>&1 &&
-   clang-format --version | grep -q 'version 14\.'; then
+# Another version lays some lines out differently, so the check is skipped
+# there, and says so.
+if ! command -v clang-format >/dev/null 2>&1; then
+    tuk_log "source layout: SKIPPED, clang-format is not installed (Debian's clang-format-14 checks it)"
+elif ! clang-format --version | grep -q 'version 14\.'; then
+    tuk_log "source layout: SKIPPED, $(clang-format --version | head -n 1) is not version 14"
+else
     tuk_log "source layout"
     unformatted=$(git ls-files '*.h' '*.cpp' '*.c' | while read -r f; do
         clang-format --style=file "$f" | cmp -s - "$f" || echo "$f"; done)
@@ -24,8 +29,8 @@ if command -v clang-format >/dev/null 2>&1 &&
     fi
 fi
 
-# Everything is named on the command line, so a tree that run-demo.sh
-# configured for the demo alone gets the tests and benchmarks back.
+# Everything is named on the command line, so a tree configured by hand with
+# fewer parts gets the tests and benchmarks back.
 tuk_log "build"
 tuk_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUK_BUILD_TESTS=ON \
     -DTUK_BUILD_BENCHMARKS=ON -DTUK_BUILD_EXAMPLES=ON -DTUK_BUILD_PLATFORM=ON -DTUK_BUILD_APP=ON

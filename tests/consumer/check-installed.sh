@@ -37,7 +37,7 @@ esac
 
 cmake -S tests/consumer -B "$out" -DCMAKE_PREFIX_PATH="$root/$stage" >"$out.configure.log" 2>&1 ||
     { cat "$out.configure.log" >&2; fail "configuring the consumer failed"; }
-cmake --build "$out" -j "$(nproc 2>/dev/null || echo 2)" >"$out.build.log" 2>&1 ||
+cmake --build "$out" -j "${TUK_JOBS:-$(nproc 2>/dev/null || echo 2)}" >"$out.build.log" 2>&1 ||
     { grep -E 'error|warning' "$out.build.log" | head -n 40 >&2; fail "building the consumer failed"; }
 if [ "$kind" = shared ]; then
     readelf -d "$out/consumer_cmake" | grep -q "NEEDED.*libtuk\.so" ||
