@@ -8,13 +8,34 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
-build=$1 stage=$2 out=$3 kind=$4
+build=$1 out=$3 kind=$4
 fail() { echo "installed package ($kind): $*" >&2; exit 1; }
+# The prefix is absolute, as a user's is: the pkg-config files name it.
+mkdir -p "$2"
+stage=$(cd "$2" && pwd)
 
 rm -rf "$stage" "$out"
 cmake --install "$build" --prefix "$stage" >"$build/install.log"
-libdir=$stage/lib
-[ -d "$libdir" ] || libdir=$(dirname "$(find "$stage" -name tuk.pc | head -n 1)")/..
+libdir=$(cd "$(dirname "$(find "$stage" -name tuk.pc | head -n 1)")/.." && pwd)
+
+# Every installed pkg-config file names plain absolute paths inside the
+# prefix that exist (no lib/pkgconfig/../.., which breaks under a two-level
+# library folder and reads badly in a compiler's messages).
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+for pc in "$libdir"/pkgconfig/*.pc; do
+    module=$(basename "$pc" .pc)
+    for path in $(pkg-config --variable=prefix "$module") $(pkg-config --variable=libdir "$module") \
+                $(pkg-config --variable=includedir "$module"); do
+        case $path in
+            "$stage" | "$stage"/*) ;;
+            *) fail "$module.pc names $path, outside the prefix $stage (fill its prefix with @TUK_PC_PREFIX@ through tuk_install_pkgconfig() of cmake/tuk_pkgconfig.cmake)" ;;
+        esac
+        case $path/ in
+            */../* | */./* | *//*) fail "$module.pc names $path, which is not normalised (fill its prefix with @TUK_PC_PREFIX@ through tuk_install_pkgconfig() of cmake/tuk_pkgconfig.cmake)" ;;
+        esac
+        [ -d "$path" ] || fail "$module.pc names $path, which is not installed"
+    done
+done
 
 # A user's bin/ gets nothing from the library.
 [ ! -e "$stage/bin/smooth_freehand" ] || fail "the demo was installed as bin/smooth_freehand"
@@ -35,7 +56,7 @@ case $kind in
         ;;
 esac
 
-cmake -S tests/consumer -B "$out" -DCMAKE_PREFIX_PATH="$root/$stage" >"$out.configure.log" 2>&1 ||
+cmake -S tests/consumer -B "$out" -DCMAKE_PREFIX_PATH="$stage" >"$out.configure.log" 2>&1 ||
     { cat "$out.configure.log" >&2; fail "configuring the consumer failed"; }
 cmake --build "$out" -j "${TUK_JOBS:-$(nproc 2>/dev/null || echo 2)}" >"$out.build.log" 2>&1 ||
     { grep -E 'error|warning' "$out.build.log" | head -n 40 >&2; fail "building the consumer failed"; }
@@ -46,10 +67,22 @@ fi
 "$out/consumer_cmake" "  consumer through CMake ($kind)"
 [ -x "$out/consumer_platform" ] && "$out/consumer_platform" | sed 's/^/  /'
 
-export PKG_CONFIG_PATH=$libdir/pkgconfig
 # shellcheck disable=SC2046
 c++ -std=c++17 tests/consumer/consumer.cpp -o "$out/consumer_pkgconfig" $(pkg-config --cflags --libs tuk)
-LD_LIBRARY_PATH=$libdir "$out/consumer_pkgconfig" "  consumer through pkg-config ($kind)"
+if [ "$kind" = shared ]; then
+    # The two ways the README gives to run a program linked against the
+    # shared library outside the loader's standard places: the library folder
+    # named at run time, or written into the program (rpath), with no help
+    # from the environment.
+    LD_LIBRARY_PATH=$libdir "$out/consumer_pkgconfig" "  consumer through pkg-config ($kind, LD_LIBRARY_PATH)"
+    # shellcheck disable=SC2046
+    c++ -std=c++17 tests/consumer/consumer.cpp -o "$out/consumer_pkgconfig_rpath" \
+        $(pkg-config --cflags --libs tuk) -Wl,-rpath,"$(pkg-config --variable=libdir tuk)"
+    env -u LD_LIBRARY_PATH "$out/consumer_pkgconfig_rpath" "  consumer through pkg-config ($kind, rpath)" ||
+        fail "a program linked with -Wl,-rpath,\$(pkg-config --variable=libdir tuk) does not start"
+else
+    "$out/consumer_pkgconfig" "  consumer through pkg-config ($kind)"
+fi
 if [ -f "$libdir/pkgconfig/tuk-platform.pc" ]; then
     # shellcheck disable=SC2046
     c++ -std=c++17 tests/consumer/consumer_platform.cpp -o "$out/consumer_platform_pkgconfig" \
