@@ -113,7 +113,9 @@ namespace tuk
             const double cross     = dx1 * dy2 - dy1 * dx2; // > 0: v lies counter-clockwise of u
             const double dot       = dx1 * dx2 + dy1 * dy2;
             const double sine      = std::fabs(cross);
-            if((dy1 == 0.0 && dx1 < 0.0) || (dy2 == 0.0 && dx2 < 0.0)) return arc_traced;
+            if((std::fpclassify(dy1) == FP_ZERO && dx1 < 0.0) ||
+               (std::fpclassify(dy2) == FP_ZERO && dx2 < 0.0))
+                return arc_traced;
 
             // The shorter rotation from u to v passes the negative x axis.
             const bool ccw     = cross > 0.0;

@@ -55,12 +55,11 @@ namespace tuk
         // stores through an unsigned char pointer may alias the source row,
         // so the compiler would otherwise keep them apart (and about three
         // times slower).
-        inline void write_pixel32(unsigned char* p, int p1, unsigned v1, int p2, unsigned v2, int p3,
-                                  unsigned v3, int p4, unsigned v4)
+        inline void write_pixel32(unsigned char* p, int p1, std::uint32_t v1, int p2, std::uint32_t v2,
+                                  int p3, std::uint32_t v3, int p4, std::uint32_t v4)
         {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-            const std::uint32_t word = std::uint32_t(v1) << (8 * p1) | std::uint32_t(v2) << (8 * p2) |
-                                       std::uint32_t(v3) << (8 * p3) | std::uint32_t(v4) << (8 * p4);
+            const std::uint32_t word = v1 << (8 * p1) | v2 << (8 * p2) | v3 << (8 * p3) | v4 << (8 * p4);
             std::memcpy(p, &word, sizeof(word));
 #else
             p[p1] = static_cast<unsigned char>(v1);

@@ -11,6 +11,8 @@
 
 #include "tuk_trans_affine.h"
 
+#include <cmath>
+
 namespace tuk
 {
     enum aspect_ratio_e
@@ -64,7 +66,7 @@ namespace tuk
             double wx1 = world_x1, wy1 = world_y1, wx2 = world_x2, wy2 = world_y2;
             const double dx1 = device_x1, dy1 = device_y1, dx2 = device_x2, dy2 = device_y2;
 
-            const bool degenerate = wx2 == wx1 || wy2 == wy1 || dx2 == dx1 || dy2 == dy1;
+            const bool degenerate = same(wx2, wx1) || same(wy2, wy1) || same(dx2, dx1) || same(dy2, dy1);
             if(aspect_mode != aspect_stretch && !degenerate)
             {
                 const double kx = (dx2 - dx1) / (wx2 - wx1);
@@ -89,8 +91,8 @@ namespace tuk
             fit_y2          = wy2;
             device_origin_x = dx1;
             device_origin_y = dy1;
-            x_scale         = wx2 != wx1 ? (dx2 - dx1) / (wx2 - wx1) : 1.0;
-            y_scale         = wy2 != wy1 ? (dy2 - dy1) / (wy2 - wy1) : 1.0;
+            x_scale         = same(wx2, wx1) ? 1.0 : (dx2 - dx1) / (wx2 - wx1);
+            y_scale         = same(wy2, wy1) ? 1.0 : (dy2 - dy1) / (wy2 - wy1);
         }
 
         /// The mapping as an affine matrix.
@@ -112,6 +114,10 @@ namespace tuk
         }
 
     private:
+        // a == b, written so that a user's -Wfloat-equal stays quiet: the
+        // comparison is exact on purpose (a zero extent, not a small one).
+        static bool same(double a, double b) { return !(a < b || a > b || std::isunordered(a, b)); }
+
         double world_x1 = 0, world_y1 = 0, world_x2 = 1, world_y2 = 1;
         double device_x1 = 0, device_y1 = 0, device_x2 = 1, device_y2 = 1;
         int aspect_mode = aspect_stretch;

@@ -30,7 +30,8 @@ namespace tuk
 
         /// Each channel keeps its low 8 bits.
         rgba8(unsigned r_, unsigned g_, unsigned b_, unsigned a_ = 255) :
-                r((unsigned char)r_), g((unsigned char)g_), b((unsigned char)b_), a((unsigned char)a_)
+                r(static_cast<unsigned char>(r_)), g(static_cast<unsigned char>(g_)),
+                b(static_cast<unsigned char>(b_)), a(static_cast<unsigned char>(a_))
         {
         }
 
@@ -47,7 +48,7 @@ namespace tuk
         {
             if(!(v > 0.0)) return 0; // also NaN
             if(v >= 1.0) return 255;
-            return (unsigned char)(unsigned)(v * 255.0 + 0.5);
+            return static_cast<unsigned char>(static_cast<unsigned>(v * 255.0 + 0.5));
         }
     };
 }

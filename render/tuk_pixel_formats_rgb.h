@@ -54,9 +54,9 @@ namespace tuk
             int r       = p[Order::R];
             int g       = p[Order::G];
             int b       = p[Order::B];
-            p[Order::R] = (unsigned char)(r + (((int(c.r) - r) * a) >> 8));
-            p[Order::G] = (unsigned char)(g + (((int(c.g) - g) * a) >> 8));
-            p[Order::B] = (unsigned char)(b + (((int(c.b) - b) * a) >> 8));
+            p[Order::R] = static_cast<unsigned char>(r + (((int(c.r) - r) * a) >> 8));
+            p[Order::G] = static_cast<unsigned char>(g + (((int(c.g) - g) * a) >> 8));
+            p[Order::B] = static_cast<unsigned char>(b + (((int(c.b) - b) * a) >> 8));
         }
     };
 
@@ -156,9 +156,9 @@ namespace tuk
                     unsigned lead = unsigned((16 - (reinterpret_cast<std::uintptr_t>(p) & 15)) * 11) & 15;
                     len -= lead;
                     for(; lead; --lead, p += pixel_bytes) copy_pixel(p, colour);
-                    const __m128i v0 = _mm_set_epi64x((long long)w1, (long long)w0);
-                    const __m128i v1 = _mm_set_epi64x((long long)w0, (long long)w2);
-                    const __m128i v2 = _mm_set_epi64x((long long)w2, (long long)w1);
+                    const __m128i v0 = _mm_set_epi64x(static_cast<long long>(w1), static_cast<long long>(w0));
+                    const __m128i v1 = _mm_set_epi64x(static_cast<long long>(w0), static_cast<long long>(w2));
+                    const __m128i v2 = _mm_set_epi64x(static_cast<long long>(w2), static_cast<long long>(w1));
                     for(; len >= 16; len -= 16, p += 16 * pixel_bytes)
                     {
                         _mm_store_si128(reinterpret_cast<__m128i*>(p), v0);

@@ -147,7 +147,7 @@ namespace tuk
         void put_merged_cell(int x, int y, long long cover, long long area);
         unsigned used_blocks() const { return (m_cell_count + cell_block_mask) >> cell_block_shift; }
         unsigned cells_in_block(unsigned block) const;
-        unsigned column_count() const { return unsigned((long long)m_max_x - m_min_x + 1); }
+        unsigned column_count() const { return unsigned(static_cast<long long>(m_max_x) - m_min_x + 1); }
         // Calls f(cell) for every stored cell, block by block.
         template <class F> void for_each_cell(F f)
         {
@@ -222,7 +222,7 @@ namespace tuk
         // 32-bit walk, goes straight to it.
         void render_line(int x1, int y1, int x2, int y2)
         {
-            const long long dx = (long long)x2 - x1;
+            const long long dx = static_cast<long long>(x2) - x1;
             if(unsigned(x1) - unsigned(m_inside_x1) <= m_inside_width &&
                unsigned(x2) - unsigned(m_inside_x1) <= m_inside_width &&
                unsigned(y1) - unsigned(m_inside_y1) <= m_inside_height &&
@@ -569,7 +569,7 @@ namespace tuk
         {
             if(s >= 2147483647.0) return 2147483647;
             if(s <= -2147483647.0) return -2147483647;
-            if(s != s) return 0;
+            if(std::isnan(s)) return 0;
             return int(s);
         }
 
@@ -649,18 +649,18 @@ namespace tuk
             {
                 if(span_len && span_x + int(span_len) == x)
                 {
-                    covers[span_len++] = (unsigned char)alpha;
+                    covers[span_len++] = static_cast<unsigned char>(alpha);
                     return;
                 }
                 flush();
                 span_x    = x;
-                covers[0] = (unsigned char)alpha;
+                covers[0] = static_cast<unsigned char>(alpha);
                 span_len  = 1;
             }
             void run(int x, unsigned len, unsigned alpha)
             {
                 flush();
-                ren.blend_run(x, y, x + int(len) - 1, colour, (unsigned char)alpha);
+                ren.blend_run(x, y, x + int(len) - 1, colour, static_cast<unsigned char>(alpha));
             }
             void flush()
             {
@@ -706,7 +706,8 @@ namespace tuk
             const int clip_top = ren.clip_y1(), clip_bottom = ren.clip_y2();
             for(;;)
             {
-                m_covers.capacity(unsigned((long long)outline.max_x() - outline.min_x() + 2), 16);
+                m_covers.capacity(unsigned(static_cast<long long>(outline.max_x()) - outline.min_x() + 2),
+                                  16);
                 const int first_row = outline.min_y() > clip_top ? outline.min_y() : clip_top;
                 const int last_row  = outline.max_y() < clip_bottom ? outline.max_y() : clip_bottom;
                 // Columns are clipped once for the whole band when they can be.
@@ -770,8 +771,8 @@ namespace tuk
             // In doubles the differences are exact; in 32 bits they could overflow.
             double dx = x2 - x1;
             double dy = y2 - y1;
-            if(dx == 0.0) dx = x1 > bx1 ? -1e-30 : 1e-30;
-            if(dy == 0.0) dy = y1 > by1 ? -1e-30 : 1e-30;
+            if(std::fpclassify(dx) == FP_ZERO) dx = x1 > bx1 ? -1e-30 : 1e-30;
+            if(std::fpclassify(dy) == FP_ZERO) dy = y1 > by1 ? -1e-30 : 1e-30;
             double xin, xout, yin, yout;
             if(dx > 0.0)
             {

@@ -72,7 +72,10 @@ namespace tuk
         }
 
     private:
-        static std::size_t magnitude(int v) { return v < 0 ? std::size_t(-(long long)v) : std::size_t(v); }
+        static std::size_t magnitude(int v)
+        {
+            return v < 0 ? std::size_t(-static_cast<long long>(v)) : std::size_t(v);
+        }
 
         T* m_buffer              = nullptr; // first element as passed to attach; not owned
         T** m_rows               = nullptr; // owned table, m_rows[y] is the start of row y

@@ -50,7 +50,7 @@ namespace tuk
             // Only the representable columns are ever stored.
             if(min_x < coord_min) min_x = coord_min;
             if(max_x > coord_max) max_x = coord_max;
-            long long needed = (long long)max_x - min_x + 3;
+            long long needed = static_cast<long long>(max_x) - min_x + 3;
             if(needed < 3) needed = 3;
             unsigned n = unsigned(needed);
             if(n > span_capacity)

@@ -94,8 +94,9 @@ fi
 if command -v clang++ >/dev/null 2>&1; then
     for source in tests/consumer/consumer.cpp examples/*.cpp; do
         # shellcheck disable=SC2046
-        clang++ -std=c++17 -fsyntax-only -Wall -Wextra -Wshadow -Wconversion -Wpedantic -Werror \
+        clang++ -std=c++17 -fsyntax-only -Wall -Wextra -Wshadow -Wconversion -Wpedantic \
+            -Wold-style-cast -Wfloat-equal -Werror \
             $(pkg-config --cflags tuk) "$source" || fail "$source warns under clang's strict flags"
     done
 fi
-echo "  strict flags (-Wall -Wextra -Wshadow -Wconversion -Wpedantic): quiet"
+echo "  strict flags (-Wall -Wextra -Wshadow -Wconversion -Wpedantic -Wold-style-cast -Wfloat-equal, GCC's -Wuseless-cast): quiet"
