@@ -1,17 +1,18 @@
-// Pixel format conversion between rendering buffers.
-//
-// The window system shows, and the image decoder delivers, 32-bit pixels
-// whose bytes are B, G, R, A; a program may draw in any of the shell's pixel
-// formats. color_conv walks the rows two buffers have in common and hands each
-// pair of rows to a row copier, a stateless class chosen at compile time.
-//
-// The template arguments of the copiers name byte positions inside a 4-byte
-// pixel: towards the 32-bit layout they say where each channel is written,
-// from the 32-bit layout they say where each channel is read. 16-bit words
-// are read and written as native integers: 5-5-5 keeps blue in bits 0..4,
-// green in bits 5..9, red in bits 10..14 and an alpha flag in bit 15; 5-6-5
-// keeps blue in bits 0..4, green in bits 5..10 and red in bits 11..15.
-// Narrowing is a right shift, widening a plain left shift (low bits zero).
+/// \file
+/// Pixel format conversion between rendering buffers.
+///
+/// The window system shows, and the image decoder delivers, 32-bit pixels
+/// whose bytes are B, G, R, A; a program may draw in any of the shell's pixel
+/// formats. color_conv walks the rows two buffers have in common and hands each
+/// pair of rows to a row copier, a stateless class chosen at compile time.
+///
+/// The template arguments of the copiers name byte positions inside a 4-byte
+/// pixel: towards the 32-bit layout they say where each channel is written,
+/// from the 32-bit layout they say where each channel is read. 16-bit words
+/// are read and written as native integers: 5-5-5 keeps blue in bits 0..4,
+/// green in bits 5..9, red in bits 10..14 and an alpha flag in bit 15; 5-6-5
+/// keeps blue in bits 0..4, green in bits 5..10 and red in bits 11..15.
+/// Narrowing is a right shift, widening a plain left shift (low bits zero).
 #ifndef TUK_COLOR_CONV_H
 #define TUK_COLOR_CONV_H
 
@@ -20,10 +21,10 @@
 
 namespace tuk
 {
-    // Converts the common top-left rectangle of src into dst, row by row,
-    // through each buffer's own row table (so a bottom-up buffer converts
-    // correctly against a top-down one). Pixels of dst outside the common
-    // rectangle are left alone. RowBuffer is a row_ptr_cache.
+    /// Converts the common top-left rectangle of src into dst, row by row,
+    /// through each buffer's own row table (so a bottom-up buffer converts
+    /// correctly against a top-down one). Pixels of dst outside the common
+    /// rectangle are left alone. RowBuffer is a row_ptr_cache.
     template <class RowBuffer, class CopyRow>
     void color_conv(RowBuffer* dst, const RowBuffer* src, CopyRow copy_row)
     {

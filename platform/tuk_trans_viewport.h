@@ -1,11 +1,12 @@
-// trans_viewport maps a world rectangle onto a device rectangle, either
-// stretching x and y independently or keeping one uniform scale ("meet":
-// the whole world stays visible; "slice": the device is filled). The shell
-// uses it for the resize transform that keeps its controls in place when the
-// window changes size; resize_transform() below is that computation.
-//
-// Coordinates are doubles in whatever units the caller uses; a point p maps
-// to (p - fitted world corner) * scale + device origin.
+/// \file
+/// trans_viewport maps a world rectangle onto a device rectangle, either
+/// stretching x and y independently or keeping one uniform scale ("meet":
+/// the whole world stays visible; "slice": the device is filled). The shell
+/// uses it for the resize transform that keeps its controls in place when the
+/// window changes size; resize_transform() below is that computation.
+///
+/// Coordinates are doubles in whatever units the caller uses; a point p maps
+/// to (p - fitted world corner) * scale + device origin.
 #ifndef TUK_TRANS_VIEWPORT_H
 #define TUK_TRANS_VIEWPORT_H
 
@@ -15,17 +16,19 @@
 
 namespace tuk
 {
+    /// How trans_viewport fits the world rectangle into the device rectangle.
     enum aspect_ratio_e
     {
-        aspect_stretch = 0, // x and y scaled independently
-        aspect_meet    = 1, // one scale, the smaller: the world is widened
-        aspect_slice   = 2  // one scale, the larger: the world is narrowed
+        aspect_stretch = 0, ///< x and y scaled independently
+        aspect_meet    = 1, ///< one scale, the smaller: the world is widened
+        aspect_slice   = 2  ///< one scale, the larger: the world is narrowed
     };
 
     /// Maps a world rectangle onto a device rectangle, stretched or at one uniform scale.
     class trans_viewport
     {
     public:
+        /// The unit square onto itself, stretched (the identity).
         trans_viewport() {}
 
         /// The world rectangle, caller's units.
@@ -127,11 +130,11 @@ namespace tuk
         double x_scale = 1, y_scale = 1; // device units per world unit
     };
 
-    // The transform that carries the coordinates of a window first created at
-    // initial_width x initial_height to one of width x height. With
-    // keep_aspect the controls keep one uniform scale and are centred;
-    // otherwise x and y are stretched independently. Without an initial size
-    // (zero or negative) there is nothing to map from: the identity.
+    /// The transform that carries the coordinates of a window first created at
+    /// initial_width x initial_height to one of width x height. With
+    /// keep_aspect the controls keep one uniform scale and are centred;
+    /// otherwise x and y are stretched independently. Without an initial size
+    /// (zero or negative) there is nothing to map from: the identity.
     inline trans_affine resize_transform(int width, int height, double initial_width, double initial_height,
                                          bool keep_aspect)
     {

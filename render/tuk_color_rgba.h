@@ -1,5 +1,6 @@
-// Colours: rgba_d, four doubles in 0..1 in which callers write colours, and
-// rgba8, four bytes (a = 255 opaque) in which pixels are blended.
+/// \file
+/// Colours: rgba_d, four doubles in 0..1 in which callers write colours, and
+/// rgba8, four bytes (a = 255 opaque) in which pixels are blended.
 #ifndef TUK_COLOR_RGBA_H
 #define TUK_COLOR_RGBA_H
 
@@ -13,6 +14,7 @@ namespace tuk
         double b = 0.0; ///< blue, 0 to 1
         double a = 0.0; ///< opacity: 1 opaque, 0 transparent
 
+        /// Transparent black, (0, 0, 0, 0).
         rgba_d() = default;
         /// The colour (r_, g_, b_) with opacity a_, each 0 to 1.
         rgba_d(double r_, double g_, double b_, double a_ = 1.0) : r(r_), g(g_), b(b_), a(a_) {}
@@ -26,6 +28,7 @@ namespace tuk
         unsigned char b = 0; ///< blue, 0 to 255
         unsigned char a = 0; ///< opacity: 255 opaque, 0 transparent
 
+        /// Transparent black, (0, 0, 0, 0).
         rgba8() = default;
 
         /// Each channel keeps its low 8 bits.

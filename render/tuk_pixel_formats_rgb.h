@@ -1,7 +1,8 @@
-// The 3-byte pixel format: reads and writes pixels of three 8-bit channels
-// in a component order (B, G, R for the frame buffer) and blends a colour
-// into them with a coverage value. Pixel (x, y) occupies the three bytes at
-// rbuf.row(y) + 3 * x; the pixel format does no clipping (renderer_base does).
+/// \file
+/// The 3-byte pixel format: reads and writes pixels of three 8-bit channels
+/// in a component order (B, G, R for the frame buffer) and blends a colour
+/// into them with a coverage value. Pixel (x, y) occupies the three bytes at
+/// rbuf.row(y) + 3 * x; the pixel format does no clipping (renderer_base does).
 #ifndef TUK_PIXEL_FORMATS_RGB_H
 #define TUK_PIXEL_FORMATS_RGB_H
 
@@ -17,24 +18,26 @@
 
 namespace tuk
 {
-    /// Byte positions of the channels inside a pixel.
+    /// Byte positions of the channels inside a pixel stored B, G, R.
     struct order_bgr
     {
+        /// The byte of each channel.
         enum
         {
-            B = 0,
-            G = 1,
-            R = 2
+            B = 0, ///< byte of blue
+            G = 1, ///< byte of green
+            R = 2  ///< byte of red
         };
     };
     /// Byte positions of the channels inside a pixel stored R, G, B.
     struct order_rgb
     {
+        /// The byte of each channel.
         enum
         {
-            R = 0,
-            G = 1,
-            B = 2
+            R = 0, ///< byte of red
+            G = 1, ///< byte of green
+            B = 2  ///< byte of blue
         };
     };
 
@@ -71,9 +74,10 @@ namespace tuk
         /// The channel order.
         using order_type = typename Blender::order_type;
 
+        /// The size of a pixel.
         enum
         {
-            pixel_bytes = 3
+            pixel_bytes = 3 ///< bytes per pixel
         };
 
         /// Draws into rb, which must outlive the pixel format.

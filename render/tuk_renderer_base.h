@@ -1,7 +1,8 @@
-// The base renderer: clips runs and spans of pixels against an inclusive
-// box, (0, 0, width - 1, height - 1) of the pixel format, and hands what is
-// left to the pixel format. It is the layer that guarantees that only
-// pixels inside the buffer are written.
+/// \file
+/// The base renderer: clips runs and spans of pixels against an inclusive
+/// box, (0, 0, width - 1, height - 1) of the pixel format, and hands what is
+/// left to the pixel format. It is the layer that guarantees that only
+/// pixels inside the buffer are written.
 #ifndef TUK_RENDERER_BASE_H
 #define TUK_RENDERER_BASE_H
 

@@ -1,7 +1,8 @@
-// The rendering buffer: a view of pixel memory owned by someone else, as a
-// table of row pointers. Row y starts at row(y); a negative stride makes the
-// rows run bottom-up in memory, so that row 0 is the last row of the block
-// (the window buffer uses this to let y grow upwards on screen).
+/// \file
+/// The rendering buffer: a view of pixel memory owned by someone else, as a
+/// table of row pointers. Row y starts at row(y); a negative stride makes the
+/// rows run bottom-up in memory, so that row 0 is the last row of the block
+/// (the window buffer uses this to let y grow upwards on screen).
 #ifndef TUK_RENDERING_BUFFER_H
 #define TUK_RENDERING_BUFFER_H
 
@@ -14,9 +15,11 @@ namespace tuk
     template <class T> class row_ptr_cache
     {
     public:
+        /// A buffer attached to nothing: no rows.
         row_ptr_cache()                                = default;
         row_ptr_cache(const row_ptr_cache&)            = delete;
         row_ptr_cache& operator=(const row_ptr_cache&) = delete;
+        /// Frees the row table; the pixels are the caller's.
         ~row_ptr_cache() { delete[] m_rows; }
 
         /// Attached at once: see attach().

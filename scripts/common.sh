@@ -17,7 +17,7 @@ export TUK_JOBS
 TUK_DEMO_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev)
 # Debian packages the build, the tests and the demo need.
 TUK_PACKAGES=("${TUK_DEMO_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev
-              libpng-dev libboost-dev doxygen xvfb xauth xdotool x11-utils imagemagick clang clang-format libclang-rt-14-dev)
+              libpng-dev libboost-dev doxygen python3 xvfb xauth xdotool x11-utils imagemagick clang clang-format libclang-rt-14-dev)
 
 # Debian packages of the browser build (the compiler and the Node it runs
 # on, which also serves the page) and of its test (the browser it drives;

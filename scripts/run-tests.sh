@@ -38,9 +38,13 @@ tuk_log "tests"
 tuk_ctest build
 
 # Every public class and member is documented; a warning fails the target.
+# Then every public name of every installed header must have a page, which
+# Doxygen itself does not check (a name of a header without a \file block
+# is left out without a warning).
 if command -v doxygen >/dev/null 2>&1; then
     tuk_log "API reference (doxygen, no warnings allowed)"
     tuk_quiet build/docs.log cmake --build build --target docs
+    python3 tests/reference/check_reference.py build
 fi
 
 # A program of a user's built against the installed package, once through
