@@ -29,6 +29,11 @@ else
     fi
 fi
 
+# The architecture page and the README name files, functions and include
+# rules that must still hold.
+tuk_log "documents against the code"
+python3 tools/check-docs.py
+
 # Everything is named on the command line, so a tree configured by hand with
 # fewer parts gets the tests and benchmarks back.
 tuk_log "build"
@@ -103,6 +108,7 @@ done
 
 tuk_log "browser build"
 tuk_build_web build-web
+python3 tools/check-docs.py --web build-web/bin
 tuk_log "browser test: the page in headless Chromium, and the same session on the desktop"
 TUK_WEB_SITE="$TUK_ROOT/build-web/bin" TUK_REPLAY="$TUK_ROOT/build/bin/tuk_replay_events" \
     TUK_WEB_OUTPUT="$TUK_ROOT/build-web/test-output" \
