@@ -27,7 +27,6 @@ HOW = {
     "file": "a \\file block at its top: `/// \\file` and a line saying what the header holds",
     "namespace": "a `///` comment before one `namespace X {` (once, in any header)",
     "member": "a `///` line before it, or `///<` after it on its line",
-    "inherited": "",
 }
 
 
