@@ -9,16 +9,7 @@ namespace tuk
 {
     namespace
     {
-        const rgba_d white(1.0, 1.0, 1.0, 1.0);
-        const rgba_d thin_line_color(0.0, 0.5, 0.7, 1.0);
-        const rgba_d curve_color(0.8, 0.0, 0.0, 0.4);
-
-        const unsigned initial_width  = 800;
-        const unsigned initial_height = 400;
-
-        const double thin_line_width = 0.3;
-        const double curve_width     = 6.0;
-        const double curve_step      = 0.1; // ten curve points per input segment
+        using namespace demo_settings;
 
         // A jump is filled while the parameter stays below this, not 1.0, so
         // that no filler vertex lands on (or just short of) the new position.
@@ -104,11 +95,8 @@ namespace tuk
             degree_slider(slider_x1, slider_y1, slider_x2, slider_y2, false), thin_line(drawn_path),
             curve(smoothed_path), curve_stroke(curve)
     {
-        thin_line.vertex_generator().width(thin_line_width);
-        curve.vertex_generator().parameter_step(curve_step);
-        curve_stroke.vertex_generator().width(curve_width);
-        curve_stroke.vertex_generator().line_join(join_round);
-        curve_stroke.vertex_generator().line_cap(cap_round);
+        configure_thin_line(thin_line.vertex_generator());
+        configure_curve(curve.vertex_generator(), curve_stroke.vertex_generator());
     }
 
     void the_application::on_init() {}
@@ -153,7 +141,7 @@ namespace tuk
         // cells outside it. Setting the box also forgets the last frame's shape.
         rasterizer.clip_box(rb.clip_x1(), rb.clip_y1(), rb.clip_x2() + 1, rb.clip_y2() + 1);
 
-        rb.clear(rgba8(white));
+        rb.clear(rgba8(background));
 
         rasterizer.add_path(thin_line);
         ren.color(rgba8(thin_line_color));
@@ -171,8 +159,8 @@ namespace tuk
 
     void prepare_demo(the_application& app)
     {
-        app.slider().range(1.0, 30.0);
-        app.slider().value(10.0);
+        app.slider().range(min_passes, max_passes);
+        app.slider().value(double(initial_passes));
         app.slider().label("Degree = %.0f");
         app.add_ctrl(app.slider());
         app.caption("TUK Example. BSpline Interpolator");

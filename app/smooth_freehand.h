@@ -6,6 +6,8 @@
 #ifndef TUK_SMOOTH_FREEHAND_H
 #define TUK_SMOOTH_FREEHAND_H
 
+#include "smooth_freehand_settings.h"
+
 #include <tuk/tuk.h>
 
 namespace tuk
@@ -65,7 +67,8 @@ namespace tuk
         curve_stroke_type curve_stroke;
     };
 
-    // Configures the slider (range 1 to 30, value 10, its label), registers
+    // Configures the slider (range 1 to 30, value 10, its label: the
+    // demo_settings), registers
     // it as control 0 and sets the window's caption.
     void prepare_demo(the_application& app);
 

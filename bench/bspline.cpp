@@ -1,8 +1,10 @@
 // The smooth curve of the demo at scale: conv_bspline over a 10,000-vertex
-// polyline at parameter step 0.1, then a 6-unit stroke with round joins and
-// caps, then rendering into the 800 x 400 B, G, R buffer. Each phase is
+// polyline with the demo's curve settings (step 0.1, a 6-unit stroke with
+// round joins and caps, read from the demo's own settings), then rendering
+// into the 800 x 400 B, G, R buffer in the demo's curve colour. Each phase is
 // measured on its own.
 #include "common.h"
+#include "smooth_freehand_settings.h"
 
 #include "tuk_basics.h"
 #include "tuk_conv_adaptor_vcgen.h"
@@ -21,8 +23,6 @@ namespace
     using namespace tuk_bench;
 
     constexpr unsigned polyline_vertices = 10000;
-    constexpr double curve_step          = 0.1;
-    constexpr double stroke_width        = 6.0;
 
     // A random walk with small turns that stays inside the buffer, from a
     // fixed seed: a freehand line much longer than a person would draw.
@@ -61,11 +61,7 @@ namespace
         curve_scene()
         {
             make_polyline(path);
-            spline.vertex_generator().parameter_step(curve_step);
-            tuk::vcgen_stroke& gen = stroke.vertex_generator();
-            gen.width(stroke_width);
-            gen.line_join(tuk::join_round);
-            gen.line_cap(tuk::cap_round);
+            tuk::demo_settings::configure_curve(spline.vertex_generator(), stroke.vertex_generator());
         }
     };
 
@@ -100,7 +96,7 @@ namespace
     void bspline_rendered(benchmark::State& state)
     {
         bgr_buffer buffer;
-        tuk_target target(buffer, tuk::rgba8(tuk::rgba_d(0.7, 0.0, 0.0, 0.6))); // the demo's curve colour
+        tuk_target target(buffer, tuk::rgba8(tuk::demo_settings::curve_color));
         curve_scene scene;
 
         for(auto _ : state)

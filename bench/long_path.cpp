@@ -22,13 +22,9 @@
 
 namespace
 {
-    const unsigned width = 800, height = 400;
-    const unsigned smoothing_passes = 10; // the demo's starting slider value
-
-    // The settings of the_application.
-    const double thin_line_width = 0.3;
-    const double curve_width     = 6.0;
-    const double curve_step      = 0.1;
+    using namespace tuk::demo_settings;
+    const unsigned width = initial_width, height = initial_height;
+    const unsigned smoothing_passes = initial_passes;
 
     template <class Source> unsigned long read_to_end(Source& source)
     {
@@ -82,18 +78,15 @@ namespace
                                benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     }
 
-    // The converters of the_application, with its settings, kept between
-    // redraws as the application keeps them.
+    // The converters of the_application, configured as it configures them,
+    // kept between redraws as the application keeps them.
     struct demo_outline
     {
         explicit demo_outline(tuk::path_storage& drawn) :
                 drawn_path(drawn), thin_line(drawn), curve(smoothed_path), curve_stroke(curve)
         {
-            thin_line.vertex_generator().width(thin_line_width);
-            curve.vertex_generator().parameter_step(curve_step);
-            curve_stroke.vertex_generator().width(curve_width);
-            curve_stroke.vertex_generator().line_join(tuk::join_round);
-            curve_stroke.vertex_generator().line_cap(tuk::cap_round);
+            configure_thin_line(thin_line.vertex_generator());
+            configure_curve(curve.vertex_generator(), curve_stroke.vertex_generator());
         }
 
         // Every vertex on_draw hands to the rasterizer, counted.

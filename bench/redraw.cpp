@@ -17,7 +17,7 @@
 
 namespace
 {
-    const unsigned width = 800, height = 400;
+    const unsigned width = tuk::demo_settings::initial_width, height = tuk::demo_settings::initial_height;
 
     // The application with its window under a driver that shows nothing,
     // and a 32-bit buffer standing in for the screen.

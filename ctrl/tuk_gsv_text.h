@@ -1,14 +1,15 @@
-// gsv_text: a vertex source that turns a string into the centre lines of its
-// characters, move_to / line_to polylines taken from a stroke font. The
-// output has no width; pass it through a stroke converter to draw it.
-//
-// A stroke font is one little-endian block: a header whose first u16 is the
-// offset of a 257-entry u16 glyph index, and whose u16 at offset 4 is the
-// base height (font units that the text height maps to). Index entry c is
-// the offset of glyph c from the start of the glyph area, which follows the
-// index; glyph c runs to entry c + 1. A glyph is a run of 2-byte relative pen
-// movements: dx as a signed byte; bit 7 of the second byte set for a move
-// (pen up), bits 0-6 dy as a signed 7-bit value. Font units have y up.
+/// \file
+/// gsv_text: a vertex source that turns a string into the centre lines of its
+/// characters, move_to / line_to polylines taken from a stroke font. The
+/// output has no width; pass it through a stroke converter to draw it.
+///
+/// A stroke font is one little-endian block: a header whose first u16 is the
+/// offset of a 257-entry u16 glyph index, and whose u16 at offset 4 is the
+/// base height (font units that the text height maps to). Index entry c is
+/// the offset of glyph c from the start of the glyph area, which follows the
+/// index; glyph c runs to entry c + 1. A glyph is a run of 2-byte relative pen
+/// movements: dx as a signed byte; bit 7 of the second byte set for a move
+/// (pen up), bits 0-6 dy as a signed 7-bit value. Font units have y up.
 #ifndef TUK_GSV_TEXT_H
 #define TUK_GSV_TEXT_H
 
@@ -16,15 +17,17 @@
 
 namespace tuk
 {
-    // The built-in font: the Hershey Roman Simplex glyphs, base height 21.
+    /// The built-in font: the Hershey Roman Simplex glyphs, base height 21.
     extern const unsigned char gsv_default_font[];
-    extern const unsigned gsv_default_font_size; // bytes
+    extern const unsigned gsv_default_font_size; ///< the size of gsv_default_font in bytes
 
     /// A vertex source of the centre lines of a string's characters in a stroke font, in output units (pixels where drawn unscaled).
     class gsv_text
     {
     public:
+        /// Empty text in the built-in font: glyphs 10 wide and 0 high until size() sets them, no spacing added.
         gsv_text();
+        /// Frees the copies of the text and of a loaded font.
         ~gsv_text();
 
         gsv_text(const gsv_text&)            = delete;

@@ -1,12 +1,13 @@
-// interactive_polygon: an editable polygon for demonstration programs. It
-// draws itself as a thin closed outline with a small circle on every vertex,
-// and its mouse operations let the user drag one vertex, one edge (its two
-// end vertices) or, grabbed inside, the whole polygon. It is not a ctrl: the
-// program calls the mouse operations itself, in the coordinates in which the
-// polygon is drawn, and redraws when they return true.
-//
-// simple_polygon_vertex_source is a vertex source over a plain array of
-// coordinate pairs x0, y0, x1, y1, ...
+/// \file
+/// interactive_polygon: an editable polygon for demonstration programs. It
+/// draws itself as a thin closed outline with a small circle on every vertex,
+/// and its mouse operations let the user drag one vertex, one edge (its two
+/// end vertices) or, grabbed inside, the whole polygon. It is not a ctrl: the
+/// program calls the mouse operations itself, in the coordinates in which the
+/// polygon is drawn, and redraws when they return true.
+///
+/// simple_polygon_vertex_source is a vertex source over a plain array of
+/// coordinate pairs x0, y0, x1, y1, ...
 #ifndef TUK_INTERACTIVE_POLYGON_H
 #define TUK_INTERACTIVE_POLYGON_H
 
@@ -73,6 +74,7 @@ namespace tuk
     public:
         /// n vertices, all at the origin; point_radius is the grab and circle radius, in the polygon's units.
         interactive_polygon(unsigned n, double point_radius);
+        /// Frees the vertex array.
         ~interactive_polygon();
 
         interactive_polygon(const interactive_polygon&)            = delete;

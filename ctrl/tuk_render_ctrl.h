@@ -1,5 +1,6 @@
-// render_ctrl: draws every path of a control, each in the control's colour
-// for it, in path order (later paths over earlier ones).
+/// \file
+/// render_ctrl: draws every path of a control, each in the control's colour
+/// for it, in path order (later paths over earlier ones).
 #ifndef TUK_RENDER_CTRL_H
 #define TUK_RENDER_CTRL_H
 
@@ -8,6 +9,7 @@
 
 namespace tuk
 {
+    /// Draws every path of the control c, each in the control's colour for it, in path order.
     template <class Rasterizer, class Scanline, class Renderer, class Ctrl>
     void render_ctrl(Rasterizer& ras, Scanline& sl, Renderer& ren, Ctrl& c)
     {

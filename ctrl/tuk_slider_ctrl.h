@@ -1,13 +1,14 @@
-// slider_ctrl: a horizontal bar with a round pointer, dragged with the mouse
-// or moved with the arrow keys, whose value maps onto a numeric range
-// (optionally snapped to a number of steps) and is shown by a text label.
-//
-// slider_ctrl_impl holds geometry, value and event handling and is a vertex
-// source of six paths (background, triangle, label, pointer preview,
-// pointer, step marks); slider_ctrl<ColorT> adds one colour per path, so
-// render_ctrl can draw it. Paths are produced in control coordinates and
-// handed out through to_window_xy; input points come back through
-// from_window_xy.
+/// \file
+/// slider_ctrl: a horizontal bar with a round pointer, dragged with the mouse
+/// or moved with the arrow keys, whose value maps onto a numeric range
+/// (optionally snapped to a number of steps) and is shown by a text label.
+///
+/// slider_ctrl_impl holds geometry, value and event handling and is a vertex
+/// source of six paths (background, triangle, label, pointer preview,
+/// pointer, step marks); slider_ctrl<ColorT> adds one colour per path, so
+/// render_ctrl can draw it. Paths are produced in control coordinates and
+/// handed out through to_window_xy; input points come back through
+/// from_window_xy.
 #ifndef TUK_SLIDER_CTRL_H
 #define TUK_SLIDER_CTRL_H
 

@@ -23,7 +23,7 @@ seconds=${TUK_FUZZ_SECONDS:-20}
 # shows.
 timeout=${TUK_FUZZ_TIMEOUT:-30}
 build=${TUK_FUZZ_BUILD_DIR:-build/fuzz}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${TUK_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTUK_BUILD_FUZZERS=ON -DTUK_BUILD_TESTS=OFF -DTUK_BUILD_BENCHMARKS=OFF \

@@ -1,9 +1,10 @@
-// pod_deque: the growable container of the vertex generators. Elements are
-// plain values stored in blocks of 2^S; a stored element never moves, and
-// clearing keeps every block, so a container that is refilled for every
-// sub-path allocates only while its largest content grows. The table of
-// block pointers doubles when full, so n elements cost n / 2^S block
-// allocations and about log2 of that many table copies.
+/// \file
+/// pod_deque: the growable container of the vertex generators. Elements are
+/// plain values stored in blocks of 2^S; a stored element never moves, and
+/// clearing keeps every block, so a container that is refilled for every
+/// sub-path allocates only while its largest content grows. The table of
+/// block pointers doubles when full, so n elements cost n / 2^S block
+/// allocations and about log2 of that many table copies.
 #ifndef TUK_ARRAY_H
 #define TUK_ARRAY_H
 
@@ -22,14 +23,15 @@ namespace tuk
         /// Block geometry: 2^S elements per block.
         enum block_scale_e : unsigned
         {
-            block_shift = S,
-            block_size  = 1u << S, // elements per block
-            block_mask  = block_size - 1
+            block_shift = S,             ///< log2 of the elements per block
+            block_size  = 1u << S,       ///< elements per block
+            block_mask  = block_size - 1 ///< index of an element within its block
         };
 
         /// The element type.
         typedef T value_type;
 
+        /// An empty container; it allocates at the first element.
         pod_deque() :
                 element_count(0), block_count(0), block_table_size(0), blocks(nullptr),
                 table_growth(block_size)
@@ -45,6 +47,7 @@ namespace tuk
             return *this;
         }
 
+        /// Frees every block.
         ~pod_deque()
         {
             for(unsigned i = 0; i < block_count; ++i) ::operator delete(static_cast<void*>(blocks[i]));

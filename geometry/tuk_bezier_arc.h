@@ -1,19 +1,20 @@
-// Elliptical arcs as cubic Bezier curves. arc_to_bezier computes one
-// segment of at most a quarter turn; bezier_arc splits an arc given by
-// centre, radii, start angle and sweep into at most four such segments;
-// bezier_arc_svg takes an arc the way the SVG path syntax gives it (end
-// points, radii, x-axis rotation, large-arc and sweep flags) and converts it
-// to the centre form. Both are vertex sources: a move_to for the start
-// point, then cmd_curve4 for every control and end point.
-//
-// A cubic segment whose control points lie at 4/3 tan(sweep / 4) along the
-// end tangents deviates from the true circle by at most about 2.7e-4 of the
-// radius for a quarter turn.
-//
-// A zero sweep gives a degenerate segment, all four points at the start
-// (the limit of the formula, which divides by sin(sweep / 2)). Non-finite
-// input yields non-finite points, never a longer loop: bezier_arc::init
-// stops after four segments whatever the sweep.
+/// \file
+/// Elliptical arcs as cubic Bezier curves. arc_to_bezier computes one
+/// segment of at most a quarter turn; bezier_arc splits an arc given by
+/// centre, radii, start angle and sweep into at most four such segments;
+/// bezier_arc_svg takes an arc the way the SVG path syntax gives it (end
+/// points, radii, x-axis rotation, large-arc and sweep flags) and converts it
+/// to the centre form. Both are vertex sources: a move_to for the start
+/// point, then cmd_curve4 for every control and end point.
+///
+/// A cubic segment whose control points lie at 4/3 tan(sweep / 4) along the
+/// end tangents deviates from the true circle by at most about 2.7e-4 of the
+/// radius for a quarter turn.
+///
+/// A zero sweep gives a degenerate segment, all four points at the start
+/// (the limit of the formula, which divides by sin(sweep / 2)). Non-finite
+/// input yields non-finite points, never a longer loop: bezier_arc::init
+/// stops after four segments whatever the sweep.
 #ifndef TUK_BEZIER_ARC_H
 #define TUK_BEZIER_ARC_H
 
@@ -21,8 +22,8 @@
 
 namespace tuk
 {
-    // One cubic segment for the arc of (cx, cy, rx, ry) from start_angle over
-    // sweep_angle (|sweep| <= pi / 2): writes 8 doubles, the four points.
+    /// One cubic segment for the arc of (cx, cy, rx, ry) from start_angle over
+    /// sweep_angle (|sweep| <= pi / 2): writes 8 doubles, the four points.
     void arc_to_bezier(double cx, double cy, double rx, double ry, double start_angle, double sweep_angle,
                        double* curve);
 
@@ -33,10 +34,10 @@ namespace tuk
         /// Size of the point storage.
         enum limits_e : unsigned
         {
-            max_coords = 26 // start point plus four segments of three points
+            max_coords = 26 ///< start point plus four segments of three points
         };
 
-        // Yields stop until init() is called.
+        /// Yields stop until init() is called.
         bezier_arc();
         /// The arc of the ellipse centred on (x, y) with radii (rx, ry), from start_angle over sweep_angle (radians).
         bezier_arc(double x, double y, double rx, double ry, double start_angle, double sweep_angle)
@@ -76,6 +77,7 @@ namespace tuk
     class bezier_arc_svg
     {
     public:
+        /// An empty arc: yields stop until init() is called.
         bezier_arc_svg() : m_radii_valid(false) {}
         /// The arc as init() describes it.
         bezier_arc_svg(double x0, double y0, double rx, double ry, double angle, bool large_arc, bool sweep,

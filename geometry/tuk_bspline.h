@@ -1,12 +1,13 @@
-// bspline: a one-dimensional interpolating cubic spline with natural end
-// conditions (zero second derivative at the first and the last point).
-// prepare() solves once for the second derivative at every point; get()
-// then evaluates the piecewise cubic inside the range and the straight
-// continuation along the end tangent outside it. The B-spline vertex
-// generator keeps two of these, for x and y over the vertex index.
-//
-// The caller adds abscissae in strictly increasing order; they are neither
-// sorted nor checked.
+/// \file
+/// bspline: a one-dimensional interpolating cubic spline with natural end
+/// conditions (zero second derivative at the first and the last point).
+/// prepare() solves once for the second derivative at every point; get()
+/// then evaluates the piecewise cubic inside the range and the straight
+/// continuation along the end tangent outside it. The B-spline vertex
+/// generator keeps two of these, for x and y over the vertex index.
+///
+/// The caller adds abscissae in strictly increasing order; they are neither
+/// sorted nor checked.
 #ifndef TUK_BSPLINE_H
 #define TUK_BSPLINE_H
 
@@ -16,11 +17,13 @@ namespace tuk
     class bspline
     {
     public:
+        /// An empty spline without storage.
         bspline();
         /// Room for num points (see init()).
         explicit bspline(int num);
         /// The spline through num points x[i], y[i] (see init()).
         bspline(int num, const double* x, const double* y);
+        /// Frees the storage.
         ~bspline();
 
         bspline(const bspline&)            = delete;

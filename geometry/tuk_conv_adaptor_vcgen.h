@@ -1,23 +1,24 @@
-// conv_adaptor_vcgen: turns a vertex generator (stroke, B-spline) into a
-// converter. It reads a vertex source, cuts its stream into sub-paths (at a
-// move_to, an end_poly or the end of the source), feeds each sub-path to
-// the generator and hands out the generator's output, sub-path after
-// sub-path. Converters chain: the source may be another converter.
-//
-// A vertex with a non-finite coordinate (NaN, +-inf) cannot be placed, and
-// a generator would spread it: a stroke's outline point or a spline's
-// tridiagonal solve turns every point it touches into NaN, and the
-// rasterizer then drops the whole polygon. So the adaptor cuts the
-// sub-path there: the generator sees the finite pieces on either side as
-// open sub-paths of their own, and only the segments that touch the bad
-// vertex are lost. A closed sub-path that is cut keeps its closing segment
-// (when both its ends are finite) as the last segment of its last piece.
-// A generator whose arithmetic overflows on huge finite coordinates (the
-// spline's) names the largest magnitude it takes, as a static member
-// coordinate_limit; a vertex beyond it is cut like a non-finite one.
-//
-// Usage: conv_adaptor_vcgen<path_storage, vcgen_stroke> stroke(path);
-//        stroke.vertex_generator().width(2.0); then rewind(0) / vertex().
+/// \file
+/// conv_adaptor_vcgen: turns a vertex generator (stroke, B-spline) into a
+/// converter. It reads a vertex source, cuts its stream into sub-paths (at a
+/// move_to, an end_poly or the end of the source), feeds each sub-path to
+/// the generator and hands out the generator's output, sub-path after
+/// sub-path. Converters chain: the source may be another converter.
+///
+/// A vertex with a non-finite coordinate (NaN, +-inf) cannot be placed, and
+/// a generator would spread it: a stroke's outline point or a spline's
+/// tridiagonal solve turns every point it touches into NaN, and the
+/// rasterizer then drops the whole polygon. So the adaptor cuts the
+/// sub-path there: the generator sees the finite pieces on either side as
+/// open sub-paths of their own, and only the segments that touch the bad
+/// vertex are lost. A closed sub-path that is cut keeps its closing segment
+/// (when both its ends are finite) as the last segment of its last piece.
+/// A generator whose arithmetic overflows on huge finite coordinates (the
+/// spline's) names the largest magnitude it takes, as a static member
+/// coordinate_limit; a vertex beyond it is cut like a non-finite one.
+///
+/// Usage: conv_adaptor_vcgen<path_storage, vcgen_stroke> stroke(path);
+///        stroke.vertex_generator().width(2.0); then rewind(0) / vertex().
 #ifndef TUK_CONV_ADAPTOR_VCGEN_H
 #define TUK_CONV_ADAPTOR_VCGEN_H
 

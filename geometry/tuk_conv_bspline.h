@@ -1,6 +1,7 @@
-// conv_bspline: the converter that replaces every sub-path of its source by
-// the interpolating spline curve through the sub-path's vertices. Set the
-// curve step through vertex_generator().parameter_step(...).
+/// \file
+/// conv_bspline: the converter that replaces every sub-path of its source by
+/// the interpolating spline curve through the sub-path's vertices. Set the
+/// curve step through vertex_generator().parameter_step(...).
 #ifndef TUK_CONV_BSPLINE_H
 #define TUK_CONV_BSPLINE_H
 

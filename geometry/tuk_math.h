@@ -1,9 +1,10 @@
-// The library's own elementary functions. Every angle, length and power that
-// reaches a pixel is computed through these instead of the C library's, so
-// that a picture does not depend on which C library the program runs on.
-// They are compiled once, inside the library, with the library's
-// floating-point settings; inline code in headers calls them rather than
-// std::sin and friends.
+/// \file
+/// The library's own elementary functions. Every angle, length and power that
+/// reaches a pixel is computed through these instead of the C library's, so
+/// that a picture does not depend on which C library the program runs on.
+/// They are compiled once, inside the library, with the library's
+/// floating-point settings; inline code in headers calls them rather than
+/// std::sin and friends.
 #ifndef TUK_MATH_H
 #define TUK_MATH_H
 

@@ -1,13 +1,14 @@
-// path_storage: the append-only vertex container every drawing pipeline
-// starts from. Each vertex is a pair of doubles plus one command byte
-// (tuk_basics.h). Several paths can share one storage, separated by stop
-// entries; a path id is the vertex index at which a path begins.
-//
-// Vertices live in blocks of 256: one allocation per block holds the 256
-// coordinate pairs followed by their 256 command bytes. Two tables of block
-// pointers (coordinates, commands) are the two halves of one allocation.
-// Memory only grows: remove_all keeps every block for reuse, so refilling a
-// storage up to its previous size allocates nothing.
+/// \file
+/// path_storage: the append-only vertex container every drawing pipeline
+/// starts from. Each vertex is a pair of doubles plus one command byte
+/// (tuk_basics.h). Several paths can share one storage, separated by stop
+/// entries; a path id is the vertex index at which a path begins.
+///
+/// Vertices live in blocks of 256: one allocation per block holds the 256
+/// coordinate pairs followed by their 256 command bytes. Two tables of block
+/// pointers (coordinates, commands) are the two halves of one allocation.
+/// Memory only grows: remove_all keeps every block for reuse, so refilling a
+/// storage up to its previous size allocates nothing.
 #ifndef TUK_PATH_STORAGE_H
 #define TUK_PATH_STORAGE_H
 
@@ -22,18 +23,20 @@ namespace tuk
         /// Block geometry: 256 vertices per block.
         enum block_scale_e : unsigned
         {
-            block_shift = 8,
-            block_size  = 1u << block_shift, // vertices per block
-            block_mask  = block_size - 1,
-            block_pool  = 256 // fewest entries the block tables grow by; they double beyond it
+            block_shift = 8,                 ///< log2 of the vertices per block
+            block_size  = 1u << block_shift, ///< vertices per block
+            block_mask  = block_size - 1,    ///< index of a vertex within its block
+            block_pool  = 256 ///< fewest entries the block tables grow by; they double beyond it
         };
 
+        /// An empty storage; it allocates at the first vertex.
         path_storage();
         /// A copy with storage of its own.
         path_storage(const path_storage& other);
         /// Assignment copies the vertices like copy_from (the memory of this
         /// storage is reused); without it a copy would share the blocks.
         path_storage& operator=(const path_storage& other);
+        /// Frees every block.
         ~path_storage();
 
         /// Replaces the content by other's vertices.
@@ -45,7 +48,8 @@ namespace tuk
             read_position = 0;
         }
 
-        /// --- appending
+        // Appending.
+        /// Appends the vertex (x, y) with its command cmd (a path command, with flags for cmd_end_poly).
         void add_vertex(double x, double y, unsigned cmd)
         {
             const unsigned nb = vertex_count >> block_shift;
@@ -68,10 +72,11 @@ namespace tuk
         /// Appends num points x0, y0, x1, y1, ...; a move_to first unless continue_path; then end_poly(end_flags) when end_flags is set.
         void add_poly(const double* vertices, unsigned num, bool continue_path, unsigned end_flags);
 
-        /// --- curves: stored as their control points with cmd_curve3 /
-        /// cmd_curve4; nothing flattens them. The smooth forms reflect the
-        /// previous control point, the _rel forms are relative to the last
-        /// vertex.
+        // Curves: stored as their control points with cmd_curve3 /
+        // cmd_curve4; nothing flattens them. The smooth forms reflect the
+        // previous control point, the _rel forms are relative to the last
+        // vertex.
+        /// Quadratic curve to (x_to, y_to) over the control point (x_ctrl, y_ctrl), stored as its two points with cmd_curve3; nothing flattens it.
         void curve3(double x_ctrl, double y_ctrl, double x_to, double y_to);
         /// Smooth quadratic curve to (x_to, y_to): its control point is the previous curve's control point reflected in the last vertex, or the last vertex itself after a line.
         void curve3(double x_to, double y_to);
@@ -89,17 +94,18 @@ namespace tuk
         /// Smooth curve4 with points relative to the last vertex.
         void curve4_rel(double dx_ctrl2, double dy_ctrl2, double dx_to, double dy_to);
 
-        /// --- elliptical arcs, SVG style, converted at once into cubic
-        /// segments. Without a current point: a move_to to (x, y). Radii
-        /// below 1e-30, or far too small to reach (x, y): a line_to. An end
-        /// point on the current point: nothing. Non-finite arguments append
-        /// at most 13 vertices, some of them non-finite.
+        /// Elliptical arc to (x, y), SVG style (radii rx and ry, the x axis turned by angle radians, the large-arc and sweep flags), converted at once into cubic segments.
+        /// Without a current point: a move_to to (x, y). Radii below 1e-30,
+        /// or far too small to reach (x, y): a line_to. An end point on the
+        /// current point: nothing. Non-finite arguments append at most 13
+        /// vertices, some of them non-finite.
         void arc_to(double rx, double ry, double angle, bool large_arc, bool sweep, double x, double y);
         /// arc_to with the end point relative to the last vertex.
         void arc_rel(double rx, double ry, double angle, bool large_arc, bool sweep, double dx, double dy);
 
-        /// --- random access. An index at or beyond size() reads as a stop
-        /// command at (0, 0) and writes nothing.
+        // Random access. An index at or beyond size() reads as a stop
+        // command at (0, 0) and writes nothing.
+        /// The number of vertices stored, the stop commands between paths included.
         unsigned size() const { return vertex_count; }
         /// Vertex idx and its command; idx < size().
         unsigned vertex_at(unsigned idx, double* x, double* y) const
@@ -129,7 +135,8 @@ namespace tuk
         /// Adds the last vertex to (x, y), turning a relative point absolute.
         void make_absolute(double* x, double* y) const;
 
-        /// --- vertex source
+        // Vertex source.
+        /// Starts reading at path_id, the index a path begins at (0 for the first; start_new_path returns the next).
         void rewind(unsigned path_id) { read_position = path_id; }
         /// The next vertex from the rewound position and its command; cmd_stop at the end.
         unsigned vertex(double* x, double* y)
@@ -138,10 +145,11 @@ namespace tuk
             return stored_vertex(read_position++, x, y);
         }
 
-        /// --- orientation and mirroring. reverse_polygon mirrors the
-        /// vertices start .. end (inclusive) and changes nothing unless
-        /// start < end < size(); arrange_orientations from a path_id at or
-        /// beyond size() changes nothing and returns size().
+        // Orientation and mirroring. reverse_polygon mirrors the vertices
+        // start .. end (inclusive) and changes nothing unless
+        // start < end < size(); arrange_orientations from a path_id at or
+        // beyond size() changes nothing and returns size().
+        /// The orientation (flag_ccw, flag_cw, or 0 for no area) of the polygon whose vertices run from idx to the next move_to, end_poly or stop, closed back to (xs, ys); returns the index where it ends.
         unsigned perceive_polygon_orientation(unsigned idx, double xs, double ys, unsigned* orientation);
         /// Reverses the order of vertices start .. end (inclusive).
         void reverse_polygon(unsigned start, unsigned end);

@@ -1,9 +1,10 @@
-// trans_affine: a 2-D affine matrix of six doubles in the order of the SVG
-// transform matrix(a b c d e f). A point (x, y) maps to
-//     x' = a*x + c*y + e,   y' = b*x + d*y + f.
-// multiply(m) composes "this, then m": the matrix on the left acts first.
-// Nothing checks for singular matrices; inverting one gives infinities or
-// NaNs under IEEE arithmetic.
+/// \file
+/// trans_affine: a 2-D affine matrix of six doubles in the order of the SVG
+/// transform matrix(a b c d e f). A point (x, y) maps to
+///     x' = a*x + c*y + e,   y' = b*x + d*y + f.
+/// multiply(m) composes "this, then m": the matrix on the left acts first.
+/// Nothing checks for singular matrices; inverting one gives infinities or
+/// NaNs under IEEE arithmetic.
 #ifndef TUK_TRANS_AFFINE_H
 #define TUK_TRANS_AFFINE_H
 
@@ -20,6 +21,7 @@ namespace tuk
         /// Default tolerance of is_identity and is_equal.
         static constexpr double default_epsilon = 1e-14;
 
+        /// The identity.
         trans_affine() : a(1.0), b(0.0), c(0.0), d(1.0), e(0.0), f(0.0) {}
         /// The matrix (a_ b_ c_ d_ e_ f_).
         trans_affine(double a_, double b_, double c_, double d_, double e_, double f_) :
@@ -76,17 +78,19 @@ namespace tuk
         double f; ///< translation in y
     };
 
+    /// The matrix that scales x by sx and y by sy.
     inline trans_affine affine_scaling(double sx, double sy)
     {
         return trans_affine(sx, 0.0, 0.0, sy, 0.0, 0.0);
     }
 
+    /// The matrix that moves every point by (tx, ty).
     inline trans_affine affine_translation(double tx, double ty)
     {
         return trans_affine(1.0, 0.0, 0.0, 1.0, tx, ty);
     }
 
-    // Counter-clockwise for y up; angle in radians.
+    /// Counter-clockwise for y up; angle in radians.
     inline trans_affine affine_rotation(double angle)
     {
         const double ca = tuk::math::cos(angle);

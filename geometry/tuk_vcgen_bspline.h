@@ -1,11 +1,12 @@
-// vcgen_bspline: a vertex generator that replaces one sub-path by the
-// interpolating cubic spline through its vertices. x and y are each a
-// natural spline over the vertex index (0, 1, 2, ...), evaluated every
-// parameter_step; a closed sub-path is wrapped around by four vertices on
-// each side so that the loop stays smooth through its first vertex.
-//
-// Driven by conv_adaptor_vcgen: remove_all, add_vertex for one sub-path,
-// rewind(0), then vertex until stop.
+/// \file
+/// vcgen_bspline: a vertex generator that replaces one sub-path by the
+/// interpolating cubic spline through its vertices. x and y are each a
+/// natural spline over the vertex index (0, 1, 2, ...), evaluated every
+/// parameter_step; a closed sub-path is wrapped around by four vertices on
+/// each side so that the loop stays smooth through its first vertex.
+///
+/// Driven by conv_adaptor_vcgen: remove_all, add_vertex for one sub-path,
+/// rewind(0), then vertex until stop.
 #ifndef TUK_VCGEN_BSPLINE_H
 #define TUK_VCGEN_BSPLINE_H
 
@@ -38,6 +39,7 @@ namespace tuk
         /// one, so only the curve's pieces that touch it are lost.
         static constexpr double coordinate_limit = 7.022238808055922e305;
 
+        /// A generator with the default parameter step and no sub-path.
         vcgen_bspline();
 
         vcgen_bspline(const vcgen_bspline&)            = delete;

@@ -1,27 +1,28 @@
-// vcgen_stroke: the vertex generator that turns one sub-path (a polyline,
-// open or closed) into the outline of a stroke of a given width, plus the
-// free functions that compute the outline points of one cap or join.
-//
-// An open sub-path of n >= 2 distinct vertices becomes one closed polygon:
-// start cap, forward joins, end cap, backward joins, end_poly 0x6F. A closed
-// sub-path of n >= 3 vertices becomes two: the forward joins (end_poly 0x5F)
-// and the backward joins (end_poly 0x6F). Anything shorter gives no output.
-// Each cap or join function computes only the side to the right of the
-// direction of travel (y up); walking the polyline forwards and then
-// backwards gives both sides. Widths are full widths, stored halved.
-//
-// Round caps and joins place one point per 1 / (w * scale) radians; the
-// step never falls below stroke_arc_min_step, so a huge (or infinite)
-// width cannot make the loop run practically forever. For w * scale up to
-// 4096 / pi (about 1304) the counts are exactly those of the unbounded step.
-//
-// Non-finite input neither crashes nor loops. Through conv_adaptor_vcgen a
-// vertex with a NaN or infinite coordinate never arrives: the adaptor cuts
-// the sub-path there. Fed directly, a NaN vertex is merged into a
-// neighbour by the vertex sequence (a NaN at the end of a sub-path
-// swallows the sub-path, which then gives no output); infinite
-// coordinates and NaN or infinite widths give outline points that are
-// themselves infinite or NaN, which the rasterizer drops.
+/// \file
+/// vcgen_stroke: the vertex generator that turns one sub-path (a polyline,
+/// open or closed) into the outline of a stroke of a given width, plus the
+/// free functions that compute the outline points of one cap or join.
+///
+/// An open sub-path of n >= 2 distinct vertices becomes one closed polygon:
+/// start cap, forward joins, end cap, backward joins, end_poly 0x6F. A closed
+/// sub-path of n >= 3 vertices becomes two: the forward joins (end_poly 0x5F)
+/// and the backward joins (end_poly 0x6F). Anything shorter gives no output.
+/// Each cap or join function computes only the side to the right of the
+/// direction of travel (y up); walking the polyline forwards and then
+/// backwards gives both sides. Widths are full widths, stored halved.
+///
+/// Round caps and joins place one point per 1 / (w * scale) radians; the
+/// step never falls below stroke_arc_min_step, so a huge (or infinite)
+/// width cannot make the loop run practically forever. For w * scale up to
+/// 4096 / pi (about 1304) the counts are exactly those of the unbounded step.
+///
+/// Non-finite input neither crashes nor loops. Through conv_adaptor_vcgen a
+/// vertex with a NaN or infinite coordinate never arrives: the adaptor cuts
+/// the sub-path there. Fed directly, a NaN vertex is merged into a
+/// neighbour by the vertex sequence (a NaN at the end of a sub-path
+/// swallows the sub-path, which then gives no output); infinite
+/// coordinates and NaN or infinite widths give outline points that are
+/// themselves infinite or NaN, which the rasterizer drops.
 #ifndef TUK_VCGEN_STROKE_H
 #define TUK_VCGEN_STROKE_H
 
@@ -37,10 +38,14 @@
 // otherwise cost more to pass than to compute with), the rare ones kept out
 // of line so that the loop stays small.
 #if defined(__GNUC__)
+/// Marks a stroker step that is always inlined (the stroker's own; not for use elsewhere).
 #define TUK_STROKE_INLINE inline __attribute__((always_inline))
+/// Marks a rare stroker step that is never inlined (the stroker's own; not for use elsewhere).
 #define TUK_STROKE_OUT_OF_LINE __attribute__((noinline))
 #else
+/// Marks a stroker step that is always inlined (the stroker's own; not for use elsewhere).
 #define TUK_STROKE_INLINE inline
+/// Marks a rare stroker step that is never inlined (the stroker's own; not for use elsewhere).
 #define TUK_STROKE_OUT_OF_LINE
 #endif
 
@@ -48,35 +53,37 @@ namespace tuk
 {
     // Fixed underlying types: values outside the enumerators (treated as
     // butt caps and bevel joins) are then well defined.
+    /// How a stroke ends at either end of an open sub-path.
     enum line_cap_e : int
     {
-        cap_butt   = 0,
-        cap_square = 1,
-        cap_round  = 2
+        cap_butt   = 0, ///< flat, at the end point
+        cap_square = 1, ///< flat, half the width beyond the end point
+        cap_round  = 2  ///< a half circle around the end point
     };
 
+    /// How a stroke turns at a vertex.
     enum line_join_e : int
     {
-        join_miter       = 0,
-        join_miter_bevel = 1, // miter, bevelled beyond the limit
-        join_round       = 2,
-        join_bevel       = 3 // and every other value
+        join_miter       = 0, ///< the outlines extended to their meeting point, cut at the miter limit
+        join_miter_bevel = 1, ///< miter, bevelled beyond the limit
+        join_round       = 2, ///< an arc around the vertex
+        join_bevel       = 3  ///< the outline points joined straight, and every other value
     };
 
     namespace stroke_constants
     {
-        const double two_pi           = 2.0 * pi;
-        const double parallel_epsilon = 1e-8;  // determinant below which offset lines are parallel
-        const double straight_factor  = 0.025; // parallel offset points closer than this x w are one
-        const double arc_epsilon      = 0.001; // arc angles closer than this (radians) give one point
-        const double bevel_factor     = 0.25;  // bevel's second point only beyond this x scale
-        // Smallest angle step of a round cap or join: at most 4096 points per
-        // half turn, whatever the width.
+        const double two_pi           = 2.0 * pi; ///< a whole turn in radians
+        const double parallel_epsilon = 1e-8;     ///< determinant below which offset lines are parallel
+        const double straight_factor  = 0.025;    ///< parallel offset points closer than this x w are one
+        const double arc_epsilon      = 0.001;    ///< arc angles closer than this (radians) give one point
+        const double bevel_factor     = 0.25;     ///< bevel's second point only beyond this x scale
+        /// Smallest angle step of a round cap or join: at most 4096 points per
+        /// half turn, whatever the width.
         const double arc_min_step = pi / 4096.0;
     }
 
-    // Angle step of round caps and joins: 1 / (w * scale) radians, bounded
-    // below by arc_min_step (a NaN step also becomes the bound).
+    /// Angle step of round caps and joins: 1 / (w * scale) radians, bounded
+    /// below by arc_min_step (a NaN step also becomes the bound).
     inline double stroke_arc_step(double w, double approximation_scale)
     {
         const double step = std::fabs(1.0 / (w * approximation_scale));
@@ -114,7 +121,9 @@ namespace tuk
             const double cross     = dx1 * dy2 - dy1 * dx2; // > 0: v lies counter-clockwise of u
             const double dot       = dx1 * dx2 + dy1 * dy2;
             const double sine      = std::fabs(cross);
-            if((dy1 == 0.0 && dx1 < 0.0) || (dy2 == 0.0 && dx2 < 0.0)) return arc_traced;
+            if((std::fpclassify(dy1) == FP_ZERO && dx1 < 0.0) ||
+               (std::fpclassify(dy2) == FP_ZERO && dx2 < 0.0))
+                return arc_traced;
 
             // The shorter rotation from u to v passes the negative x axis.
             const bool ccw     = cross > 0.0;
@@ -197,11 +206,11 @@ namespace tuk
         }
     }
 
-    // Circular arc of radius w around (x, y) from (x + dx1, y + dy1) to
-    // (x + dx2, y + dy2), the shorter way for the outer side of a join.
-    // Appends to out. A turn too small for an intermediate point gives its
-    // two ends, the first being (x + dx1, y + dy1) itself rather than the
-    // same point recomputed from its angle.
+    /// Circular arc of radius w around (x, y) from (x + dx1, y + dy1) to
+    /// (x + dx2, y + dy2), the shorter way for the outer side of a join.
+    /// Appends to out. A turn too small for an intermediate point gives its
+    /// two ends, the first being (x + dx1, y + dy1) itself rather than the
+    /// same point recomputed from its angle.
     template <class Out>
     TUK_STROKE_INLINE void stroke_calc_arc(Out& out, double x, double y, double dx1, double dy1, double dx2,
                                            double dy2, double w, double approximation_scale)
@@ -262,9 +271,9 @@ namespace tuk
         }
     }
 
-    // Miter at p1 from the offset pairs of the segments p0 -> p1 and p1 -> p2.
-    // Beyond w * limit the miter is bevelled (bevel_beyond_limit) or cut off
-    // where it reaches the limit. Appends to out.
+    /// Miter at p1 from the offset pairs of the segments p0 -> p1 and p1 -> p2.
+    /// Beyond w * limit the miter is bevelled (bevel_beyond_limit) or cut off
+    /// where it reaches the limit. Appends to out.
     template <class Out>
     TUK_STROKE_INLINE void stroke_calc_miter(Out& out, const vertex_dist& p0, const vertex_dist& p1,
                                              const vertex_dist& p2, double dx1, double dy1, double dx2,
@@ -296,8 +305,8 @@ namespace tuk
         detail::miter_of_parallels(out, bx, by, cx, cy, dx1, dy1, dx2, dy2, w, bevel_beyond_limit, limit);
     }
 
-    // Cap at the end point p0 of a polyline whose neighbour is p1, len = |p0 p1|.
-    // Clears out first.
+    /// Cap at the end point p0 of a polyline whose neighbour is p1, len = |p0 p1|.
+    /// Clears out first.
     template <class Out>
     void stroke_calc_cap(Out& out, const vertex_dist& p0, const vertex_dist& p1, double len,
                          line_cap_e line_cap, double w, double approximation_scale)
@@ -396,10 +405,10 @@ namespace tuk
         }
     }
 
-    // Join at p1 between p0 -> p1 (length len1) and p1 -> p2 (length len2).
-    // The inner side of a turn always gets a miter, bevelled beyond
-    // inner_miter_limit when inner_join is join_miter_bevel and cut off
-    // otherwise. Clears out first.
+    /// Join at p1 between p0 -> p1 (length len1) and p1 -> p2 (length len2).
+    /// The inner side of a turn always gets a miter, bevelled beyond
+    /// inner_miter_limit when inner_join is join_miter_bevel and cut off
+    /// otherwise. Clears out first.
     template <class Out>
     void stroke_calc_join(Out& out, const vertex_dist& p0, const vertex_dist& p1, const vertex_dist& p2,
                           double len1, double len2, double w, line_join_e line_join, line_join_e inner_join,
@@ -428,9 +437,11 @@ namespace tuk
         /// measured without overflow up to it.
         static constexpr double coordinate_limit = 7.022238808055922e305;
 
+        /// A stroke of width 1 with butt caps, miter joins (limit 4), bevelled inner miters (limit 1.015625) and scale 1.
         vcgen_stroke();
 
-        /// --- settings; each takes effect at the next rewind / vertex
+        // Settings; each takes effect at the next rewind / vertex.
+        /// The full width of the stroke in path units: the outline lies w / 2 on either side of the path (stored halved).
         void width(double w) { half_width = w * 0.5; }
         /// The cap at both ends of an open sub-path.
         void line_cap(line_cap_e lc) { m_line_cap = lc; }
@@ -456,7 +467,7 @@ namespace tuk
         /// stroking; a negative, NaN or infinite length is taken as 0.
         void shorten(double s) { shorten_by = std::isfinite(s) && s >= 0.0 ? s : 0.0; }
 
-        /// The stroke width.
+        /// The full width of the stroke, as set by width(w).
         double width() const { return half_width * 2.0; }
         /// The cap.
         line_cap_e line_cap() const { return m_line_cap; }
@@ -473,7 +484,8 @@ namespace tuk
         /// Length cut from the end of an open sub-path.
         double shorten() const { return shorten_by; }
 
-        /// --- vertex generator protocol
+        // Vertex generator protocol, as conv_adaptor_vcgen drives it.
+        /// Forgets the sub-path (its memory is kept), to take the next one.
         void remove_all();
         /// Takes one vertex of the sub-path (or its end_poly, which may close it).
         void add_vertex(double x, double y, unsigned cmd)

@@ -1,11 +1,12 @@
-// Point types of the vertex generators and vertex_sequence, a pod_deque
-// that drops coincident points as they arrive, plus shorten_path, which
-// cuts a length off the end of such a sequence.
-//
-// vertex_dist records the length of the segment to the next vertex; two
-// points closer than coincidence_epsilon count as one. A NaN distance also
-// counts as coincident (the comparison is false), so a vertex with a NaN
-// coordinate is merged into its neighbours instead of producing segments.
+/// \file
+/// Point types of the vertex generators and vertex_sequence, a pod_deque
+/// that drops coincident points as they arrive, plus shorten_path, which
+/// cuts a length off the end of such a sequence.
+///
+/// vertex_dist records the length of the segment to the next vertex; two
+/// points closer than coincidence_epsilon count as one. A NaN distance also
+/// counts as coincident (the comparison is false), so a vertex with a NaN
+/// coordinate is merged into its neighbours instead of producing segments.
 #ifndef TUK_VERTEX_SEQUENCE_H
 #define TUK_VERTEX_SEQUENCE_H
 
@@ -16,8 +17,8 @@
 
 namespace tuk
 {
-    // Points closer than this are one point; 1e14 (its reciprocal) stands in
-    // for the length of such a vanished segment.
+    /// Points closer than this are one point; 1e14 (its reciprocal) stands in
+    /// for the length of such a vanished segment.
     const double coincidence_epsilon = 1e-14;
 
     /// A point in path coordinates.
@@ -26,6 +27,7 @@ namespace tuk
         double x; ///< x coordinate
         double y; ///< y coordinate
 
+        /// An uninitialised point.
         point_type() = default;
         /// The point (x_, y_).
         point_type(double x_, double y_) : x(x_), y(y_) {}
@@ -38,6 +40,7 @@ namespace tuk
         double y;    ///< y coordinate
         double dist; ///< length of the segment to the next vertex, once measured
 
+        /// An uninitialised vertex.
         vertex_dist() = default;
         /// The vertex (x_, y_), its segment not measured yet.
         vertex_dist(double x_, double y_) : x(x_), y(y_), dist(0.0) {}
@@ -101,9 +104,9 @@ namespace tuk
         }
     };
 
-    // Cuts length s off the end of a measured sequence (its dists set by
-    // close()); closed != 0 means the polyline is a closed polygon. Cutting
-    // the whole length or more empties the sequence.
+    /// Cuts length s off the end of a measured sequence (its dists set by
+    /// close()); closed != 0 means the polyline is a closed polygon. Cutting
+    /// the whole length or more empties the sequence.
     template <class VertexSequence> void shorten_path(VertexSequence& vs, double s, unsigned closed = 0)
     {
         if(s <= 0.0 || vs.size() < 2) return;

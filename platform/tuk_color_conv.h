@@ -1,17 +1,18 @@
-// Pixel format conversion between rendering buffers.
-//
-// The window system shows, and the image decoder delivers, 32-bit pixels
-// whose bytes are B, G, R, A; a program may draw in any of the shell's pixel
-// formats. color_conv walks the rows two buffers have in common and hands each
-// pair of rows to a row copier, a stateless class chosen at compile time.
-//
-// The template arguments of the copiers name byte positions inside a 4-byte
-// pixel: towards the 32-bit layout they say where each channel is written,
-// from the 32-bit layout they say where each channel is read. 16-bit words
-// are read and written as native integers: 5-5-5 keeps blue in bits 0..4,
-// green in bits 5..9, red in bits 10..14 and an alpha flag in bit 15; 5-6-5
-// keeps blue in bits 0..4, green in bits 5..10 and red in bits 11..15.
-// Narrowing is a right shift, widening a plain left shift (low bits zero).
+/// \file
+/// Pixel format conversion between rendering buffers.
+///
+/// The window system shows, and the image decoder delivers, 32-bit pixels
+/// whose bytes are B, G, R, A; a program may draw in any of the shell's pixel
+/// formats. color_conv walks the rows two buffers have in common and hands each
+/// pair of rows to a row copier, a stateless class chosen at compile time.
+///
+/// The template arguments of the copiers name byte positions inside a 4-byte
+/// pixel: towards the 32-bit layout they say where each channel is written,
+/// from the 32-bit layout they say where each channel is read. 16-bit words
+/// are read and written as native integers: 5-5-5 keeps blue in bits 0..4,
+/// green in bits 5..9, red in bits 10..14 and an alpha flag in bit 15; 5-6-5
+/// keeps blue in bits 0..4, green in bits 5..10 and red in bits 11..15.
+/// Narrowing is a right shift, widening a plain left shift (low bits zero).
 #ifndef TUK_COLOR_CONV_H
 #define TUK_COLOR_CONV_H
 
@@ -20,10 +21,10 @@
 
 namespace tuk
 {
-    // Converts the common top-left rectangle of src into dst, row by row,
-    // through each buffer's own row table (so a bottom-up buffer converts
-    // correctly against a top-down one). Pixels of dst outside the common
-    // rectangle are left alone. RowBuffer is a row_ptr_cache.
+    /// Converts the common top-left rectangle of src into dst, row by row,
+    /// through each buffer's own row table (so a bottom-up buffer converts
+    /// correctly against a top-down one). Pixels of dst outside the common
+    /// rectangle are left alone. RowBuffer is a row_ptr_cache.
     template <class RowBuffer, class CopyRow>
     void color_conv(RowBuffer* dst, const RowBuffer* src, CopyRow copy_row)
     {
@@ -55,12 +56,11 @@ namespace tuk
         // stores through an unsigned char pointer may alias the source row,
         // so the compiler would otherwise keep them apart (and about three
         // times slower).
-        inline void write_pixel32(unsigned char* p, int p1, unsigned v1, int p2, unsigned v2, int p3,
-                                  unsigned v3, int p4, unsigned v4)
+        inline void write_pixel32(unsigned char* p, int p1, std::uint32_t v1, int p2, std::uint32_t v2,
+                                  int p3, std::uint32_t v3, int p4, std::uint32_t v4)
         {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-            const std::uint32_t word = std::uint32_t(v1) << (8 * p1) | std::uint32_t(v2) << (8 * p2) |
-                                       std::uint32_t(v3) << (8 * p3) | std::uint32_t(v4) << (8 * p4);
+            const std::uint32_t word = v1 << (8 * p1) | v2 << (8 * p2) | v3 << (8 * p3) | v4 << (8 * p4);
             std::memcpy(p, &word, sizeof(word));
 #else
             p[p1] = static_cast<unsigned char>(v1);

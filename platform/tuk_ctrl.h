@@ -1,11 +1,12 @@
-// Interactive controls as the application shell sees them: the abstract base
-// ctrl, with its rectangle and the mapping between control and window
-// coordinates, and ctrl_array, the fixed-size list of registered controls
-// through which the shell offers mouse and arrow-key events.
-//
-// A control draws in its own coordinates; to_window_xy takes an output vertex
-// to the window (optional mirror in y inside the rectangle, then the resize
-// matrix), and from_window_xy takes an input point back the exact reverse way.
+/// \file
+/// Interactive controls as the application shell sees them: the abstract base
+/// ctrl, with its rectangle and the mapping between control and window
+/// coordinates, and ctrl_array, the fixed-size list of registered controls
+/// through which the shell offers mouse and arrow-key events.
+///
+/// A control draws in its own coordinates; to_window_xy takes an output vertex
+/// to the window (optional mirror in y inside the rectangle, then the resize
+/// matrix), and from_window_xy takes an input point back the exact reverse way.
 #ifndef TUK_CTRL_H
 #define TUK_CTRL_H
 
@@ -22,6 +23,7 @@ namespace tuk
                 x1(m_x1), y1(m_y1), x2(m_x2), y2(m_y2), flip_y(m_flip_y), matrix(nullptr)
         {
         }
+        /// Controls are destroyed through this base.
         virtual ~ctrl() {}
 
         /// Each event operation receives window coordinates and returns true
@@ -62,13 +64,14 @@ namespace tuk
         const trans_affine* matrix; ///< control -> window; null means none
     };
 
-    // The shell holds at most this many controls; further ones are ignored.
+    /// The shell holds at most this many controls; further ones are ignored.
     const unsigned ctrl_capacity = 64;
 
     /// The registered controls, in registration order; none of them is owned.
     class ctrl_array
     {
     public:
+        /// No controls, none active.
         ctrl_array() : ctrl_count(0), current(-1) {}
 
         /// Registers control (not owned); ignored beyond ctrl_capacity.

@@ -1,18 +1,19 @@
-// platform_support: the window-system-neutral application shell. A program
-// derives one class from it, overrides the hooks it needs, then calls init()
-// and run(). The shell owns one window with its frame buffer (a rendering
-// buffer the program draws into), 16 off-screen image slots, the list of
-// registered controls, a millisecond timer and the resize transform that
-// keeps controls in place when the window changes size.
-//
-// Window-system events become calls of the hooks; mouse and arrow-key events
-// are offered to the controls first. All hooks run on the window's own
-// thread, one at a time. Coordinates given to the hooks are integer pixels of
-// the frame buffer: with flip_y, y = 0 is the bottom row and y grows upwards.
-//
-// The implementation lives in the library tuk_platform, over the backend it
-// is built with (a desktop window or a browser canvas); this header needs no
-// window-system header.
+/// \file
+/// platform_support: the window-system-neutral application shell. A program
+/// derives one class from it, overrides the hooks it needs, then calls init()
+/// and run(). The shell owns one window with its frame buffer (a rendering
+/// buffer the program draws into), 16 off-screen image slots, the list of
+/// registered controls, a millisecond timer and the resize transform that
+/// keeps controls in place when the window changes size.
+///
+/// Window-system events become calls of the hooks; mouse and arrow-key events
+/// are offered to the controls first. All hooks run on the window's own
+/// thread, one at a time. Coordinates given to the hooks are integer pixels of
+/// the frame buffer: with flip_y, y = 0 is the bottom row and y grows upwards.
+///
+/// The implementation lives in the library tuk_platform, over the backend it
+/// is built with (a desktop window or a browser canvas); this header needs no
+/// window-system header.
 #ifndef TUK_PLATFORM_SUPPORT_H
 #define TUK_PLATFORM_SUPPORT_H
 
@@ -28,32 +29,33 @@
 
 namespace tuk
 {
-    // Flags of init(); other bits are kept and returned but do nothing.
+    /// Flags of init(); other bits are kept and returned but do nothing.
     enum window_flag_e
     {
-        window_flag_resizable   = 1, // the user may resize the window
-        window_flag_keep_aspect = 4  // controls keep one scale and are centred
+        window_flag_resizable   = 1, ///< the user may resize the window
+        window_flag_keep_aspect = 4  ///< controls keep one scale and are centred
     };
 
-    // Flags given to the mouse and key hooks, built at each call.
+    /// Flags given to the mouse and key hooks, built at each call.
     enum input_flag_e
     {
-        input_mouse_left  = 1, // the primary button is recorded as pressed
-        input_mouse_right = 2, // the secondary button is recorded as pressed
-        input_shift       = 4, // a shift key is down
-        input_ctrl        = 8  // the command key (the main shortcut key) is down
+        input_mouse_left  = 1, ///< the primary button is recorded as pressed
+        input_mouse_right = 2, ///< the secondary button is recorded as pressed
+        input_shift       = 4, ///< a shift key is down
+        input_ctrl        = 8  ///< the command key (the main shortcut key) is down
     };
 
-    // Key values of the arrow keys; every other key arrives as the first byte
-    // of its text.
+    /// Key values of the arrow keys; every other key arrives as the first byte
+    /// of its text.
     enum key_code_e
     {
-        key_left  = 0x1C,
-        key_right = 0x1D,
-        key_up    = 0x1E,
-        key_down  = 0x1F
+        key_left  = 0x1C, ///< the left arrow
+        key_right = 0x1D, ///< the right arrow
+        key_up    = 0x1E, ///< the up arrow
+        key_down  = 0x1F  ///< the down arrow
     };
 
+    /// The number of image slots of a shell (load_img, save_img, create_img take 0 to 15).
     const unsigned image_slot_count = 16;
 
     class platform_backend;
@@ -64,6 +66,7 @@ namespace tuk
     public:
         /// A shell whose frame buffer has the pixel format format; flip_y makes y grow upwards (row 0 at the bottom).
         platform_support(pix_format_e format, bool flip_y);
+        /// Closes the window and frees the frame buffer and the image slots.
         virtual ~platform_support();
         platform_support(const platform_support&)            = delete;
         platform_support& operator=(const platform_support&) = delete;

@@ -1,29 +1,34 @@
-// trans_viewport maps a world rectangle onto a device rectangle, either
-// stretching x and y independently or keeping one uniform scale ("meet":
-// the whole world stays visible; "slice": the device is filled). The shell
-// uses it for the resize transform that keeps its controls in place when the
-// window changes size; resize_transform() below is that computation.
-//
-// Coordinates are doubles in whatever units the caller uses; a point p maps
-// to (p - fitted world corner) * scale + device origin.
+/// \file
+/// trans_viewport maps a world rectangle onto a device rectangle, either
+/// stretching x and y independently or keeping one uniform scale ("meet":
+/// the whole world stays visible; "slice": the device is filled). The shell
+/// uses it for the resize transform that keeps its controls in place when the
+/// window changes size; resize_transform() below is that computation.
+///
+/// Coordinates are doubles in whatever units the caller uses; a point p maps
+/// to (p - fitted world corner) * scale + device origin.
 #ifndef TUK_TRANS_VIEWPORT_H
 #define TUK_TRANS_VIEWPORT_H
 
 #include "tuk_trans_affine.h"
 
+#include <cmath>
+
 namespace tuk
 {
+    /// How trans_viewport fits the world rectangle into the device rectangle.
     enum aspect_ratio_e
     {
-        aspect_stretch = 0, // x and y scaled independently
-        aspect_meet    = 1, // one scale, the smaller: the world is widened
-        aspect_slice   = 2  // one scale, the larger: the world is narrowed
+        aspect_stretch = 0, ///< x and y scaled independently
+        aspect_meet    = 1, ///< one scale, the smaller: the world is widened
+        aspect_slice   = 2  ///< one scale, the larger: the world is narrowed
     };
 
     /// Maps a world rectangle onto a device rectangle, stretched or at one uniform scale.
     class trans_viewport
     {
     public:
+        /// The unit square onto itself, stretched (the identity).
         trans_viewport() {}
 
         /// The world rectangle, caller's units.
@@ -64,7 +69,7 @@ namespace tuk
             double wx1 = world_x1, wy1 = world_y1, wx2 = world_x2, wy2 = world_y2;
             const double dx1 = device_x1, dy1 = device_y1, dx2 = device_x2, dy2 = device_y2;
 
-            const bool degenerate = wx2 == wx1 || wy2 == wy1 || dx2 == dx1 || dy2 == dy1;
+            const bool degenerate = same(wx2, wx1) || same(wy2, wy1) || same(dx2, dx1) || same(dy2, dy1);
             if(aspect_mode != aspect_stretch && !degenerate)
             {
                 const double kx = (dx2 - dx1) / (wx2 - wx1);
@@ -89,8 +94,8 @@ namespace tuk
             fit_y2          = wy2;
             device_origin_x = dx1;
             device_origin_y = dy1;
-            x_scale         = wx2 != wx1 ? (dx2 - dx1) / (wx2 - wx1) : 1.0;
-            y_scale         = wy2 != wy1 ? (dy2 - dy1) / (wy2 - wy1) : 1.0;
+            x_scale         = same(wx2, wx1) ? 1.0 : (dx2 - dx1) / (wx2 - wx1);
+            y_scale         = same(wy2, wy1) ? 1.0 : (dy2 - dy1) / (wy2 - wy1);
         }
 
         /// The mapping as an affine matrix.
@@ -112,6 +117,10 @@ namespace tuk
         }
 
     private:
+        // a == b, written so that a user's -Wfloat-equal stays quiet: the
+        // comparison is exact on purpose (a zero extent, not a small one).
+        static bool same(double a, double b) { return !(a < b || a > b || std::isunordered(a, b)); }
+
         double world_x1 = 0, world_y1 = 0, world_x2 = 1, world_y2 = 1;
         double device_x1 = 0, device_y1 = 0, device_x2 = 1, device_y2 = 1;
         int aspect_mode = aspect_stretch;
@@ -121,11 +130,11 @@ namespace tuk
         double x_scale = 1, y_scale = 1; // device units per world unit
     };
 
-    // The transform that carries the coordinates of a window first created at
-    // initial_width x initial_height to one of width x height. With
-    // keep_aspect the controls keep one uniform scale and are centred;
-    // otherwise x and y are stretched independently. Without an initial size
-    // (zero or negative) there is nothing to map from: the identity.
+    /// The transform that carries the coordinates of a window first created at
+    /// initial_width x initial_height to one of width x height. With
+    /// keep_aspect the controls keep one uniform scale and are centred;
+    /// otherwise x and y are stretched independently. Without an initial size
+    /// (zero or negative) there is nothing to map from: the identity.
     inline trans_affine resize_transform(int width, int height, double initial_width, double initial_height,
                                          bool keep_aspect)
     {

@@ -1,9 +1,10 @@
-// Colours: rgba_d, four doubles in 0..1 in which callers write colours, and
-// rgba8, four bytes (a = 255 opaque) in which pixels are blended. An rgba8
-// handed to a renderer is straight (not premultiplied) in every pixel
-// format; the premultiplied formats premultiply it themselves. The byte
-// arithmetic every format shares (products of two bytes scaled back to a
-// byte, exactly rounded) is in color_math below.
+/// \file
+/// Colours: rgba_d, four doubles in 0..1 in which callers write colours, and
+/// rgba8, four bytes (a = 255 opaque) in which pixels are blended. An rgba8
+/// handed to a renderer is straight (not premultiplied) in every pixel
+/// format; the premultiplied formats premultiply it themselves. The byte
+/// arithmetic every format shares (products of two bytes scaled back to a
+/// byte, exactly rounded) is in color_math below.
 #ifndef TUK_COLOR_RGBA_H
 #define TUK_COLOR_RGBA_H
 
@@ -17,6 +18,7 @@ namespace tuk
         double b = 0.0; ///< blue, 0 to 1
         double a = 0.0; ///< opacity: 1 opaque, 0 transparent
 
+        /// Transparent black, (0, 0, 0, 0).
         rgba_d() = default;
         /// The colour (r_, g_, b_) with opacity a_, each 0 to 1.
         rgba_d(double r_, double g_, double b_, double a_ = 1.0) : r(r_), g(g_), b(b_), a(a_) {}
@@ -30,11 +32,13 @@ namespace tuk
         unsigned char b = 0; ///< blue, 0 to 255
         unsigned char a = 0; ///< opacity: 255 opaque, 0 transparent
 
+        /// Transparent black, (0, 0, 0, 0).
         rgba8() = default;
 
         /// Each channel keeps its low 8 bits.
         rgba8(unsigned r_, unsigned g_, unsigned b_, unsigned a_ = 255) :
-                r((unsigned char)r_), g((unsigned char)g_), b((unsigned char)b_), a((unsigned char)a_)
+                r(static_cast<unsigned char>(r_)), g(static_cast<unsigned char>(g_)),
+                b(static_cast<unsigned char>(b_)), a(static_cast<unsigned char>(a_))
         {
         }
 

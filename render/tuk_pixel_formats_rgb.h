@@ -1,9 +1,10 @@
-// The 3-byte pixel format: reads and writes pixels of three 8-bit channels
-// in a component order (B, G, R for the frame buffer) and blends a colour
-// into them with a coverage value. Pixel (x, y) occupies the three bytes at
-// rbuf.row(y) + 3 * x; the pixel format does no clipping (renderer_base does).
-// pixfmt_bgr24 and pixfmt_rgb24 name the two orders; the 32-bit and gray
-// formats are in tuk_pixfmt_rgba.h and tuk_pixfmt_gray.h.
+/// \file
+/// The 3-byte pixel format: reads and writes pixels of three 8-bit channels
+/// in a component order (B, G, R for the frame buffer) and blends a colour
+/// into them with a coverage value. Pixel (x, y) occupies the three bytes at
+/// rbuf.row(y) + 3 * x; the pixel format does no clipping (renderer_base does).
+/// pixfmt_bgr24 and pixfmt_rgb24 name the two orders; the 32-bit and gray
+/// formats are in tuk_pixfmt_rgba.h and tuk_pixfmt_gray.h.
 #ifndef TUK_PIXEL_FORMATS_RGB_H
 #define TUK_PIXEL_FORMATS_RGB_H
 
@@ -19,24 +20,26 @@
 
 namespace tuk
 {
-    /// Byte positions of the channels inside a pixel.
+    /// Byte positions of the channels inside a pixel stored B, G, R.
     struct order_bgr
     {
+        /// The byte of each channel.
         enum
         {
-            B = 0,
-            G = 1,
-            R = 2
+            B = 0, ///< byte of blue
+            G = 1, ///< byte of green
+            R = 2  ///< byte of red
         };
     };
     /// Byte positions of the channels inside a pixel stored R, G, B.
     struct order_rgb
     {
+        /// The byte of each channel.
         enum
         {
-            R = 0,
-            G = 1,
-            B = 2
+            R = 0, ///< byte of red
+            G = 1, ///< byte of green
+            B = 2  ///< byte of blue
         };
     };
 
@@ -56,9 +59,9 @@ namespace tuk
             int r       = p[Order::R];
             int g       = p[Order::G];
             int b       = p[Order::B];
-            p[Order::R] = (unsigned char)(r + (((int(c.r) - r) * a) >> 8));
-            p[Order::G] = (unsigned char)(g + (((int(c.g) - g) * a) >> 8));
-            p[Order::B] = (unsigned char)(b + (((int(c.b) - b) * a) >> 8));
+            p[Order::R] = static_cast<unsigned char>(r + (((int(c.r) - r) * a) >> 8));
+            p[Order::G] = static_cast<unsigned char>(g + (((int(c.g) - g) * a) >> 8));
+            p[Order::B] = static_cast<unsigned char>(b + (((int(c.b) - b) * a) >> 8));
         }
     };
 
@@ -76,9 +79,10 @@ namespace tuk
         /// One cover, 0 (not covered) to 255 (fully covered).
         using cover_type = unsigned char;
 
+        /// The size of a pixel.
         enum
         {
-            pixel_bytes = 3
+            pixel_bytes = 3 ///< bytes per pixel
         };
 
         /// Draws into rb, which must outlive the pixel format.
@@ -202,9 +206,9 @@ namespace tuk
                     unsigned lead = unsigned((16 - (reinterpret_cast<std::uintptr_t>(p) & 15)) * 11) & 15;
                     len -= lead;
                     for(; lead; --lead, p += pixel_bytes) copy_pixel(p, colour);
-                    const __m128i v0 = _mm_set_epi64x((long long)w1, (long long)w0);
-                    const __m128i v1 = _mm_set_epi64x((long long)w0, (long long)w2);
-                    const __m128i v2 = _mm_set_epi64x((long long)w2, (long long)w1);
+                    const __m128i v0 = _mm_set_epi64x(static_cast<long long>(w1), static_cast<long long>(w0));
+                    const __m128i v1 = _mm_set_epi64x(static_cast<long long>(w0), static_cast<long long>(w2));
+                    const __m128i v2 = _mm_set_epi64x(static_cast<long long>(w2), static_cast<long long>(w1));
                     for(; len >= 16; len -= 16, p += 16 * pixel_bytes)
                     {
                         _mm_store_si128(reinterpret_cast<__m128i*>(p), v0);

@@ -1,7 +1,8 @@
-// Plain arrays of trivially copyable elements that keep their memory.
-// pod_array: a new size that fits reuses the allocation (and leaves the old
-// contents), a larger one replaces it without copying. pod_vector: appends
-// with geometric growth, copying what it holds; clear() keeps the memory.
+/// \file
+/// Plain arrays of trivially copyable elements that keep their memory.
+/// pod_array: a new size that fits reuses the allocation (and leaves the old
+/// contents), a larger one replaces it without copying. pod_vector: appends
+/// with geometric growth, copying what it holds; clear() keeps the memory.
 #ifndef TUK_POD_ARRAY_H
 #define TUK_POD_ARRAY_H
 
@@ -11,9 +12,11 @@ namespace tuk
     template <class T> class pod_array
     {
     public:
+        /// An empty array without storage.
         pod_array()                            = default;
         pod_array(const pod_array&)            = delete;
         pod_array& operator=(const pod_array&) = delete;
+        /// Frees the storage.
         ~pod_array() { delete[] m_data; }
 
         /// Makes room for cap elements (plus extra_tail spare ones when it has
@@ -59,9 +62,11 @@ namespace tuk
     template <class T> class pod_vector
     {
     public:
+        /// An empty vector without storage.
         pod_vector()                             = default;
         pod_vector(const pod_vector&)            = delete;
         pod_vector& operator=(const pod_vector&) = delete;
+        /// Frees the storage.
         ~pod_vector() { delete[] m_data; }
 
         /// Empties the list; the memory is kept.

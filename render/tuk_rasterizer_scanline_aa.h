@@ -59,7 +59,7 @@ namespace tuk
         int area;  ///< sum of (fx1 + fx2) * extent: twice the area left of the pieces
     };
 
-    // Sorts num cell pointers from start by the cells' x (not stable).
+    /// Sorts num cell pointers from start by the cells' x (not stable).
     void qsort_cells(cell_aa** start, unsigned num);
 
     namespace detail

@@ -1,9 +1,10 @@
-// The base renderer: clips runs and spans of pixels against an inclusive
-// box, (0, 0, width - 1, height - 1) of the pixel format, and hands what is
-// left to the pixel format. It is the layer that guarantees that only
-// pixels inside the buffer are written. It also brings whole pictures of
-// another pixel format in (copy_from, blend_from, blend_from_mask), colour
-// by colour through convert_color.
+/// \file
+/// The base renderer: clips runs and spans of pixels against an inclusive
+/// box, (0, 0, width - 1, height - 1) of the pixel format, and hands what is
+/// left to the pixel format. It is the layer that guarantees that only
+/// pixels inside the buffer are written. It also brings whole pictures of
+/// another pixel format in (copy_from, blend_from, blend_from_mask), colour
+/// by colour through convert_color.
 #ifndef TUK_RENDERER_BASE_H
 #define TUK_RENDERER_BASE_H
 

@@ -1,10 +1,11 @@
-// Solid scanline rendering: render_scanlines drives a rasterizer's row
-// sweep into a scanline and hands each finished row to a renderer;
-// renderer_scanline_aa_solid draws a row's spans in one colour through a
-// base renderer, which clips them to the buffer. The most common pairing,
-// the anti-aliasing rasterizer into the solid renderer over a base
-// renderer, skips the scanline: the rasterizer sweeps its rows straight
-// into the base renderer, with the same pixels as a result.
+/// \file
+/// Solid scanline rendering: render_scanlines drives a rasterizer's row
+/// sweep into a scanline and hands each finished row to a renderer;
+/// renderer_scanline_aa_solid draws a row's spans in one colour through a
+/// base renderer, which clips them to the buffer. The most common pairing,
+/// the anti-aliasing rasterizer into the solid renderer over a base
+/// renderer, skips the scanline: the rasterizer sweeps its rows straight
+/// into the base renderer, with the same pixels as a result.
 #ifndef TUK_RENDERER_SCANLINE_H
 #define TUK_RENDERER_SCANLINE_H
 

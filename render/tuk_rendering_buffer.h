@@ -1,7 +1,8 @@
-// The rendering buffer: a view of pixel memory owned by someone else, as a
-// table of row pointers. Row y starts at row(y); a negative stride makes the
-// rows run bottom-up in memory, so that row 0 is the last row of the block
-// (the window buffer uses this to let y grow upwards on screen).
+/// \file
+/// The rendering buffer: a view of pixel memory owned by someone else, as a
+/// table of row pointers. Row y starts at row(y); a negative stride makes the
+/// rows run bottom-up in memory, so that row 0 is the last row of the block
+/// (the window buffer uses this to let y grow upwards on screen).
 #ifndef TUK_RENDERING_BUFFER_H
 #define TUK_RENDERING_BUFFER_H
 
@@ -14,9 +15,11 @@ namespace tuk
     template <class T> class row_ptr_cache
     {
     public:
+        /// A buffer attached to nothing: no rows.
         row_ptr_cache()                                = default;
         row_ptr_cache(const row_ptr_cache&)            = delete;
         row_ptr_cache& operator=(const row_ptr_cache&) = delete;
+        /// Frees the row table; the pixels are the caller's.
         ~row_ptr_cache() { delete[] m_rows; }
 
         /// Attached at once: see attach().
@@ -72,7 +75,10 @@ namespace tuk
         }
 
     private:
-        static std::size_t magnitude(int v) { return v < 0 ? std::size_t(-(long long)v) : std::size_t(v); }
+        static std::size_t magnitude(int v)
+        {
+            return v < 0 ? std::size_t(-static_cast<long long>(v)) : std::size_t(v);
+        }
 
         T* m_buffer              = nullptr; // first element as passed to attach; not owned
         T** m_rows               = nullptr; // owned table, m_rows[y] is the start of row y

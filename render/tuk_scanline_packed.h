@@ -1,14 +1,15 @@
-// The packed scanline: one pixel row of rasterizer output as a list of
-// spans in ascending x. A span with len > 0 holds len pixels with a cover
-// each; a span with len < 0 holds -len pixels sharing the one cover at
-// covers[0]. The rasterizer's sweep fills it, the scanline renderers draw it.
-//
-// Span columns and lengths are CoordT (signed 16-bit for scanline_p<unsigned
-// char, short>). Columns outside CoordT's range cannot be represented and are
-// left out, and a run longer than CoordT's maximum is stored as several
-// spans, so a shape reaching beyond column 32767 (or before -32768) still
-// draws exactly what lies inside the representable range; shapes inside
-// that range are stored exactly as added.
+/// \file
+/// The packed scanline: one pixel row of rasterizer output as a list of
+/// spans in ascending x. A span with len > 0 holds len pixels with a cover
+/// each; a span with len < 0 holds -len pixels sharing the one cover at
+/// covers[0]. The rasterizer's sweep fills it, the scanline renderers draw it.
+///
+/// Span columns and lengths are CoordT (signed 16-bit for scanline_p<unsigned
+/// char, short>). Columns outside CoordT's range cannot be represented and are
+/// left out, and a run longer than CoordT's maximum is stored as several
+/// spans, so a shape reaching beyond column 32767 (or before -32768) still
+/// draws exactly what lies inside the representable range; shapes inside
+/// that range are stored exactly as added.
 #ifndef TUK_SCANLINE_PACKED_H
 #define TUK_SCANLINE_PACKED_H
 
@@ -35,9 +36,11 @@ namespace tuk
         /// Walks the spans of the row.
         using const_iterator = const span*;
 
+        /// An empty scanline without storage; reset() gives it room for a row.
         scanline_p()                             = default;
         scanline_p(const scanline_p&)            = delete;
         scanline_p& operator=(const scanline_p&) = delete;
+        /// Frees the span and cover arrays.
         ~scanline_p()
         {
             delete[] spans;
@@ -50,7 +53,7 @@ namespace tuk
             // Only the representable columns are ever stored.
             if(min_x < coord_min) min_x = coord_min;
             if(max_x > coord_max) max_x = coord_max;
-            long long needed = (long long)max_x - min_x + 3;
+            long long needed = static_cast<long long>(max_x) - min_x + 3;
             if(needed < 3) needed = 3;
             unsigned n = unsigned(needed);
             if(n > span_capacity)

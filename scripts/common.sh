@@ -4,14 +4,21 @@
 set -euo pipefail
 
 TUK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-TUK_JOBS=$(nproc 2>/dev/null || echo 2)
+# TUK_JOBS, when set from outside, is the number of parallel build and test
+# jobs (a shared machine or a CI runner with fewer cores than it reports);
+# by default every core.
+TUK_JOBS=${TUK_JOBS:-$(nproc 2>/dev/null || echo 2)}
+case $TUK_JOBS in
+    '' | *[!0-9]* | 0) echo "TUK_JOBS must be a positive number, not '$TUK_JOBS'" >&2; exit 1 ;;
+esac
+export TUK_JOBS
 
 # Debian packages the demo needs: a compiler, CMake and SDL2.
 TUK_DEMO_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev)
 # Debian packages the build, the tests and the demo need.
 TUK_PACKAGES=("${TUK_DEMO_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev
-              libpng-dev libcairo2-dev libboost-dev libfreetype-dev fonts-dejavu-core doxygen xvfb xauth xdotool x11-utils imagemagick clang libclang-rt-14-dev
-              g++-aarch64-linux-gnu qemu-user)
+              libpng-dev libcairo2-dev libboost-dev libfreetype-dev fonts-dejavu-core doxygen python3 xvfb xauth xdotool
+              x11-utils imagemagick clang clang-format libclang-rt-14-dev g++-aarch64-linux-gnu qemu-user)
 
 # Debian packages of the browser build (the compiler and the Node it runs
 # on, which also serves the page) and of its test (the browser it drives;
@@ -20,6 +27,13 @@ TUK_WEB_BUILD_PACKAGES=(emscripten nodejs)
 TUK_WEB_TEST_PACKAGES=(chromium)
 
 tuk_log() { printf '==> %s\n' "$*"; }
+
+# tuk_apt_get ARGS...: apt-get that waits up to ten minutes for a dpkg lock
+# held by another installer (an unattended upgrade, a CI image's own setup)
+# instead of failing at once on "Could not get lock".
+tuk_apt_get() {
+    apt-get -o DPkg::Lock::Timeout=600 "$@"
+}
 
 # tuk_install_packages [package...]: installs those of the packages (by
 # default TUK_PACKAGES) that are missing.
@@ -38,8 +52,8 @@ tuk_install_packages() {
     fi
     tuk_log "installing ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    tuk_apt_get update -qq
+    tuk_apt_get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
 # tuk_quiet LOG command...: runs the command with its output in LOG; shows

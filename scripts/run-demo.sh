@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Starts the demo: checks that there is a display to open its window on,
-# installs what the demo needs, builds the demo alone under build/ and runs
-# build/bin/smooth_freehand.
+# installs what the demo needs, builds the demo alone under build-demo/ and
+# runs build-demo/bin/smooth_freehand. The demo has a build folder of its
+# own, so that its options (no tests, no benchmarks) never reach build/,
+# where the README's Building section and run-tests.sh configure everything.
 source "$(dirname "$0")/common.sh"
 cd "$TUK_ROOT"
 
@@ -15,12 +17,8 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODR
 fi
 
 tuk_install_packages "${TUK_DEMO_PACKAGES[@]}"
-# A tree configured before (by run-tests.sh) keeps its options; a new one
-# leaves out what only the tests and benchmarks need.
-options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
-[ -f build/CMakeCache.txt ] ||
-    options+=(-DTUK_BUILD_TESTS=OFF -DTUK_BUILD_BENCHMARKS=OFF -DTUK_BUILD_EXAMPLES=OFF)
-tuk_log "build the demo"
-TUK_TARGETS=smooth_freehand tuk_build build "${options[@]}"
-tuk_log "starting build/bin/smooth_freehand (close its window or press Ctrl-C to stop it)"
-exec build/bin/smooth_freehand
+tuk_log "build the demo into build-demo/"
+TUK_TARGETS=smooth_freehand tuk_build build-demo -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTUK_BUILD_TESTS=OFF -DTUK_BUILD_BENCHMARKS=OFF -DTUK_BUILD_EXAMPLES=OFF
+tuk_log "starting build-demo/bin/smooth_freehand (close its window or press Ctrl-C to stop it)"
+exec build-demo/bin/smooth_freehand

@@ -14,8 +14,13 @@ tuk_install_web_test_packages
 
 # The sources follow .clang-format; the layout is checked with the
 # clang-format this machine kind ships (14), whose output it was made with.
-if command -v clang-format >/dev/null 2>&1 &&
-   clang-format --version | grep -q 'version 14\.'; then
+# Another version lays some lines out differently, so the check is skipped
+# there, and says so.
+if ! command -v clang-format >/dev/null 2>&1; then
+    tuk_log "source layout: SKIPPED, clang-format is not installed (Debian's clang-format-14 checks it)"
+elif ! clang-format --version | grep -q 'version 14\.'; then
+    tuk_log "source layout: SKIPPED, $(clang-format --version | head -n 1) is not version 14"
+else
     tuk_log "source layout"
     unformatted=$(git ls-files '*.h' '*.cpp' '*.c' | while read -r f; do
         clang-format --style=file "$f" | cmp -s - "$f" || echo "$f"; done)
@@ -25,8 +30,13 @@ if command -v clang-format >/dev/null 2>&1 &&
     fi
 fi
 
-# Everything is named on the command line, so a tree that run-demo.sh
-# configured for the demo alone gets the tests and benchmarks back.
+# The architecture page and the README name files, functions and include
+# rules that must still hold.
+tuk_log "documents against the code"
+python3 tools/check-docs.py
+
+# Everything is named on the command line, so a tree configured by hand with
+# fewer parts gets the tests and benchmarks back.
 tuk_log "build"
 tuk_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUK_BUILD_TESTS=ON \
     -DTUK_BUILD_BENCHMARKS=ON -DTUK_BUILD_EXAMPLES=ON -DTUK_BUILD_PLATFORM=ON -DTUK_BUILD_APP=ON
@@ -34,9 +44,13 @@ tuk_log "tests"
 tuk_ctest build
 
 # Every public class and member is documented; a warning fails the target.
+# Then every public name of every installed header must have a page, which
+# Doxygen itself does not check (a name of a header without a \file block
+# is left out without a warning).
 if command -v doxygen >/dev/null 2>&1; then
     tuk_log "API reference (doxygen, no warnings allowed)"
     tuk_quiet build/docs.log cmake --build build --target docs
+    python3 tests/reference/check_reference.py build
 fi
 
 # A program of a user's built against the installed package, once through
@@ -99,6 +113,7 @@ bash tests/same_bytes/check.sh build/same-bytes
 
 tuk_log "browser build"
 tuk_build_web build-web
+python3 tools/check-docs.py --web build-web/bin
 tuk_log "browser test: the page in headless Chromium, and the same session on the desktop"
 TUK_WEB_SITE="$TUK_ROOT/build-web/bin" TUK_REPLAY="$TUK_ROOT/build/bin/tuk_replay_events" \
     TUK_WEB_OUTPUT="$TUK_ROOT/build-web/test-output" \

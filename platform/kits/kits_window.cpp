@@ -180,102 +180,115 @@ void kits_window_state::resize_frame(int width, int height)
 // ---------------------------------------------------------------------------
 // Main thread: events and presenting
 
+// One handler per kind of event, each turning its event into the messages
+// of the window it names; handle_event only picks the handler.
+namespace
+{
+    void on_window_event(const SDL_WindowEvent& event)
+    {
+        BWindow* window = kits_detail::window_by_id(event.windowID);
+        if(!window) return;
+        switch(event.event)
+        {
+            case SDL_WINDOWEVENT_CLOSE: window->PostMessage(B_QUIT_REQUESTED); break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_RESIZED: post_size(window, event.data1, event.data2); break;
+            case SDL_WINDOWEVENT_EXPOSED: kits_detail::present(window); break;
+            default: break;
+        }
+    }
+
+    // A touch also arrives as a mouse event of SDL_TOUCH_MOUSEID; the
+    // window system's own mouse events are the ones taken.
+    void on_mouse_button(const SDL_MouseButtonEvent& event, bool down)
+    {
+        if(event.which == SDL_TOUCH_MOUSEID) return;
+        BWindow* window = kits_detail::window_by_id(event.windowID);
+        uint32 bit      = button_bit(event.button);
+        if(!window || !bit) return;
+        event_buttons = down ? (event_buttons | bit) : (event_buttons & ~bit);
+        post_mouse(window, down ? B_MOUSE_DOWN : B_MOUSE_UP, event.x, event.y, event_buttons);
+    }
+
+    void on_mouse_motion(const SDL_MouseMotionEvent& event)
+    {
+        if(event.which == SDL_TOUCH_MOUSEID) return;
+        BWindow* window = kits_detail::window_by_id(event.windowID);
+        if(!window) return;
+        event_buttons = buttons_from_state(event.state);
+        post_mouse(window, B_MOUSE_MOVED, event.x, event.y, event_buttons);
+    }
+
+    // A modifier key changes the recorded modifiers only; any other key
+    // takes them from the event, and a key that delivers no text is posted
+    // here as the byte BeOS gives it (its text, if any, comes as a text
+    // input event).
+    void on_key(const SDL_KeyboardEvent& event, bool down)
+    {
+        SDL_Keycode key = event.keysym.sym;
+        uint32 bit      = modifier_key_bit(key);
+        if(bit) { event_modifiers = down ? (event_modifiers | bit) : (event_modifiers & ~bit); }
+        else { event_modifiers = modifiers_from_sdl(event.keysym.mod); }
+        if(!down || bit) return;
+        command_key_character = 0;
+        BWindow* window       = kits_detail::window_by_id(event.windowID);
+        if(!window) return;
+        int byte = byte_of_textless_key(key);
+        // With the command key held the window system delivers no text for
+        // letters; the key still arrives, as the character it carries.
+        if(byte < 0 && (event_modifiers & B_COMMAND_KEY) && key >= 0x20 && key < 0x7F)
+        {
+            byte                  = int(key);
+            command_key_character = char(key);
+        }
+        if(byte < 0) return;
+        char bytes[2] = {char(byte), 0};
+        post_key(window, bytes);
+    }
+
+    void on_text_input(const SDL_TextInputEvent& event)
+    {
+        BWindow* window       = kits_detail::window_by_id(event.windowID);
+        char delivered        = command_key_character;
+        command_key_character = 0;
+        if(!window || !event.text[0]) return;
+        if(delivered && event.text[0] == delivered && !event.text[1]) return;
+        // One character: the lead byte and its continuation bytes.
+        char bytes[8]      = {0};
+        unsigned char lead = static_cast<unsigned char>(event.text[0]);
+        int length         = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        for(int i = 0; i < length && event.text[i]; ++i) bytes[i] = event.text[i];
+        post_key(window, bytes);
+    }
+
+    // SDL turns Ctrl-C into this event. Should the program not end (a hook
+    // that does not return holds its window), a second Ctrl-C ends it at
+    // once.
+    void on_quit()
+    {
+        restore_default_interrupt();
+        if(be_app) be_app->PostMessage(B_QUIT_REQUESTED);
+    }
+}
+
 namespace kits_detail
 {
     void handle_event(const SDL_Event& event)
     {
         switch(event.type)
         {
-            case SDL_WINDOWEVENT:
-            {
-                BWindow* window = window_by_id(event.window.windowID);
-                if(!window) return;
-                switch(event.window.event)
-                {
-                    case SDL_WINDOWEVENT_CLOSE: window->PostMessage(B_QUIT_REQUESTED); break;
-                    case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    case SDL_WINDOWEVENT_RESIZED:
-                        post_size(window, event.window.data1, event.window.data2);
-                        break;
-                    case SDL_WINDOWEVENT_EXPOSED: present(window); break;
-                    default: break;
-                }
-                break;
-            }
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP:
-            {
-                if(event.button.which == SDL_TOUCH_MOUSEID) return;
-                BWindow* window = window_by_id(event.button.windowID);
-                uint32 bit      = button_bit(event.button.button);
-                if(!window || !bit) return;
-                bool down     = event.type == SDL_MOUSEBUTTONDOWN;
-                event_buttons = down ? (event_buttons | bit) : (event_buttons & ~bit);
-                post_mouse(window, down ? B_MOUSE_DOWN : B_MOUSE_UP, event.button.x, event.button.y,
-                           event_buttons);
-                break;
-            }
-            case SDL_MOUSEMOTION:
-            {
-                if(event.motion.which == SDL_TOUCH_MOUSEID) return;
-                BWindow* window = window_by_id(event.motion.windowID);
-                if(!window) return;
-                event_buttons = buttons_from_state(event.motion.state);
-                post_mouse(window, B_MOUSE_MOVED, event.motion.x, event.motion.y, event_buttons);
-                break;
-            }
-            case SDL_KEYDOWN:
-            case SDL_KEYUP:
-            {
-                SDL_Keycode key = event.key.keysym.sym;
-                uint32 bit      = modifier_key_bit(key);
-                if(bit)
-                {
-                    event_modifiers =
-                        event.type == SDL_KEYDOWN ? (event_modifiers | bit) : (event_modifiers & ~bit);
-                }
-                else { event_modifiers = modifiers_from_sdl(event.key.keysym.mod); }
-                if(event.type == SDL_KEYUP || bit) break;
-                command_key_character = 0;
-                BWindow* window       = window_by_id(event.key.windowID);
-                if(!window) break;
-                int byte = byte_of_textless_key(key);
-                // With the command key held the window system delivers no text
-                // for letters; the key still arrives, as the character it carries.
-                if(byte < 0 && (event_modifiers & B_COMMAND_KEY) && key >= 0x20 && key < 0x7F)
-                {
-                    byte                  = int(key);
-                    command_key_character = char(key);
-                }
-                if(byte < 0) break;
-                char bytes[2] = {char(byte), 0};
-                post_key(window, bytes);
-                break;
-            }
-            case SDL_TEXTINPUT:
-            {
-                BWindow* window       = window_by_id(event.text.windowID);
-                char delivered        = command_key_character;
-                command_key_character = 0;
-                if(!window || !event.text.text[0]) break;
-                if(delivered && event.text.text[0] == delivered && !event.text.text[1]) break;
-                // One character: the lead byte and its continuation bytes.
-                char bytes[8]      = {0};
-                unsigned char lead = static_cast<unsigned char>(event.text.text[0]);
-                int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-                for(int i = 0; i < length && event.text.text[i]; ++i) bytes[i] = event.text.text[i];
-                post_key(window, bytes);
-                break;
-            }
-            case SDL_QUIT:
-                // SDL turns Ctrl-C into this event. Should the program not
-                // end (a hook that does not return holds its window), a
-                // second Ctrl-C ends it at once.
-                restore_default_interrupt();
-                if(be_app) be_app->PostMessage(B_QUIT_REQUESTED);
-                break;
+            case SDL_WINDOWEVENT: on_window_event(event.window); break;
+            case SDL_MOUSEBUTTONDOWN: on_mouse_button(event.button, true); break;
+            case SDL_MOUSEBUTTONUP: on_mouse_button(event.button, false); break;
+            case SDL_MOUSEMOTION: on_mouse_motion(event.motion); break;
+            case SDL_KEYDOWN: on_key(event.key, true); break;
+            case SDL_KEYUP: on_key(event.key, false); break;
+            case SDL_TEXTINPUT: on_text_input(event.text); break;
+            case SDL_QUIT: on_quit(); break;
             default: break;
         }
+        // Only the key handler changes the modifiers; recording them after
+        // every event keeps the last value the stream gave.
         set_latest_modifiers(event_modifiers);
     }
 

@@ -158,6 +158,27 @@ namespace
         std::vector<double> appended; // x of the vertices the move appends
     };
 
+    // A jump up and to the right by (15, 20), 25 long: its length counts both
+    // axes, and the fillers lie on the line to the new position, 10 apart
+    // (a length of one axis alone, or of dx twice, places them elsewhere).
+    TEST(FreehandCapture, DiagonalJumpsAreFilledAlongTheLine)
+    {
+        offscreen_demo demo;
+        ASSERT_TRUE(demo.app.init(800, 400, tuk::window_flag_resizable));
+        path_storage& path = demo.app.path();
+        path.remove_all();
+        path.move_to(100, 100);
+        demo.app.on_mouse_move(115, 120, tuk::input_mouse_left);
+        const std::vector<point> got = points_of(path);
+        const double expected[][2]   = {{100, 100}, {100, 100}, {106, 108}, {112, 116}, {115, 120}};
+        ASSERT_EQ(got.size(), 5u);
+        for(size_t i = 0; i < got.size(); ++i)
+        {
+            EXPECT_NEAR(got[i].x, expected[i][0], 1e-9) << "vertex " << i;
+            EXPECT_NEAR(got[i].y, expected[i][1], 1e-9) << "vertex " << i;
+        }
+    }
+
     TEST(FreehandCapture, LongJumpsAreFilledTenUnitsApart)
     {
         const capture_case cases[] = {

@@ -28,9 +28,12 @@ namespace
             from_window_xy(&x, &y);
             return x >= x1 && x <= x2 && y >= y1 && y <= y2;
         }
-        bool on_mouse_button_down(double, double) override { return note('d'); }
-        bool on_mouse_button_up(double, double) override { return note('u'); }
-        bool on_mouse_move(double, double, bool button) override { return note(button ? 'M' : 'm'); }
+        bool on_mouse_button_down(double x, double y) override { return note('d', x, y); }
+        bool on_mouse_button_up(double x, double y) override { return note('u', x, y); }
+        bool on_mouse_move(double x, double y, bool button) override
+        {
+            return note(button ? 'M' : 'm', x, y);
+        }
         bool on_arrow_keys(bool left, bool right, bool down, bool up) override
         {
             *log += name;
@@ -47,12 +50,15 @@ namespace
         std::string* log;
         char name;
         bool answer;
+        double last_x = 0, last_y = 0; // the point of the last mouse event offered
 
     private:
-        bool note(char event)
+        bool note(char event, double x, double y)
         {
             *log += name;
             *log += event;
+            last_x = x;
+            last_y = y;
             return answer;
         }
     };
@@ -82,6 +88,29 @@ TEST_F(ThreeControls, presses_and_moves_stop_at_the_first_taker)
     log.clear();
     EXPECT_TRUE(controls.on_mouse_move(1, 1, true));
     EXPECT_EQ(log, "aMbM");
+}
+
+// Each control is offered the window point itself, x and y in their places.
+TEST_F(ThreeControls, events_carry_the_window_point)
+{
+    const struct
+    {
+        const char* name;
+        bool (tuk::ctrl_array::*offer)(double, double);
+    } events[] = {{"press", &tuk::ctrl_array::on_mouse_button_down},
+                  {"release", &tuk::ctrl_array::on_mouse_button_up}};
+    for(const auto& e : events)
+    {
+        a.last_x = a.last_y = b.last_x = b.last_y = 0;
+        (controls.*e.offer)(7, 3);
+        EXPECT_EQ(a.last_x, 7) << e.name;
+        EXPECT_EQ(a.last_y, 3) << e.name;
+        EXPECT_EQ(b.last_x, 7) << e.name;
+        EXPECT_EQ(b.last_y, 3) << e.name;
+    }
+    controls.on_mouse_move(6, 2, true);
+    EXPECT_EQ(b.last_x, 6);
+    EXPECT_EQ(b.last_y, 2);
 }
 
 TEST_F(ThreeControls, releases_reach_every_control)

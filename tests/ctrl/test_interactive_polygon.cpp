@@ -75,14 +75,28 @@ TEST(InteractivePolygon, drags_move_what_was_grabbed)
     const double shifted[] = {3, 4, 13, 4, 13, 14, 3, 14};
     for(unsigned i = 0; i < 8; ++i) EXPECT_EQ(p.polygon()[i], shifted[i]);
 
-    // A vertex keeps its offset from the mouse.
-    ASSERT_TRUE(p.on_mouse_button_down(13.5, 4.5)); // vertex 1, offset (0.5, 0.5)
-    EXPECT_TRUE(p.on_mouse_move(20.5, 30.5));
+    // A vertex keeps its offset from the mouse; the offset differs in x and
+    // y, so that one taken for the other shows.
+    ASSERT_TRUE(p.on_mouse_button_down(13.25, 4.75)); // vertex 1, offset (0.25, 0.75)
+    EXPECT_TRUE(p.on_mouse_move(20.25, 30.75));
     EXPECT_EQ(p.xn(1), 20);
     EXPECT_EQ(p.yn(1), 30);
     EXPECT_TRUE(p.on_mouse_button_up(0, 0));
     EXPECT_FALSE(p.on_mouse_button_up(0, 0)); // nothing grabbed any more
     EXPECT_FALSE(p.on_mouse_move(1, 1));
+}
+
+TEST(InteractivePolygon, an_edge_drag_moves_both_its_vertices_by_the_mouse_travel)
+{
+    tuk::interactive_polygon p(4, 2);
+    make_square(p);
+    // Edge 1 runs from vertex 0 to vertex 1; the travel (2, 5) differs in x
+    // and y.
+    ASSERT_TRUE(p.on_mouse_button_down(5, 1));
+    EXPECT_TRUE(p.on_mouse_move(6, 3));
+    EXPECT_TRUE(p.on_mouse_move(7, 6));
+    const double moved[] = {2, 5, 12, 5, 10, 10, 0, 10};
+    for(unsigned i = 0; i < 8; ++i) EXPECT_EQ(p.polygon()[i], moved[i]) << i;
 }
 
 TEST(InteractivePolygon, outline_then_one_circle_per_vertex)

@@ -120,6 +120,30 @@ TEST(TransViewport, alignment_places_the_widened_world)
     }
 }
 
+// The world widened in y is placed by the y alignment alone: 0.75 with an x
+// alignment of 0, so that the one taken for the other shows.
+TEST(TransViewport, vertical_alignment_places_the_world_widened_in_y)
+{
+    const struct
+    {
+        double align_y, y1, ty;
+    } cases[] = {{0.75, -300, 150}, {0.0, 0, 0}, {1.0, -400, 200}};
+    for(const auto& c : cases)
+    {
+        tuk::trans_viewport v;
+        v.set_aspect(0.0, c.align_y, tuk::aspect_meet);
+        v.set_device(0, 0, 400, 400);
+        v.set_world(0, 0, 800, 400);
+        double x1, y1, x2, y2;
+        v.fitted_world(&x1, &y1, &x2, &y2);
+        EXPECT_DOUBLE_EQ(x1, 0) << c.align_y;
+        EXPECT_DOUBLE_EQ(x2, 800) << c.align_y;
+        EXPECT_DOUBLE_EQ(y1, c.y1) << c.align_y;
+        EXPECT_DOUBLE_EQ(y2, c.y1 + 800) << c.align_y;
+        expect_matrix(v.to_matrix(), 0.5, 0.5, 0, c.ty, "align_y");
+    }
+}
+
 TEST(TransViewport, empty_rectangles_give_finite_matrices)
 {
     const double rects[][8] = {

@@ -62,12 +62,12 @@ TEST(Curves, SmoothQuadraticReflectsOnlyAfterACurve)
 
     path_storage q;
     q.move_to(0, 0);
-    q.curve3(5, 5, 10, 0);
-    q.curve3(20, 0); // reflection of (5, 5) about (10, 0)
+    q.curve3(4, 7, 10, 0);
+    q.curve3(20, 0); // reflection of (4, 7) about (10, 0); x and y differ
     v = contents(q);
     ASSERT_EQ(v.size(), 5u);
-    EXPECT_EQ(v[3].x, 15);
-    EXPECT_EQ(v[3].y, -5);
+    EXPECT_EQ(v[3].x, 16);
+    EXPECT_EQ(v[3].y, -7);
 
     path_storage c;
     c.move_to(0, 0);
@@ -100,28 +100,35 @@ TEST(Curves, SmoothQuadraticReflectsOnlyAfterACurve)
     EXPECT_EQ(empty.size(), 2u);
 }
 
+// Every relative form, the smooth ones included, from current points whose
+// x and y differ: each point is the current point plus its offset, and a
+// smooth form's first control point the reflection of the previous one.
 TEST(Curves, RelativeFormsUseTheSameCurrentPoint)
 {
     path_storage ps;
-    ps.move_to(100, 100);
-    ps.curve3_rel(5, 5, 10, 0);
-    std::vector<stored> v = contents(ps);
-    ASSERT_EQ(v.size(), 3u);
-    EXPECT_EQ(v[1].x, 105);
-    EXPECT_EQ(v[1].y, 105);
-    EXPECT_EQ(v[2].x, 110);
-    EXPECT_EQ(v[2].y, 100);
-
-    ps.curve4_rel(1, 1, 2, 2, 3, 3);
-    v = contents(ps);
-    EXPECT_EQ(v[3].x, 111);
-    EXPECT_EQ(v[5].x, 113);
+    ps.move_to(100, 40);
+    ps.curve3_rel(5, 7, 10, -3); // control (105, 47), end (110, 37)
+    ps.curve3_rel(8, 2);         // control: (105, 47) reflected about (110, 37)
+    ps.curve4_rel(1, 3, 2, 5, 4, 6);
+    ps.curve4_rel(3, -2, 6, 1); // first control: (120, 44) reflected about (122, 45)
+    const double expected[][2]  = {{100, 40}, {105, 47}, {110, 37}, {115, 27}, {118, 39}, {119, 42},
+                                   {120, 44}, {122, 45}, {124, 46}, {125, 43}, {128, 46}};
+    const unsigned commands[]   = {cmd_move_to, cmd_curve3, cmd_curve3, cmd_curve3, cmd_curve3, cmd_curve4,
+                                   cmd_curve4,  cmd_curve4, cmd_curve4, cmd_curve4, cmd_curve4};
+    const std::vector<stored> v = contents(ps);
+    ASSERT_EQ(v.size(), 11u);
+    for(size_t i = 0; i < v.size(); ++i)
+    {
+        EXPECT_EQ(v[i].x, expected[i][0]) << "vertex " << i;
+        EXPECT_EQ(v[i].y, expected[i][1]) << "vertex " << i;
+        EXPECT_EQ(v[i].cmd, commands[i]) << "vertex " << i;
+    }
 
     path_storage none;
     none.curve4_rel(1, 1, 2, 2, 3, 3); // no current point: numbers used unchanged
-    v = contents(none);
-    ASSERT_EQ(v.size(), 3u);
-    EXPECT_EQ(v[2].x, 3);
+    const std::vector<stored> w = contents(none);
+    ASSERT_EQ(w.size(), 3u);
+    EXPECT_EQ(w[2].x, 3);
 }
 
 TEST(Arcs, ArcToWithoutCurrentPointMovesThere)

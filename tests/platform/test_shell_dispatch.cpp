@@ -22,7 +22,8 @@ namespace
         command_key,
         command_key_with_text,
         shift_down,
-        shift_up
+        shift_up,
+        shift_held
     };
 
     struct step
@@ -82,6 +83,7 @@ namespace
             case command_key_with_text: kits_test::command_key_with_text(s.characters[0]); break;
             case shift_down: kits_test::modifier_down(kits_test::modifier_shift); break;
             case shift_up: kits_test::modifier_up(kits_test::modifier_shift); break;
+            case shift_held: kits_test::modifier_held(kits_test::modifier_shift); break;
         }
     }
 
@@ -224,6 +226,10 @@ namespace
              {at(press, 10, 20, P), at(move, 15, 25, 0)},
              {"c.down 10 20 0", "down 10 20 1", "c.up 15 25 0", "up 15 25 0", "c.move 15 25 0",
               "move 15 25 0"}},
+            {"a key takes the modifiers its event carries, also one held before the window had the focus",
+             {},
+             {at(move, 3, 4, 0), modifier(shift_held), typed("A"), modifier(shift_up), typed("a")},
+             {"move 3 4 0", "key 3 4 65 4", "key 3 4 97 0"}},
             {"modifier keys are in the flags of mouse hooks",
              {},
              {modifier(shift_down), at(press, 10, 20, P), at(release, 10, 20, P), modifier(shift_up),

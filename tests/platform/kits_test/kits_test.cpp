@@ -291,6 +291,12 @@ namespace kits_test
         push_key(modifier == modifier_shift ? SDLK_LSHIFT : command_keycode(), true, injected_mod.load());
     }
 
+    void modifier_held(modifier_e modifier)
+    {
+        uint16 bit   = modifier == modifier_shift ? uint16(KMOD_LSHIFT) : command_mod();
+        injected_mod = uint16(injected_mod.load() | bit);
+    }
+
     void modifier_up(modifier_e modifier)
     {
         uint16 bit   = modifier == modifier_shift ? uint16(KMOD_LSHIFT) : command_mod();

@@ -79,6 +79,9 @@ namespace kits_test
     // Press (or release) of a modifier key; it stays down until released.
     void modifier_down(modifier_e modifier);
     void modifier_up(modifier_e modifier);
+    // A modifier that was already down when the window got the focus: the
+    // events from now on carry it, but no key event says it was pressed.
+    void modifier_held(modifier_e modifier);
     // A key that types text: key press, the text (UTF-8), key release.
     void text(const char* utf8);
     // A printable key pressed with the command key: no text is delivered.
