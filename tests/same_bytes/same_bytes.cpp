@@ -158,6 +158,32 @@ namespace
         }
     }
 
+    // Segments from far outside that cross the clip box's left side exactly
+    // at whole subpixels, at a third, a fifth or a seventh of their run: the
+    // crossing y1 + t dy with t rounded lands a hair below the whole
+    // subpixel when the product is fused into the sum, and is truncated to
+    // the one below. Coordinates are whole subpixels (1/256 pixel).
+    void clip_crossings(canvas& c)
+    {
+        c.rasterizer.clip_box(3.25, 5.5, canvas_width - 7.75, canvas_height - 2.125);
+        const int left = 832; // 3.25 pixels
+        for(int i = 0; i < 40; ++i)
+        {
+            const int q      = 3 + 2 * (i % 3); // the crossing at t = 1 / q
+            const int run    = 17 + 13 * i;
+            const int rise   = 1000000 + 7919 * i;
+            const int target = 1500 + 1000 * i; // y at the crossing
+            const double x1 = (left - run) / 256.0, y1 = (target - rise) / 256.0;
+            const double x2 = (left + (q - 1) * run) / 256.0, y2 = (target + (q - 1) * double(rise)) / 256.0;
+            tuk::path_storage sliver;
+            sliver.move_to(x1, y1);
+            sliver.line_to(x2, y2);
+            sliver.line_to(x2 + 1.0, y2);
+            sliver.end_poly(tuk::flag_close);
+            c.fill(sliver, tuk::rgba8(unsigned(60 + 4 * i), 40, unsigned(200 - 3 * i), 160));
+        }
+    }
+
     // A polyline of sharp and shallow turns, a reversal and short segments,
     // then a sampled wave and a closed star: every kind of join.
     void stroke_set(canvas& c, tuk::line_join_e join, tuk::line_cap_e cap, double width, double miter_limit)
@@ -388,6 +414,7 @@ namespace
         std::vector<picture_entry> list = {
             {"fill/random_nonzero", [](canvas& c) { random_fills(c, tuk::fill_rule_non_zero, 1); }},
             {"fill/random_even_odd", [](canvas& c) { random_fills(c, tuk::fill_rule_even_odd, 2); }},
+            {"fill/clip_crossings", clip_crossings},
             {"stroke/inner_joins", inner_joins},
             {"spline/step_0.2", [](canvas& c) { splines(c, 0.2, 3); }},
             {"spline/step_0.03125", [](canvas& c) { splines(c, 0.03125, 4); }},
