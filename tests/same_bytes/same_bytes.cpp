@@ -158,11 +158,13 @@ namespace
         }
     }
 
-    // Segments from far outside that cross the clip box's left side exactly
-    // at whole subpixels, at a third, a fifth or a seventh of their run: the
-    // crossing y1 + t dy with t rounded lands a hair below the whole
-    // subpixel when the product is fused into the sum, and is truncated to
-    // the one below. Coordinates are whole subpixels (1/256 pixel).
+    // Wedges whose upper edge crosses the clip box's left side exactly at a
+    // whole subpixel, at a third, a fifth or a seventh of its run. The
+    // crossing y1 + t dy, with t rounded, is exact when the product is
+    // rounded first; fused into one multiply-add it lands a hair below the
+    // whole subpixel (dy is long enough for t's rounding to show) and is
+    // truncated to the one below, which moves the wedge's edge inside.
+    // Coordinates are whole subpixels (1/256 pixel).
     void clip_crossings(canvas& c)
     {
         c.rasterizer.clip_box(3.25, 5.5, canvas_width - 7.75, canvas_height - 2.125);
@@ -170,17 +172,17 @@ namespace
         for(int i = 0; i < 40; ++i)
         {
             const int q      = 3 + 2 * (i % 3); // the crossing at t = 1 / q
-            const int run    = 17 + 13 * i;
-            const int rise   = 1000000 + 7919 * i;
+            const int run    = 2000 + 53 * i;
+            const int rise   = 8000 + 97 * i;
             const int target = 1500 + 1000 * i; // y at the crossing
             const double x1 = (left - run) / 256.0, y1 = (target - rise) / 256.0;
-            const double x2 = (left + (q - 1) * run) / 256.0, y2 = (target + (q - 1) * double(rise)) / 256.0;
-            tuk::path_storage sliver;
-            sliver.move_to(x1, y1);
-            sliver.line_to(x2, y2);
-            sliver.line_to(x2 + 1.0, y2);
-            sliver.end_poly(tuk::flag_close);
-            c.fill(sliver, tuk::rgba8(unsigned(60 + 4 * i), 40, unsigned(200 - 3 * i), 160));
+            const double x2 = (left + (q - 1) * run) / 256.0, y2 = (target + (q - 1) * rise) / 256.0;
+            tuk::path_storage wedge;
+            wedge.move_to(x1, y1);
+            wedge.line_to(x2, y2);
+            wedge.line_to(x2 - 20.0, y2 + 30.0);
+            wedge.end_poly(tuk::flag_close);
+            c.fill(wedge, tuk::rgba8(unsigned(60 + 4 * i), 40, unsigned(200 - 3 * i), 60));
         }
     }
 
