@@ -68,8 +68,12 @@ namespace
         }
     };
 
-    const double max_ulps = 1.0; // what every function promises
-    const int samples     = 400000;
+    // Every function promises 1 ulp; each is held to a little above the
+    // largest error it was measured with, so that a lost correction term
+    // shows even where it would stay within the promise.
+    const double sin_cos_ulps = 0.8, atan2_ulps = 0.75, asin_acos_ulps = 0.75, exp_ulps = 0.8,
+                 log_ulps = 0.55, pow_ulps = 0.65, hypot_ulps = 0.8;
+    const int samples = 400000;
 
     TEST(Math, SinAndCosWithinAnUlpOverTheWholeDomain)
     {
@@ -86,8 +90,8 @@ namespace
             tuk::math::sincos(x, &s2, &c2);
             if(s2 != s || c2 != c) sincos_worst.note(1.0, x);
         }
-        EXPECT_LE(sin_worst.error, max_ulps) << "at x = " << sin_worst.x;
-        EXPECT_LE(cos_worst.error, max_ulps) << "at x = " << cos_worst.x;
+        EXPECT_LE(sin_worst.error, sin_cos_ulps) << "at x = " << sin_worst.x;
+        EXPECT_LE(cos_worst.error, sin_cos_ulps) << "at x = " << cos_worst.x;
         EXPECT_EQ(sincos_worst.error, 0.0) << "sincos differs from sin, cos at " << sincos_worst.x;
         std::printf("sin %.3f ulp, cos %.3f ulp\n", sin_worst.error, cos_worst.error);
     }
@@ -96,12 +100,16 @@ namespace
     {
         // The double nearest to a multiple of pi/2 (about 2^-61 away from
         // it), the doubles nearest to one below 2^20 (2^-60.5 away, and
-        // 2^-54 away at k = 204551, where three parts of pi/2 are not enough),
+        // 2^-54 away at k = 204551; at 0x1.93c05c9ed3cbcp+19 three parts of
+        // pi/2 leave the rest 2e-16 wrong),
         // doubles beside small multiples, and the edges of the reduction's
         // ranges.
         std::vector<double> xs = {0x1.6ac5b262ca1ffp+849,
                                   0x1.6c6cbc45dc8dep+5,
                                   0x1.39c6fd67805a7p+18,
+                                  0x1.93c05c9ed3cbcp+19,
+                                  0x1.93c05c9ed3cbcp+18,
+                                  0x1.65a1dd290660fp+19,
                                   0x1.a9adcc7f96cf0p+19,
                                   0x1.921fb54442d18p+0,
                                   0x1.921fb54442d18p+1,
@@ -129,8 +137,10 @@ namespace
             for(double sign : {1.0, -1.0})
             {
                 const double v = sign * x;
-                EXPECT_LE(ulp_error(tuk::math::sin(v), std::sin((long double)v)), max_ulps) << "sin " << v;
-                EXPECT_LE(ulp_error(tuk::math::cos(v), std::cos((long double)v)), max_ulps) << "cos " << v;
+                EXPECT_LE(ulp_error(tuk::math::sin(v), std::sin((long double)v)), sin_cos_ulps)
+                    << "sin " << v;
+                EXPECT_LE(ulp_error(tuk::math::cos(v), std::cos((long double)v)), sin_cos_ulps)
+                    << "cos " << v;
             }
         }
     }
@@ -155,7 +165,7 @@ namespace
             }
             w.note(ulp_error(tuk::math::atan2(y, x), std::atan2((long double)y, (long double)x)), y, x);
         }
-        EXPECT_LE(w.error, max_ulps) << "at y = " << w.x << ", x = " << w.y;
+        EXPECT_LE(w.error, atan2_ulps) << "at y = " << w.x << ", x = " << w.y;
         std::printf("atan2 %.3f ulp\n", w.error);
     }
 
@@ -175,8 +185,8 @@ namespace
             asin_worst.note(ulp_error(tuk::math::asin(x), std::asin((long double)x)), x);
             acos_worst.note(ulp_error(tuk::math::acos(x), std::acos((long double)x)), x);
         }
-        EXPECT_LE(asin_worst.error, max_ulps) << "at x = " << asin_worst.x;
-        EXPECT_LE(acos_worst.error, max_ulps) << "at x = " << acos_worst.x;
+        EXPECT_LE(asin_worst.error, asin_acos_ulps) << "at x = " << asin_worst.x;
+        EXPECT_LE(acos_worst.error, asin_acos_ulps) << "at x = " << acos_worst.x;
         std::printf("asin %.3f ulp, acos %.3f ulp\n", asin_worst.error, acos_worst.error);
     }
 
@@ -195,8 +205,8 @@ namespace
                 i % 2 ? bits_to_double(rng() & 0x7FEFFFFFFFFFFFFFull) : 1.0 + log_uniform(rng, -60, -2);
             if(v > 0.0) log_worst.note(ulp_error(tuk::math::log(v), std::log((long double)v)), v);
         }
-        EXPECT_LE(exp_worst.error, max_ulps) << "at x = " << exp_worst.x;
-        EXPECT_LE(log_worst.error, max_ulps) << "at x = " << log_worst.x;
+        EXPECT_LE(exp_worst.error, exp_ulps) << "at x = " << exp_worst.x;
+        EXPECT_LE(log_worst.error, log_ulps) << "at x = " << log_worst.x;
         std::printf("exp %.3f ulp, log %.3f ulp\n", exp_worst.error, log_worst.error);
     }
 
@@ -223,7 +233,7 @@ namespace
             }
             w.note(ulp_error(tuk::math::pow(x, y), std::pow((long double)x, (long double)y)), x, y);
         }
-        EXPECT_LE(w.error, max_ulps) << "at x = " << w.x << ", y = " << w.y;
+        EXPECT_LE(w.error, pow_ulps) << "at x = " << w.x << ", y = " << w.y;
         std::printf("pow %.3f ulp\n", w.error);
     }
 
@@ -238,7 +248,7 @@ namespace
                 i % 2 ? log_uniform(rng, -1074, 1023) : std::ldexp(log_uniform(rng, -3, 3), std::ilogb(x));
             w.note(ulp_error(tuk::math::hypot(x, y), std::hypot((long double)x, (long double)y)), x, y);
         }
-        EXPECT_LE(w.error, max_ulps) << "at x = " << w.x << ", y = " << w.y;
+        EXPECT_LE(w.error, hypot_ulps) << "at x = " << w.x << ", y = " << w.y;
         std::printf("hypot %.3f ulp\n", w.error);
     }
 

@@ -228,6 +228,7 @@ namespace
         EXPECT_EQ(ras.gamma_at(0), 0);
         EXPECT_EQ(ras.gamma_at(255), 255);
         EXPECT_EQ(ras.gamma_at(128), int(128.0 / 255 * 128.0 / 255 * 255 + 0.5));
+        EXPECT_EQ(ras.gamma_at(200), 157); // 200^2 / 255 = 156.86, rounded up, not truncated
         add(ras, rectangle(10.5, 10, 20, 20));
         coverage_map m = sweep_to_map(ras);
         EXPECT_EQ(m.at(10, 12), unsigned(ras.gamma_at(128)));

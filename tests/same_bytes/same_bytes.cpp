@@ -158,6 +158,34 @@ namespace
         }
     }
 
+    // Wedges whose upper edge crosses the clip box's left side exactly at a
+    // whole subpixel, at a third, a fifth or a seventh of its run. The
+    // crossing y1 + t dy, with t rounded, is exact when the product is
+    // rounded first; fused into one multiply-add it lands a hair below the
+    // whole subpixel (dy is long enough for t's rounding to show) and is
+    // truncated to the one below, which moves the wedge's edge inside.
+    // Coordinates are whole subpixels (1/256 pixel).
+    void clip_crossings(canvas& c)
+    {
+        c.rasterizer.clip_box(3.25, 5.5, canvas_width - 7.75, canvas_height - 2.125);
+        const int left = 832; // 3.25 pixels
+        for(int i = 0; i < 40; ++i)
+        {
+            const int q      = 3 + 2 * (i % 3); // the crossing at t = 1 / q
+            const int run    = 2000 + 53 * i;
+            const int rise   = 8000 + 97 * i;
+            const int target = 1500 + 1000 * i; // y at the crossing
+            const double x1 = (left - run) / 256.0, y1 = (target - rise) / 256.0;
+            const double x2 = (left + (q - 1) * run) / 256.0, y2 = (target + (q - 1) * rise) / 256.0;
+            tuk::path_storage wedge;
+            wedge.move_to(x1, y1);
+            wedge.line_to(x2, y2);
+            wedge.line_to(x2 - 20.0, y2 + 30.0);
+            wedge.end_poly(tuk::flag_close);
+            c.fill(wedge, tuk::rgba8(unsigned(60 + 4 * i), 40, unsigned(200 - 3 * i), 60));
+        }
+    }
+
     // A polyline of sharp and shallow turns, a reversal and short segments,
     // then a sampled wave and a closed star: every kind of join.
     void stroke_set(canvas& c, tuk::line_join_e join, tuk::line_cap_e cap, double width, double miter_limit)
@@ -388,6 +416,7 @@ namespace
         std::vector<picture_entry> list = {
             {"fill/random_nonzero", [](canvas& c) { random_fills(c, tuk::fill_rule_non_zero, 1); }},
             {"fill/random_even_odd", [](canvas& c) { random_fills(c, tuk::fill_rule_even_odd, 2); }},
+            {"fill/clip_crossings", clip_crossings},
             {"stroke/inner_joins", inner_joins},
             {"spline/step_0.2", [](canvas& c) { splines(c, 0.2, 3); }},
             {"spline/step_0.03125", [](canvas& c) { splines(c, 0.03125, 4); }},
