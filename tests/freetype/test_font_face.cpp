@@ -139,6 +139,7 @@ namespace
         tuk::glyph_metrics m;
         EXPECT_FALSE(face.glyph_outline(face.glyph_count(), p, &m));
         EXPECT_EQ(face.error_code(), font_face::error_glyph);
+        EXPECT_NE(std::string(face.error()).find("beyond"), std::string::npos) << face.error();
         EXPECT_TRUE(face.glyph_outline(face.glyph_count() - 1, p, &m)) << face.error();
         EXPECT_EQ(face.glyph_index(0x10FFFF), 0u);
         EXPECT_NE(face.glyph_index(0x263A), 0u); // DejaVu Sans has the smiling face
