@@ -139,6 +139,7 @@ namespace
         tuk::glyph_metrics m;
         EXPECT_FALSE(face.glyph_outline(face.glyph_count(), p, &m));
         EXPECT_EQ(face.error_code(), font_face::error_glyph);
+        EXPECT_NE(std::string(face.error()).find("beyond"), std::string::npos) << face.error();
         EXPECT_TRUE(face.glyph_outline(face.glyph_count() - 1, p, &m)) << face.error();
         EXPECT_EQ(face.glyph_index(0x10FFFF), 0u);
         EXPECT_NE(face.glyph_index(0x263A), 0u); // DejaVu Sans has the smiling face
@@ -285,6 +286,46 @@ namespace
                 EXPECT_EQ(m.y2, -double(box.yMin) / 64);
             }
         }
+    }
+
+    // Cubic outlines: a CFF font made from DejaVu Sans (its quadratic
+    // curves raised to cubic ones, exactly), kept with the tests.
+    TEST(FontFace, CubicOutlinesRenderAsFreeTypesOwn)
+    {
+        FT_Library library;
+        ASSERT_EQ(FT_Init_FreeType(&library), 0);
+        FT_Face reference;
+        ASSERT_EQ(FT_New_Face(library, TUK_TEST_CUBIC_FONT, 0, &reference), 0);
+        font_face face;
+        ASSERT_TRUE(face.open(TUK_TEST_CUBIC_FONT)) << face.error();
+        for(double size : {16.0, 48.0})
+        {
+            SCOPED_TRACE(size);
+            ASSERT_TRUE(face.pixel_size(size));
+            ASSERT_EQ(FT_Set_Char_Size(reference, 0, FT_F26Dot6(size * 64), 72, 72), 0);
+            for(char c : std::string("AVago&S8"))
+            {
+                SCOPED_TRACE(c);
+                const unsigned glyph = face.glyph_index(std::uint32_t(c));
+                ASSERT_NE(glyph, 0u);
+                tuk::path_storage path;
+                ASSERT_TRUE(face.glyph_outline(glyph, path)) << face.error();
+                unsigned cubic = 0, quadratic = 0;
+                for(unsigned i = 0; i < path.size(); ++i)
+                {
+                    cubic += path.command_at(i) == tuk::cmd_curve4;
+                    quadratic += path.command_at(i) == tuk::cmd_curve3;
+                }
+                EXPECT_EQ(quadratic, 0u);
+                if(c != 'A' && c != 'V') { EXPECT_GT(cubic, 6u); }
+                rebuilt_outline rebuilt(path);
+                ASSERT_EQ(FT_Load_Glyph(reference, glyph, FT_LOAD_NO_HINTING), 0);
+                expect_close_pictures(freetype_picture(library, rebuilt.outline()),
+                                      freetype_picture(library, reference->glyph->outline));
+            }
+        }
+        FT_Done_Face(reference);
+        FT_Done_FreeType(library);
     }
 
     TEST(FontFace, ContoursEndClosedAndCurvesStayCurves)

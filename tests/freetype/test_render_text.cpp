@@ -159,10 +159,12 @@ namespace
         tuk::render_glyph(ras, sl, sink, cache, face.glyph_index('o'), 10.25, 20.0);
         tuk::render_glyph(ras, sl, sink, cache, face.glyph_index('o'), 12.25, 21.0);
         EXPECT_EQ(cache.coverage_renders(), 1u);
-        // A quarter pixel further: another phase. 1/200 pixel off the grid
-        // rounds to the first one.
+        // A quarter pixel further: another phase. Less than 1/128 pixel off
+        // the grid, either way, rounds to the nearest step.
         tuk::render_glyph(ras, sl, sink, cache, face.glyph_index('o'), 10.5, 20.0);
         tuk::render_glyph(ras, sl, sink, cache, face.glyph_index('o'), 30.255, 20.0);
+        tuk::render_glyph(ras, sl, sink, cache, face.glyph_index('o'), 30.245, 20.0);
+        tuk::render_glyph(ras, sl, sink, cache, face.glyph_index('o'), 30.5, 20.004);
         EXPECT_EQ(cache.coverage_renders(), 2u);
         // Negative pens find the phase by floor division.
         tuk::render_glyph(ras, sl, sink, cache, face.glyph_index('o'), -5.75, -3.0);
@@ -205,5 +207,42 @@ namespace
         cache.coverage_size_limit(256.0);
         tuk::render_glyph(ras, sl, sink, cache, face.glyph_index('W'), 3e9, 20.0);
         EXPECT_EQ(cache.coverage_renders(), renders);
+    }
+}
+
+namespace
+{
+    // Rows of cached coverage with more spans than the view holds at once
+    // are handed on in parts, every span at its place.
+    TEST(CoverageScanline, RowsOfManySpansArriveWhole)
+    {
+        tuk::glyph_coverage c;
+        const unsigned spans = 3 * tuk::detail::coverage_scanline::capacity + 5;
+        c.rows.push_back({-2, 0, spans});
+        for(unsigned i = 0; i < spans; ++i)
+        {
+            c.spans.push_back({int(3 * i), 1, unsigned(c.covers.size())});
+            c.covers.push_back(static_cast<unsigned char>(1 + i % 250));
+        }
+        c.rows.push_back({5, spans, 1});
+        c.spans.push_back({-4, -7, unsigned(c.covers.size())});
+        c.covers.push_back(200);
+        c.min_x = -4;
+        c.max_x = int(3 * (spans - 1));
+
+        cover_collector sink;
+        tuk::detail::coverage_scanline view;
+        view.render(c, 10, 100, sink);
+        EXPECT_EQ(sink.covers.size(), spans + 7);
+        for(unsigned i = 0; i < spans; ++i)
+        {
+            const std::pair<int, int> at(10 + int(3 * i), 98);
+            EXPECT_EQ(sink.covers[at], int(1 + i % 250)) << i;
+        }
+        for(int x = 6; x < 13; ++x)
+        {
+            const std::pair<int, int> at(x, 105);
+            EXPECT_EQ(sink.covers[at], 200);
+        }
     }
 }

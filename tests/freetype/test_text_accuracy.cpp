@@ -245,3 +245,47 @@ namespace
 
     INSTANTIATE_TEST_SUITE_P(Sizes, TextAccuracy, ::testing::Values(9.0, 16.0, 48.0));
 }
+
+namespace
+{
+    // Cubic curves (a CFF font made from DejaVu Sans) against the exact area.
+    TEST(TextAccuracyCubic, CubicOutlinesMatchTheExactArea)
+    {
+        tuk::font_face face;
+        ASSERT_TRUE(face.open(TUK_TEST_CUBIC_FONT)) << face.error();
+        for(double size : {9.0, 16.0, 48.0})
+        {
+            ASSERT_TRUE(face.pixel_size(size));
+            tuk::glyph_cache cache(face);
+            accuracy a;
+            for(char c : std::string("AVago&S8"))
+                for(int phase = 0; phase < 64; phase += 13)
+                {
+                    const unsigned glyph       = face.glyph_index(std::uint32_t(c));
+                    const tuk::cached_glyph* g = cache.glyph(glyph);
+                    ASSERT_TRUE(g && g->loaded);
+                    const int left   = int(std::floor(g->metrics.x1)) - 2,
+                              top    = int(std::floor(g->metrics.y1)) - 2;
+                    const int right  = int(std::ceil(g->metrics.x2)) + 3,
+                              bottom = int(std::ceil(g->metrics.y2)) + 3;
+                    pixfmt_type canvas(unsigned(right - left), unsigned(bottom - top), false);
+                    base_type base(canvas);
+                    tuk::renderer_scanline_aa_solid<base_type> solid(base);
+                    tuk::rasterizer_scanline_aa<> ras;
+                    tuk::scanline_p<unsigned char, short> sl;
+                    const double fx = phase / 64.0, fy = (63 - phase) / 64.0;
+                    tuk::render_glyph(ras, sl, solid, cache, glyph, fx - left, fy - top);
+                    const tuk_test::exact_glyph exact(g->outline, fx, fy, left, top, right, bottom);
+                    ++a.glyphs;
+                    for(int row = top; row < bottom; ++row)
+                        for(int column = left; column < right; ++column)
+                            count(a, int(canvas.cover(unsigned(column - left), unsigned(row - top))),
+                                  exact_level(exact.coverage(column, row)), std::string(1, c));
+                }
+            report("cubic, tuk - exact", a, size);
+            EXPECT_GT(a.pixels, 100u);
+            EXPECT_GE(share_within_2(a), 0.999) << a.worst;
+            EXPECT_EQ(a.beyond_8, 0u) << a.worst;
+        }
+    }
+}
