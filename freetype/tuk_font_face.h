@@ -1,19 +1,20 @@
-// font_face: one face of an outline font file (TrueType, OpenType with
-// TrueType or CFF outlines, and whatever else FreeType reads), opened from a
-// file or from bytes in memory, set to a size in pixels and an optional
-// transform, and read glyph by glyph into path_storage.
-//
-// Coordinates are pixels with y pointing down, as everywhere in tuk: a
-// glyph's outline is given with its pen position (the start of its advance
-// on the baseline) at (0, 0), so its body lies mostly at negative y. The
-// outline keeps the font's curves as cmd_curve3 (TrueType) and cmd_curve4
-// (CFF) vertices; a curve converter flattens them before the rasterizer.
-// Outline points come from FreeType in 26.6 fixed point (1/64 pixel) and are
-// taken over exactly when the transform is the identity.
-//
-// FreeType stays behind this class: its headers are not included here, and
-// every face has a FreeType library instance of its own, so faces may be
-// used from different threads (one face by one thread at a time).
+/// \file
+/// font_face: one face of an outline font file (TrueType, OpenType with
+/// TrueType or CFF outlines, and whatever else FreeType reads), opened from a
+/// file or from bytes in memory, set to a size in pixels and an optional
+/// transform, and read glyph by glyph into path_storage.
+///
+/// Coordinates are pixels with y pointing down, as everywhere in tuk: a
+/// glyph's outline is given with its pen position (the start of its advance
+/// on the baseline) at (0, 0), so its body lies mostly at negative y. The
+/// outline keeps the font's curves as cmd_curve3 (TrueType) and cmd_curve4
+/// (CFF) vertices; a curve converter flattens them before the rasterizer.
+/// Outline points come from FreeType in 26.6 fixed point (1/64 pixel) and are
+/// taken over exactly when the transform is the identity.
+///
+/// FreeType stays behind this class: its headers are not included here, and
+/// every face has a FreeType library instance of its own, so faces may be
+/// used from different threads (one face by one thread at a time).
 #ifndef TUK_FONT_FACE_H
 #define TUK_FONT_FACE_H
 
@@ -49,7 +50,7 @@ namespace tuk
         /// Why a call failed; error() says it in words.
         enum error_e
         {
-            error_none = 0,
+            error_none = 0,    ///< no error
             error_no_face,     ///< nothing opened, or the last open failed
             error_open,        ///< the file cannot be opened or read
             error_format,      ///< the bytes are no font FreeType knows
@@ -61,9 +62,11 @@ namespace tuk
             error_library      ///< FreeType could not be started (out of memory)
         };
 
+        /// A face with nothing opened (error() is error_no_face until open).
         font_face();
         font_face(const font_face&)            = delete;
         font_face& operator=(const font_face&) = delete;
+        /// Closes the face and its FreeType library.
         ~font_face();
 
         /// Opens face face_index of the font file at path; false and error() on failure, when the face is closed.

@@ -1,19 +1,20 @@
-// glyph_cache: the glyphs of one font_face kept once they are read, so that
-// drawing a glyph the second time costs no FreeType call. Each glyph's
-// outline is kept as path_storage in the face's size and transform (pixels,
-// y down, pen at the origin), with its metrics.
-//
-// With cache_coverage(true) the cache also keeps what the rasterizer made
-// of a glyph: its coverage per pixel, for each position of the pen within a
-// pixel to the nearest 1/64 (the grid of the layout's advances), so that a
-// glyph drawn again at the same fraction of a pixel costs a copy of its
-// spans. Coverage is linear (no gamma) under the non-zero rule, and its
-// curves are flattened at the cache's approximation scale.
-//
-// The cache follows its face: after a change of font, size, transform or
-// hinting (font_face::generation() moves) every glyph is read again on its
-// next use. Memory only grows, up to a budget for the coverage: a stale
-// glyph keeps its path_storage blocks and span arrays for the next one.
+/// \file
+/// glyph_cache: the glyphs of one font_face kept once they are read, so that
+/// drawing a glyph the second time costs no FreeType call. Each glyph's
+/// outline is kept as path_storage in the face's size and transform (pixels,
+/// y down, pen at the origin), with its metrics.
+///
+/// With cache_coverage(true) the cache also keeps what the rasterizer made
+/// of a glyph: its coverage per pixel, for each position of the pen within a
+/// pixel to the nearest 1/64 (the grid of the layout's advances), so that a
+/// glyph drawn again at the same fraction of a pixel costs a copy of its
+/// spans. Coverage is linear (no gamma) under the non-zero rule, and its
+/// curves are flattened at the cache's approximation scale.
+///
+/// The cache follows its face: after a change of font, size, transform or
+/// hinting (font_face::generation() moves) every glyph is read again on its
+/// next use. Memory only grows, up to a budget for the coverage: a stale
+/// glyph keeps its path_storage blocks and span arrays for the next one.
 #ifndef TUK_GLYPH_CACHE_H
 #define TUK_GLYPH_CACHE_H
 
@@ -89,6 +90,7 @@ namespace tuk
         explicit glyph_cache(font_face& face);
         glyph_cache(const glyph_cache&)            = delete;
         glyph_cache& operator=(const glyph_cache&) = delete;
+        /// Frees the cached outlines and coverage.
         ~glyph_cache();
 
         /// The face read from.

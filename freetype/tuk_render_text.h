@@ -1,23 +1,24 @@
-// Drawing text: the glyphs of a text_line filled into any renderer that
-// takes scanlines (the solid renderer, a paint's renderer) over any pixel
-// format. Each glyph's outline is moved to its pen position, its curves
-// flattened by conv_curve at the cache's approximation scale, and filled by
-// the rasterizer given, with its clip box, gamma and fill rule; glyphs are
-// blended one after the other, as a font's overlapping glyphs are.
-//
-// With the cache's coverage on, a glyph is drawn from its cached coverage
-// instead: the pen position is rounded to 1/64 pixel, the coverage for
-// that fraction of a pixel is made once (linear, non-zero), and each draw
-// copies its spans to their place. Glyphs larger than the cache's size
-// limit are always drawn from their outline.
-//
-//     tuk::font_face face;
-//     face.open("DejaVuSans.ttf");
-//     face.pixel_size(16);
-//     tuk::glyph_cache cache(face);
-//     tuk::text_line line;
-//     line.layout(cache, "Hello, world", 10, 30);
-//     tuk::render_text(ras, sl, solid_renderer, cache, line);
+/// \file
+/// Drawing text: the glyphs of a text_line filled into any renderer that
+/// takes scanlines (the solid renderer, a paint's renderer) over any pixel
+/// format. Each glyph's outline is moved to its pen position, its curves
+/// flattened by conv_curve at the cache's approximation scale, and filled by
+/// the rasterizer given, with its clip box, gamma and fill rule; glyphs are
+/// blended one after the other, as a font's overlapping glyphs are.
+///
+/// With the cache's coverage on, a glyph is drawn from its cached coverage
+/// instead: the pen position is rounded to 1/64 pixel, the coverage for
+/// that fraction of a pixel is made once (linear, non-zero), and each draw
+/// copies its spans to their place. Glyphs larger than the cache's size
+/// limit are always drawn from their outline.
+///
+///     tuk::font_face face;
+///     face.open("DejaVuSans.ttf");
+///     face.pixel_size(16);
+///     tuk::glyph_cache cache(face);
+///     tuk::text_line line;
+///     line.layout(cache, "Hello, world", 10, 30);
+///     tuk::render_text(ras, sl, solid_renderer, cache, line);
 #ifndef TUK_RENDER_TEXT_H
 #define TUK_RENDER_TEXT_H
 

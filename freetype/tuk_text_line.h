@@ -1,16 +1,17 @@
-// text_line: one line of UTF-8 text laid out left to right in one face:
-// each code point's glyph, placed at the pen position, the pen moved on by
-// the glyph's advance and by the kerning between neighbouring glyphs.
-// Positions are pixels, y down, on the baseline given; with the identity
-// transform and a start on the 1/64 pixel grid every position stays on
-// that grid, as the advances and kerning are 26.6 values.
-//
-// The decoder takes UTF-8 as the Unicode standard defines it: a byte
-// sequence that is no well-formed code point (a stray continuation byte,
-// an overlong form, a surrogate, a value past U+10FFFF, a sequence cut
-// short) becomes U+FFFD for its longest valid beginning, and decoding goes
-// on after it. Control characters (U+0000 .. U+001F, U+007F) place no
-// glyph and move the pen by nothing.
+/// \file
+/// text_line: one line of UTF-8 text laid out left to right in one face:
+/// each code point's glyph, placed at the pen position, the pen moved on by
+/// the glyph's advance and by the kerning between neighbouring glyphs.
+/// Positions are pixels, y down, on the baseline given; with the identity
+/// transform and a start on the 1/64 pixel grid every position stays on
+/// that grid, as the advances and kerning are 26.6 values.
+///
+/// The decoder takes UTF-8 as the Unicode standard defines it: a byte
+/// sequence that is no well-formed code point (a stray continuation byte,
+/// an overlong form, a surrogate, a value past U+10FFFF, a sequence cut
+/// short) becomes U+FFFD for its longest valid beginning, and decoding goes
+/// on after it. Control characters (U+0000 .. U+001F, U+007F) place no
+/// glyph and move the pen by nothing.
 #ifndef TUK_TEXT_LINE_H
 #define TUK_TEXT_LINE_H
 
