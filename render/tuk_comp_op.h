@@ -61,18 +61,18 @@ namespace tuk
         /// A premultiplied pixel, bytes 0..255, channels at most a.
         struct pixel
         {
-            unsigned r; ///< red
-            unsigned g; ///< green
-            unsigned b; ///< blue
-            unsigned a; ///< opacity
+            unsigned r; ///< red times opacity, 0..a
+            unsigned g; ///< green times opacity, 0..a
+            unsigned b; ///< blue times opacity, 0..a
+            unsigned a; ///< opacity, 0..255
         };
         /// A result in bytes times 255 (65025 = 1), channels at most a.
         struct wide
         {
-            unsigned r; ///< red
-            unsigned g; ///< green
-            unsigned b; ///< blue
-            unsigned a; ///< opacity
+            unsigned r; ///< red, 0..a
+            unsigned g; ///< green, 0..a
+            unsigned b; ///< blue, 0..a
+            unsigned a; ///< opacity, 0..65025
         };
 
         constexpr unsigned one = 255; ///< the byte that stands for 1
@@ -108,7 +108,7 @@ namespace tuk
         /// weights 0.30, 0.59, 0.11, stays exact to 1/100 of a unit).
         struct rgb100
         {
-            std::int64_t c[3]; ///< red, green, blue, times 100
+            std::int64_t c[3]; ///< red, green, blue
         };
 
         /// Luminosity 0.30 r + 0.59 g + 0.11 b, rounded.

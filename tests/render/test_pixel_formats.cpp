@@ -501,6 +501,7 @@ namespace
         EXPECT_EQ(pf_rgb.pixel(1, 3).r, 64);
         EXPECT_EQ(pf_rgb.pixel(1, 3).b, 64);
         EXPECT_EQ(pf_rgb.pixel(3, 3).g, 128);
+        EXPECT_EQ(pf_rgb.pixel(4, 3).g, 200); // right of the mask: left alone
         // Far offsets do not overflow.
         rb_rgb.copy_from(pf_mask, 2147483647 - 1, 0);
         rb_rgb.copy_from(pf_mask, -2147483647, -2147483647);
