@@ -216,6 +216,9 @@ TEST(ConvCurve, CirclesNeedAtMostOneAndAHalfTimesTheRegularPolygon)
         const unsigned segments         = unsigned(v.size() - 1);
         const double regular            = std::ceil(pi / std::acos(1 - 0.25 / r));
         EXPECT_LE(segments, 1.5 * regular) << "r = " << r;
+        // Beyond the smallest circles, where whole quarters round up, the
+        // adaptive count stays much closer.
+        if(r >= 20) { EXPECT_LE(segments, 1.2 * regular) << "r = " << r; }
         double worst = 0;
         for(size_t i = 1; i < v.size(); ++i)
         {
