@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <vector>
@@ -471,4 +472,40 @@ TEST(ConvTransform, CurvesFlattenedAfterAScaleKeepTheDeviceTolerance)
     const deviation d = measure(big, false, ln);
     EXPECT_LE(d.curve_from_line, 0.25 * 1.0001);
     EXPECT_GT(ln.size(), 10u);
+}
+
+// Cubics whose second difference falls from a at the start to 0 at the end
+// (P2 halfway between P1 and P3), scanned in size so that the step counts
+// cross every threshold: where the bound is tight, a bound taken at the
+// wrong place inside the steps lets the first step stray beyond the
+// tolerance; and the counts stay at the fewest equal steps that keep it
+// (found by measuring), or one more.
+TEST(ConvCurve, StepCountsAtTheirThresholds)
+{
+    unsigned total = 0, fewest_total = 0;
+    for(int i = 0; i < 120; ++i)
+    {
+        const double k           = 1.0 + 0.2 * i;
+        const pt c[4]            = {{0, 0}, {0, k}, {0.5 * 24, 0.5 * k}, {24, 0}};
+        const std::vector<pt> ln = flatten(c, true, 1.0);
+        const deviation d        = measure(c, true, ln);
+        EXPECT_LE(d.curve_from_line, 0.25 * 1.0001) << "k = " << k;
+        // The fewest equal parameter steps within the tolerance, searched
+        // from three below the count found (fewer would fail anyway).
+        const unsigned found = unsigned(ln.size() - 1);
+        unsigned fewest      = found > 3 ? found - 3 : 1;
+        for(;; ++fewest)
+        {
+            std::vector<pt> even;
+            for(unsigned s = 0; s <= fewest; ++s) even.push_back(cubic_at(c, double(s) / fewest));
+            if(measure(c, true, even).curve_from_line <= 0.25) break;
+            ASSERT_LT(fewest, 100u);
+        }
+        const unsigned segments = unsigned(ln.size() - 1);
+        EXPECT_LE(segments, fewest + 1) << "k = " << k;
+        total += segments;
+        fewest_total += fewest;
+    }
+    EXPECT_LE(total, fewest_total * 1.15);
+    std::printf("threshold scan: %u segments, %u at the fewest equal steps\n", total, fewest_total);
 }
