@@ -254,6 +254,7 @@ TEST(ConvCurve, AngleToleranceBoundsTheTurnBetweenSegments)
     std::mt19937 rng(1616);
     std::uniform_real_distribution<double> coord(-200.0, 200.0);
     const double tolerance = 0.1;
+    double worst_turn      = 0;
     for(int i = 0; i < 40; ++i)
     {
         const pt c[4]               = {{coord(rng), coord(rng)},
@@ -271,10 +272,16 @@ TEST(ConvCurve, AngleToleranceBoundsTheTurnBetweenSegments)
             if(std::hypot(ax, ay) <= 0.25 || std::hypot(bx, by) <= 0.25) continue;
             const double turn = std::fabs(std::atan2(ax * by - ay * bx, ax * bx + ay * by));
             EXPECT_LE(turn, tolerance * 1.000001) << "curve " << i << " segment " << k;
+            worst_turn = std::max(worst_turn, turn);
         }
         const deviation d = measure(c, true, ln);
         EXPECT_LE(d.curve_from_line, 0.25 * 1.0001);
     }
+    // Each piece's cone is at most half the tolerance wide, and a chord
+    // points about the middle of its piece's cone, so the turns found stay
+    // near half the tolerance: a cone allowed the whole tolerance shows.
+    EXPECT_LT(worst_turn, 0.75 * tolerance);
+    std::printf("largest turn between segments: %.4f (tolerance %.2f)\n", worst_turn, tolerance);
 }
 
 TEST(ConvCurve, CuspLimitStopsSubdivisionAroundACusp)
