@@ -8,7 +8,7 @@ execute_process(COMMAND ${PROGRAM} ${OUTPUT_DIR} RESULT_VARIABLE status OUTPUT_Q
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "gallery exited with ${status}")
 endif()
-foreach(name joins caps arcs curves text spline)
+foreach(name joins caps arcs curves text spline paths)
   png_expect_size(${OUTPUT_DIR}/${name}.png 480 240)
   png_expect(${OUTPUT_DIR}/${name}.png 480 470 2 ffffff "${name}: top right corner")
 endforeach()
@@ -64,3 +64,25 @@ png_expect_rgba(${operators} 190 70 fa9614c8 "src: inside both")
 png_expect_rgba(${operators} 310 70 1479e6dc "dst: inside both")
 png_expect_rgba(${operators} 700 100 00000000 "src_in: the circle alone")
 png_expect_rgba(${operators} 460 236 00000000 "dst_atop: the circle alone")
+# Paths: dashes 20 on, 10 off from x = 20 along y = 30 (8 wide, butt caps);
+# dots of radius 5 every 16 from x = 20 along y = 60; a filled ellipse of
+# radii 50, 25 around (300, 45); a rounded rectangle (250, 175)-(340, 225)
+# with a square corner at (250, 175) and radius 24 at (340, 225), whose
+# pixel (338, 223) lies 31.8 from the arc's centre (316, 201); the gear
+# icon's hole of radius 16.2 around (412, 64), its body 25 to the right; a
+# 40-wide square with radii 30, normalised to 20: a circle stroked 4 wide
+# around (380, 200).
+set(paths ${OUTPUT_DIR}/paths.png)
+png_expect(${paths} 480 25 30 c83c28 "paths: inside the first dash")
+png_expect(${paths} 480 44 30 ffffff "paths: in the first gap")
+png_expect(${paths} 480 36 60 c83c28 "paths: the second dot")
+png_expect(${paths} 480 44 60 ffffff "paths: between dots")
+png_expect(${paths} 480 300 45 c83c28 "paths: inside the ellipse")
+png_expect(${paths} 480 300 15 ffffff "paths: above the ellipse")
+png_expect(${paths} 480 251 176 c83c28 "paths: the square corner")
+png_expect(${paths} 480 338 223 ffffff "paths: outside the round corner")
+png_expect(${paths} 480 412 64 ffffff "paths: the gear's hole")
+png_expect(${paths} 480 437 64 c83c28 "paths: the gear's body")
+png_expect(${paths} 480 380 200 ffffff "paths: inside the normalised circle")
+png_expect(${paths} 480 380 180 008cdc "paths: on the normalised circle")
+png_expect(${paths} 480 362 182 ffffff "paths: outside the normalised circle's corner")

@@ -5,6 +5,8 @@
 //     caps.png    the three line caps
 //     arcs.png    elliptical arcs, whole ellipses and SVG-style arcs
 //     curves.png  quadratic and cubic Bezier curves with their control points
+//     paths.png   dashes (round-capped dots among them), ellipses, rounded
+//                 rectangles and an icon read from SVG path data
 //     text.png    the built-in stroke font at several sizes and weights
 //     spline.png  the interpolating B-spline through noisy points, after 0,
 //                 3 and 12 passes of neighbour averaging
@@ -37,107 +39,6 @@ namespace
     const tuk::rgba8 guide(0, 140, 220);       // centre lines and control polygons
     const tuk::rgba8 wide_stroke(200, 60, 40); // the shapes on show
 
-    // path_storage keeps curves as their control points (cmd_curve3 and
-    // cmd_curve4 vertices); the stroker wants line segments. This vertex
-    // source hands on a path with every curve replaced by points on it, at
-    // a fixed number of segments per curve, enough for the sizes drawn here.
-    class flattened_path
-    {
-    public:
-        explicit flattened_path(const tuk::path_storage& path, unsigned segments = 32) :
-                m_path(path), m_segments(segments)
-        {
-        }
-
-        void rewind(unsigned)
-        {
-            m_index = 0;
-            m_points.clear();
-            m_next_point = 0;
-        }
-
-        unsigned vertex(double* x, double* y)
-        {
-            if(m_next_point < m_points.size())
-            {
-                *x = m_points[m_next_point].x;
-                *y = m_points[m_next_point].y;
-                ++m_next_point;
-                return tuk::cmd_line_to;
-            }
-            if(m_index >= m_path.size()) return tuk::cmd_stop;
-            const unsigned cmd = m_path.vertex_at(m_index, x, y);
-            if(cmd == tuk::cmd_curve3 || cmd == tuk::cmd_curve4)
-            {
-                flatten(cmd == tuk::cmd_curve3 ? 2 : 3);
-                return vertex(x, y);
-            }
-            ++m_index;
-            if(tuk::is_vertex_cmd(cmd))
-            {
-                m_last_x = *x;
-                m_last_y = *y;
-            }
-            return cmd;
-        }
-
-    private:
-        // The curve from the last point over `order` stored vertices (its
-        // control points and end point), evaluated in Bernstein form.
-        void flatten(unsigned order)
-        {
-            double px[4] = {m_last_x}, py[4] = {m_last_y};
-            for(unsigned i = 1; i <= order; ++i) m_path.vertex_at(m_index++, &px[i], &py[i]);
-            m_points.clear();
-            m_next_point = 0;
-            for(unsigned step = 1; step <= m_segments; ++step)
-            {
-                const double t = double(step) / m_segments, u = 1.0 - t;
-                double x, y;
-                if(order == 2)
-                {
-                    x = u * u * px[0] + 2 * u * t * px[1] + t * t * px[2];
-                    y = u * u * py[0] + 2 * u * t * py[1] + t * t * py[2];
-                }
-                else
-                {
-                    x = u * u * u * px[0] + 3 * u * u * t * px[1] + 3 * u * t * t * px[2] + t * t * t * px[3];
-                    y = u * u * u * py[0] + 3 * u * u * t * py[1] + 3 * u * t * t * py[2] + t * t * t * py[3];
-                }
-                m_points.push_back(tuk::point_type(x, y));
-            }
-            m_last_x = px[order];
-            m_last_y = py[order];
-        }
-
-        const tuk::path_storage& m_path;
-        unsigned m_segments;
-        unsigned m_index = 0;                  // next stored vertex
-        std::vector<tuk::point_type> m_points; // points of the curve being emitted
-        std::size_t m_next_point = 0;
-        double m_last_x = 0.0, m_last_y = 0.0; // the current point
-    };
-
-    // A closed bezier_arc with its curves replaced by points, for filling.
-    class flattened_dot
-    {
-    public:
-        explicit flattened_dot(tuk::bezier_arc& arc)
-        {
-            double x, y;
-            unsigned cmd;
-            arc.rewind(0);
-            while(!tuk::is_stop_cmd(cmd = arc.vertex(&x, &y))) m_path.add_vertex(x, y, cmd);
-            m_path.end_poly(tuk::flag_close);
-        }
-        void rewind(unsigned path_id) { m_lines.rewind(path_id); }
-        unsigned vertex(double* x, double* y) { return m_lines.vertex(x, y); }
-
-    private:
-        tuk::path_storage m_path;
-        flattened_path m_lines{m_path, 8};
-    };
-
     // One picture: the pixels, the pipeline that draws into them, and the
     // drawing operations the gallery uses.
     class picture
@@ -145,7 +46,9 @@ namespace
     public:
         typedef tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>> pixfmt;
         typedef tuk::renderer_base<pixfmt> base_renderer;
-        typedef tuk::conv_adaptor_vcgen<flattened_path, tuk::vcgen_stroke, tuk::null_markers> path_stroke;
+        // Curves are flattened (conv_curve) before they are stroked.
+        typedef tuk::conv_curve<tuk::path_storage> curve_lines;
+        typedef tuk::conv_stroke<curve_lines> path_stroke;
 
         picture() :
                 m_pixels(picture_width * picture_height * 3),
@@ -166,16 +69,16 @@ namespace
             tuk::render_scanlines(m_rasterizer, m_scanline, m_solid);
         }
 
-        void stroke(const tuk::path_storage& path, double width, const tuk::rgba8& colour,
+        void stroke(tuk::path_storage& path, double width, const tuk::rgba8& colour,
                     tuk::line_join_e join = tuk::join_round, tuk::line_cap_e cap = tuk::cap_round,
                     double miter_limit = 4.0)
         {
-            flattened_path lines(path);
+            curve_lines lines(path);
             path_stroke outline(lines);
-            outline.vertex_generator().width(width);
-            outline.vertex_generator().line_join(join);
-            outline.vertex_generator().line_cap(cap);
-            outline.vertex_generator().miter_limit(miter_limit);
+            outline.width(width);
+            outline.line_join(join);
+            outline.line_cap(cap);
+            outline.miter_limit(miter_limit);
             fill(outline, colour);
         }
 
@@ -409,7 +312,7 @@ namespace
         for(const tuk::point_type& p : noisy)
         {
             tuk::bezier_arc dot(p.x, p.y, 2.5, 2.5, 0.0, 2 * pi);
-            flattened_dot filled(dot);
+            tuk::conv_curve<tuk::bezier_arc> filled(dot);
             out.fill(filled, guide);
         }
     }
@@ -507,6 +410,91 @@ namespace
         if(!written) std::fprintf(stderr, "gallery: %s\n", written.message.c_str());
         return written.ok;
     }
+
+    // Dashes, shapes and SVG path data: each through the converters a user
+    // chains (conv_curve, conv_dash, conv_stroke, conv_transform).
+    void draw_paths(picture& out)
+    {
+        // Dashes along lines from x = 20 to 220: 20 on, 10 off with butt
+        // caps; dots (dashes of zero length, 16 apart) with round caps; a
+        // pattern of two dashes with square caps.
+        struct dash_case
+        {
+            double y, width;
+            tuk::line_cap_e cap;
+            double pattern[4]; // dash, gap, dash, gap (a zero pair is unused)
+        };
+        const dash_case dashes[] = {{30, 8, tuk::cap_butt, {20, 10, 0, 0}},
+                                    {60, 10, tuk::cap_round, {0, 16, 0, 0}},
+                                    {90, 6, tuk::cap_square, {24, 8, 4, 8}}};
+        for(const dash_case& d : dashes)
+        {
+            tuk::path_storage line;
+            line.move_to(20, d.y);
+            line.line_to(220, d.y);
+            tuk::conv_dash<tuk::path_storage> dashed(line);
+            dashed.add_dash(d.pattern[0], d.pattern[1]);
+            if(d.pattern[2] > 0) dashed.add_dash(d.pattern[2], d.pattern[3]);
+            tuk::conv_stroke<tuk::conv_dash<tuk::path_storage>> outline(dashed);
+            outline.width(d.width);
+            outline.line_cap(d.cap);
+            out.fill(outline, wide_stroke);
+        }
+        // A dashed circle of radius 50 around (120, 165): the pattern runs
+        // on over the closing segment.
+        tuk::ellipse ring(120, 165, 50, 50);
+        tuk::conv_dash<tuk::ellipse> dashed_ring(ring);
+        dashed_ring.add_dash(14, 7);
+        dashed_ring.dash_start(3.5);
+        tuk::conv_stroke<tuk::conv_dash<tuk::ellipse>> ring_outline(dashed_ring);
+        ring_outline.width(6);
+        ring_outline.line_cap(tuk::cap_round);
+        out.fill(ring_outline, guide);
+
+        // Ellipses: one filled, one stroked.
+        tuk::ellipse flat(300, 45, 50, 25);
+        out.fill(flat, wide_stroke);
+        tuk::ellipse tall(300, 112, 20, 32);
+        tuk::conv_stroke<tuk::ellipse> tall_outline(tall);
+        tall_outline.width(5);
+        out.fill(tall_outline, wide_stroke);
+
+        // Rounded rectangles: corners of their own radii (0 and 8 at the
+        // smaller y, the top of this y-down picture, then 24 and 12);
+        // and radii of 30 on a 40-wide square, normalised to 20: a circle.
+        tuk::rounded_rect card(250, 175, 340, 225, 0);
+        card.radius(0, 8, 24, 12);
+        out.fill(card, wide_stroke);
+        tuk::rounded_rect pill(360, 180, 400, 220, 30);
+        pill.normalize_radius();
+        tuk::conv_stroke<tuk::rounded_rect> pill_outline(pill);
+        pill_outline.width(4);
+        out.fill(pill_outline, guide);
+
+        // An icon as SVG path data (a gear with a hole), 24 units across,
+        // drawn 4.5 times as large.
+        tuk::path_storage gear;
+        tuk::parse_svg_path(
+            "M19.14 12.94c.04-.3.06-.61.06-.94 0-.32-.02-.64-.07-.94l2.03-1.58a.49.49 0 0"
+            "0.12-.61l-1.92-3.32a.488.488 0 00-.59-.22l-2.39.96c-.5-.38-1.03-.7-1.62-.94l-.36"
+            "-2.54a.484.484 0 00-.48-.41h-3.84c-.24 0-.43.17-.47.41l-.36 2.54c-.59.24-1.13.57"
+            "-1.62.94l-2.39-.96c-.22-.08-.47 0-.59.22L2.74 8.87c-.12.21-.08.47.12.61l2.03 1.58"
+            "c-.05.3-.09.63-.09.94s.02.64.07.94l-2.03 1.58a.49.49 0 00-.12.61l1.92 3.32c.12.22"
+            ".37.29.59.22l2.39-.96c.5.38 1.03.7 1.62.94l.36 2.54c.05.24.24.41.48.41h3.84c.24 0"
+            " .44-.17.47-.41l.36-2.54c.59-.24 1.13-.56 1.62-.94l2.39.96c.22.08.47 0 .59-.22l1."
+            "92-3.32c.12-.22.07-.47-.12-.61l-2.01-1.58zM12 15.6c-1.98 0-3.6-1.62-3.6-3.6s1.62-"
+            "3.6 3.6-3.6 3.6 1.62 3.6 3.6-1.62 3.6-3.6 3.6z",
+            gear);
+        tuk::trans_affine placement(4.5, 0, 0, 4.5, 358, 10);
+        tuk::conv_transform<tuk::path_storage> placed(gear, placement);
+        tuk::conv_curve<tuk::conv_transform<tuk::path_storage>> gear_lines(placed);
+        out.fill(gear_lines, wide_stroke);
+
+        out.label("conv_dash", 20, 232);
+        out.label("ellipse", 275, 165);
+        out.label("rounded_rect", 250, 238, 9.0);
+        out.label("parse_svg_path", 370, 160, 9.0);
+    }
 }
 
 int main(int argc, char** argv)
@@ -519,9 +507,9 @@ int main(int argc, char** argv)
         const char* file_name;
         void (*draw)(picture&);
     };
-    const page_t pages[] = {{"joins.png", draw_joins}, {"caps.png", draw_caps},
-                            {"arcs.png", draw_arcs},   {"curves.png", draw_curves},
-                            {"text.png", draw_text},   {"spline.png", draw_spline}};
+    const page_t pages[] = {{"joins.png", draw_joins},   {"caps.png", draw_caps}, {"arcs.png", draw_arcs},
+                            {"curves.png", draw_curves}, {"text.png", draw_text}, {"spline.png", draw_spline},
+                            {"paths.png", draw_paths}};
     for(const page_t& page : pages)
     {
         picture out;

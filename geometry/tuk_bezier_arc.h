@@ -28,6 +28,9 @@ namespace tuk
                        double* curve);
 
     /// An elliptical arc of at most one turn as up to four cubic Bezier segments: a vertex source of move_to then curve4 vertices.
+    ///
+    /// The curve4 vertices are control points: drawn directly, the arc is
+    /// its control polygon. Pass it through conv_curve to draw the arc.
     class bezier_arc
     {
     public:
@@ -74,6 +77,8 @@ namespace tuk
     };
 
     /// An elliptical arc given the SVG way (end points, radii, rotation, large-arc and sweep flags), as cubic Bezier segments.
+    ///
+    /// Like bezier_arc, it gives control points: pass it through conv_curve to draw the arc.
     class bezier_arc_svg
     {
     public:

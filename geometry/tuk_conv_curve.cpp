@@ -37,6 +37,77 @@ namespace tuk
             return length(px - (ax + t * dx), py - (ay + t * dy));
         }
 
+        // A bound on the distance, both ways, between the chord (ax, ay)-
+        // (bx, by) and the cubic over it with controls c1 and c2. When both
+        // controls project onto the chord, so does the whole curve (convex
+        // combinations), and its distance from the chord's line is
+        // 3t(1-t) |(1-t) d1 + t d2| <= 0.75 max(|d1|, |d2|) for their
+        // signed distances d1, d2. Otherwise the convex hull bounds it: the
+        // controls' distances from the segment. Either way the curve's
+        // projection covers the chord, so the chord is as near the curve.
+        double chord_deviation(double c1x, double c1y, double c2x, double c2y, double ax, double ay,
+                               double bx, double by)
+        {
+            const double dx = bx - ax, dy = by - ay;
+            const double len2 = dx * dx + dy * dy;
+            if(len2 > 0.0)
+            {
+                const double t1 = ((c1x - ax) * dx + (c1y - ay) * dy) / len2;
+                const double t2 = ((c2x - ax) * dx + (c2y - ay) * dy) / len2;
+                if(t1 >= 0.0 && t1 <= 1.0 && t2 >= 0.0 && t2 <= 1.0)
+                {
+                    const double len = std::sqrt(len2);
+                    const double d1  = std::fabs((c1x - ax) * dy - (c1y - ay) * dx) / len;
+                    const double d2  = std::fabs((c2x - ax) * dy - (c2y - ay) * dx) / len;
+                    return 0.75 * (d1 > d2 ? d1 : d2);
+                }
+            }
+            const double e1 = segment_distance(c1x, c1y, ax, ay, bx, by);
+            const double e2 = segment_distance(c2x, c2y, ax, ay, bx, by);
+            return e1 > e2 ? e1 : e2;
+        }
+
+        // The point and the derivative of the cubic (px, py) at t.
+        void cubic_at(const double* px, const double* py, double t, double* x, double* y, double* dx,
+                      double* dy)
+        {
+            const double u  = 1.0 - t;
+            const double b0 = u * u * u, b1 = 3.0 * u * u * t, b2 = 3.0 * u * t * t, b3 = t * t * t;
+            *x              = b0 * px[0] + b1 * px[1] + b2 * px[2] + b3 * px[3];
+            *y              = b0 * py[0] + b1 * py[1] + b2 * py[2] + b3 * py[3];
+            const double d0 = 3.0 * u * u, d1 = 6.0 * u * t, d2 = 3.0 * t * t;
+            *dx = d0 * (px[1] - px[0]) + d1 * (px[2] - px[1]) + d2 * (px[3] - px[2]);
+            *dy = d0 * (py[1] - py[0]) + d1 * (py[2] - py[1]) + d2 * (py[3] - py[2]);
+        }
+
+        // Whether each of n equal steps of the cubic, with its own control
+        // points (end points plus a third of the step along the end
+        // derivatives), keeps within tolerance of its chord.
+        bool steps_are_flat(const double* px, const double* py, unsigned n, double tolerance)
+        {
+            const double third = 1.0 / (3.0 * n);
+            double x0, y0, dx0, dy0;
+            cubic_at(px, py, 0.0, &x0, &y0, &dx0, &dy0);
+            for(unsigned i = 1; i <= n; ++i)
+            {
+                double x1, y1, dx1, dy1;
+                cubic_at(px, py, double(i) / double(n), &x1, &y1, &dx1, &dy1);
+                if(i == n)
+                {
+                    x1 = px[3];
+                    y1 = py[3];
+                }
+                const double c1x = x0 + dx0 * third, c1y = y0 + dy0 * third;
+                const double c2x = x1 - dx1 * third, c2y = y1 - dy1 * third;
+                if(!(chord_deviation(c1x, c1y, c2x, c2y, x0, y0, x1, y1) <= tolerance)) return false;
+                x0  = x1;
+                y0  = y1;
+                dx0 = dx1;
+                dy0 = dy1;
+            }
+            return true;
+        }
+
         // The polyline's error bound over n equal steps of a cubic with
         // second differences (ax, ay) and (bx, by): 0.75 / n^2 times the
         // largest |(1 - t) a + t b| at the sample points t = 1 / (3 n) and
@@ -164,14 +235,11 @@ namespace tuk
         const double bx = p.x[1] - 2.0 * p.x[2] + p.x[3], by = p.y[1] - 2.0 * p.y[2] + p.y[3];
         const double la = length(ax, ay), lb = length(bx, by);
         const double m = la > lb ? la : lb;
-        // One chord also does when both controls lie within the tolerance
-        // of it: the curve lies in their convex hull, so within that of the
-        // chord, and its projection covers the chord (it runs from one end
-        // to the other), so the chord lies within that of the curve. This
-        // catches straight curves with uneven speed, which the parametric
-        // bound overrates.
-        const bool flat = segment_distance(p.x[1], p.y[1], p.x[0], p.y[0], p.x[3], p.y[3]) <= tolerance &&
-                          segment_distance(p.x[2], p.y[2], p.x[0], p.y[0], p.x[3], p.y[3]) <= tolerance;
+        // One chord also does when the geometric bound allows it (see
+        // chord_deviation): this catches straight curves with uneven speed,
+        // which the parametric bound overrates.
+        const bool flat =
+            chord_deviation(p.x[1], p.y[1], p.x[2], p.y[2], p.x[0], p.y[0], p.x[3], p.y[3]) <= tolerance;
         // n^2 >= 0.75 m / tolerance keeps every step within the tolerance;
         // written as a comparison so that NaN and infinity ask for halving.
         const double need  = 0.75 * m;
@@ -185,6 +253,10 @@ namespace tuk
             // The bound at the steps' own sample points is tighter than at
             // the ends of the piece: fewer steps may do.
             while(n > 1 && step_error(ax, ay, bx, by, n - 1) <= tolerance) --n;
+            // Where the speed along the curve is uneven, the parametric
+            // bound overrates the distance: fewer steps also do when every
+            // step's own controls lie within the tolerance of its chord.
+            while(n > 1 && steps_are_flat(p.x, p.y, n - 1, tolerance)) --n;
         }
         if(!turn_allowed(p)) return 0;
         return n;

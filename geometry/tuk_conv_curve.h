@@ -163,8 +163,7 @@ namespace tuk
                 return note(q.cmd, q.x, q.y);
             }
             const unsigned cmd = m_source->vertex(x, y);
-            if(cmd == cmd_curve3) return start_curve(*x, *y, cmd, x, y);
-            if(cmd == cmd_curve4) return start_curve(*x, *y, cmd, x, y);
+            if(cmd == cmd_curve3 || cmd == cmd_curve4) return start_curve(*x, *y, cmd, x, y);
             return note(cmd, *x, *y);
         }
 

@@ -73,10 +73,13 @@ namespace tuk
         void add_poly(const double* vertices, unsigned num, bool continue_path, unsigned end_flags);
 
         // Curves: stored as their control points with cmd_curve3 /
-        // cmd_curve4; nothing flattens them. The smooth forms reflect the
+        // cmd_curve4; the storage does not flatten them, and the stroker
+        // and the rasterizer take them for polyline vertices: pass the path
+        // through conv_curve to draw the curves (and the arcs of arc_to,
+        // which are stored as curves too). The smooth forms reflect the
         // previous control point, the _rel forms are relative to the last
         // vertex.
-        /// Quadratic curve to (x_to, y_to) over the control point (x_ctrl, y_ctrl), stored as its two points with cmd_curve3; nothing flattens it.
+        /// Quadratic curve to (x_to, y_to) over the control point (x_ctrl, y_ctrl), stored as its two points with cmd_curve3; conv_curve flattens it.
         void curve3(double x_ctrl, double y_ctrl, double x_to, double y_to);
         /// Smooth quadratic curve to (x_to, y_to): its control point is the previous curve's control point reflected in the last vertex, or the last vertex itself after a line.
         void curve3(double x_to, double y_to);

@@ -421,6 +421,10 @@ namespace tuk
     }
 
     /// The vertex generator that turns one sub-path into the outline of its stroke (width, joins, caps), in the path's units.
+    ///
+    /// Curve vertices (cmd_curve3, cmd_curve4) are taken as polyline
+    /// vertices: pass a path with curves or arcs through conv_curve first to
+    /// stroke the curves (conv_stroke is the converter users chain).
     class vcgen_stroke
     {
     public:

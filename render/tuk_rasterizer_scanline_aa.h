@@ -243,7 +243,9 @@ namespace tuk
         void cell_block_limit(unsigned blocks) { outline.cell_block_limit(blocks); }
 
         /// Rewinds the vertex source to path_id and adds every vertex it
-        /// hands out, until it returns stop.
+        /// hands out, until it returns stop. Curve vertices (cmd_curve3,
+        /// cmd_curve4) count as polygon vertices here: pass a path with
+        /// curves or arcs through conv_curve first to fill the curves.
         template <class VertexSource> void add_path(VertexSource& source, unsigned path_id = 0)
         {
             source.rewind(path_id);

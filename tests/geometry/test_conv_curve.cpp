@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <vector>
@@ -216,6 +217,9 @@ TEST(ConvCurve, CirclesNeedAtMostOneAndAHalfTimesTheRegularPolygon)
         const unsigned segments         = unsigned(v.size() - 1);
         const double regular            = std::ceil(pi / std::acos(1 - 0.25 / r));
         EXPECT_LE(segments, 1.5 * regular) << "r = " << r;
+        // Beyond the smallest circles, where whole quarters round up, the
+        // adaptive count stays much closer.
+        if(r >= 20) { EXPECT_LE(segments, 1.2 * regular) << "r = " << r; }
         double worst = 0;
         for(size_t i = 1; i < v.size(); ++i)
         {
@@ -250,6 +254,7 @@ TEST(ConvCurve, AngleToleranceBoundsTheTurnBetweenSegments)
     std::mt19937 rng(1616);
     std::uniform_real_distribution<double> coord(-200.0, 200.0);
     const double tolerance = 0.1;
+    double worst_turn      = 0;
     for(int i = 0; i < 40; ++i)
     {
         const pt c[4]               = {{coord(rng), coord(rng)},
@@ -267,10 +272,16 @@ TEST(ConvCurve, AngleToleranceBoundsTheTurnBetweenSegments)
             if(std::hypot(ax, ay) <= 0.25 || std::hypot(bx, by) <= 0.25) continue;
             const double turn = std::fabs(std::atan2(ax * by - ay * bx, ax * bx + ay * by));
             EXPECT_LE(turn, tolerance * 1.000001) << "curve " << i << " segment " << k;
+            worst_turn = std::max(worst_turn, turn);
         }
         const deviation d = measure(c, true, ln);
         EXPECT_LE(d.curve_from_line, 0.25 * 1.0001);
     }
+    // Each piece's cone is at most half the tolerance wide, and a chord
+    // points about the middle of its piece's cone, so the turns found stay
+    // near half the tolerance: a cone allowed the whole tolerance shows.
+    EXPECT_LT(worst_turn, 0.75 * tolerance);
+    std::printf("largest turn between segments: %.4f (tolerance %.2f)\n", worst_turn, tolerance);
 }
 
 TEST(ConvCurve, CuspLimitStopsSubdivisionAroundACusp)
@@ -468,4 +479,40 @@ TEST(ConvTransform, CurvesFlattenedAfterAScaleKeepTheDeviceTolerance)
     const deviation d = measure(big, false, ln);
     EXPECT_LE(d.curve_from_line, 0.25 * 1.0001);
     EXPECT_GT(ln.size(), 10u);
+}
+
+// Cubics whose second difference falls from a at the start to 0 at the end
+// (P2 halfway between P1 and P3), scanned in size so that the step counts
+// cross every threshold: where the bound is tight, a bound taken at the
+// wrong place inside the steps lets the first step stray beyond the
+// tolerance; and the counts stay at the fewest equal steps that keep it
+// (found by measuring), or one more.
+TEST(ConvCurve, StepCountsAtTheirThresholds)
+{
+    unsigned total = 0, fewest_total = 0;
+    for(int i = 0; i < 120; ++i)
+    {
+        const double k           = 1.0 + 0.2 * i;
+        const pt c[4]            = {{0, 0}, {0, k}, {0.5 * 24, 0.5 * k}, {24, 0}};
+        const std::vector<pt> ln = flatten(c, true, 1.0);
+        const deviation d        = measure(c, true, ln);
+        EXPECT_LE(d.curve_from_line, 0.25 * 1.0001) << "k = " << k;
+        // The fewest equal parameter steps within the tolerance, searched
+        // from three below the count found (fewer would fail anyway).
+        const unsigned found = unsigned(ln.size() - 1);
+        unsigned fewest      = found > 3 ? found - 3 : 1;
+        for(;; ++fewest)
+        {
+            std::vector<pt> even;
+            for(unsigned s = 0; s <= fewest; ++s) even.push_back(cubic_at(c, double(s) / fewest));
+            if(measure(c, true, even).curve_from_line <= 0.25) break;
+            ASSERT_LT(fewest, 100u);
+        }
+        const unsigned segments = unsigned(ln.size() - 1);
+        EXPECT_LE(segments, fewest + 1) << "k = " << k;
+        total += segments;
+        fewest_total += fewest;
+    }
+    EXPECT_LE(total, fewest_total * 1.15);
+    std::printf("threshold scan: %u segments, %u at the fewest equal steps\n", total, fewest_total);
 }

@@ -260,6 +260,15 @@ TEST(ConvDash, ZeroLengthDashesAreDotsAndZeroPatternsAreIgnored)
     // Negative and NaN lengths count as zero.
     none.add_dash(-3, std::numeric_limits<double>::quiet_NaN());
     EXPECT_EQ(dashes_of(tuk_test::drain(none)).size(), 1u);
+    conv_dash<path_storage> negative(ps), zero(ps);
+    negative.add_dash(5, 3);
+    negative.add_dash(-2, 4);
+    zero.add_dash(5, 3);
+    zero.add_dash(0, 4);
+    const std::vector<out_vertex> with_negative = tuk_test::drain(negative),
+                                  with_zero     = tuk_test::drain(zero);
+    ASSERT_EQ(with_negative.size(), with_zero.size());
+    for(size_t i = 0; i < with_zero.size(); ++i) EXPECT_EQ(with_negative[i].x, with_zero[i].x);
 }
 
 TEST(ConvDash, ClosedPathWithoutPatternStaysClosed)

@@ -80,6 +80,7 @@ TEST(SvgPath, StringsGiveTheirVertices)
         // Numbers written compactly.
         {"M1.5.5-1-2 1e-3.5", {{M, 1.5, 0.5}, {L, -1, -2}, {L, 0.001, 0.5}}},
         {"M+3E1-.25 1.e2,2e+1", {{M, 30, -0.25}, {L, 100, 20}}},
+        {"M1e300 2.5e-300 -7E+307 0.000001e-5", {{M, 1e300, 2.5e-300}, {L, -7e307, 1e-11}}},
         {"M0.1 0.2 0.30000000000000004 1234567890123456789012",
          {{M, 0.1, 0.2}, {L, 0.30000000000000004, 1.234567890123456789012e21}}},
         // Cubic curves and their smooth forms, absolute and relative.

@@ -341,6 +341,8 @@ TEST(SvgPathCairo, RenderedPathsMatchCairoWithinAFewLevels)
         EXPECT_TRUE(ok) << p.name << ": worst " << worst << ", mean " << double(total) / double(covered)
                         << " over " << covered << " pixels, ink " << inked_mine << " vs " << inked_theirs;
         EXPECT_GT(inked_theirs, 255 * 50) << p.name << " draws something";
+        std::printf("%s: worst %d levels, mean %.3f over %ld pixels, ink %ld against Cairo's %ld\n", p.name,
+                    worst, double(total) / double(covered), covered, inked_mine, inked_theirs);
         if(!ok) write_pictures(p.name, mine, theirs);
     }
 }
