@@ -296,8 +296,8 @@ namespace tuk
             void cell_block_limit(unsigned blocks);
             unsigned cell_block_limit() const { return m_store.limit(); }
 
-            void move_to(int x, int y);
-            void line_to(int x, int y);
+            TUK_WALK_INLINE void move_to(int x, int y);
+            TUK_WALK_INLINE void line_to(int x, int y);
             void sort_cells();
             bool next_band();
 
@@ -312,6 +312,7 @@ namespace tuk
         private:
             // ---- the keep filter
             void keep_rows(int y1, int y2);
+            void keep_window();
             TUK_WALK_INLINE void add_current_cell();
             void add_cell_outside();
             void store_cell(const cell_aa& c);
@@ -343,10 +344,11 @@ namespace tuk
             merge_scratch m_merge;
             cell_sorter m_sorter;
             band_driver m_bands;
-            pixel_box m_window;         // visible pixels
-            pixel_box m_keep;           // cells stored in this pass: the window, or a band of its rows
-            subpixel_box m_keep_inside; // m_keep in subpixels: edges inside it need no test
-            cell_aa m_current;          // accumulating, not stored yet
+            pixel_box m_window;           // visible pixels
+            subpixel_box m_window_inside; // the same in subpixels
+            pixel_box m_keep;             // cells stored in this pass: the window, or a band of its rows
+            subpixel_box m_keep_inside;   // m_keep in subpixels: edges inside it need no test
+            cell_aa m_current;            // accumulating, not stored yet
             int m_pen_x = 0, m_pen_y = 0;
             bool m_overflowed    = false; // the store is full: the shape needs bands
             bool m_sorted        = false;

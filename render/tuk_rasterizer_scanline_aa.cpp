@@ -342,9 +342,9 @@ namespace tuk
 
         cell_accumulator::cell_accumulator() :
                 m_window(scanline_coord_min, scanline_coord_min, scanline_coord_max, scanline_coord_max),
-                m_current(empty_cell)
+                m_window_inside(to_subpixels(m_window)), m_current(empty_cell)
         {
-            keep_rows(m_window.y1(), m_window.y2());
+            keep_window();
         }
 
         void cell_accumulator::clear_cells()
@@ -361,13 +361,21 @@ namespace tuk
             clear_cells();
             m_bands.clear_vertices();
             m_bands.stop();
-            keep_rows(m_window.y1(), m_window.y2());
+            keep_window();
         }
 
         void cell_accumulator::window(const pixel_box& w)
         {
-            m_window = w;
+            m_window        = w;
+            m_window_inside = to_subpixels(w);
             reset();
+        }
+
+        // The whole window kept, as between bands.
+        void cell_accumulator::keep_window()
+        {
+            m_keep        = m_window;
+            m_keep_inside = m_window_inside;
         }
 
         void cell_accumulator::cell_block_limit(unsigned blocks)
@@ -435,14 +443,14 @@ namespace tuk
 
         // ---- the walk -------------------------------------------------------------
 
-        void cell_accumulator::move_to(int x, int y)
+        TUK_WALK_INLINE void cell_accumulator::move_to(int x, int y)
         {
             if(m_sorted) reset();
             m_bands.keep(x, y, true);
             move_to_cell_of(x, y);
         }
 
-        void cell_accumulator::line_to(int x, int y)
+        TUK_WALK_INLINE void cell_accumulator::line_to(int x, int y)
         {
             // A line from where the pen stands: the walk of a band starts there.
             if(m_bands.vertices().size() == 0)
@@ -684,11 +692,29 @@ namespace tuk
             if(lowest == 0) walk_row(ey1, x1, fy1, x_from, first);
 
             int row = ey1 + incr;
+            if(EveryRowKept)
+            {
+                // The same steps as below, counted by the row alone.
+                set_current_cell(x_from >> subpixel_shift, row);
+                if(row != ey2)
+                {
+                    step.steps_of(subpixel_scale * dx);
+                    do {
+                        const int x_to = x_from + step.next();
+                        walk_row(row, x_from, subpixel_scale - first, x_to, first);
+                        x_from = x_to;
+                        row += incr;
+                        set_current_cell(x_from >> subpixel_shift, row);
+                    } while(row != ey2);
+                }
+                walk_row(ey2, x_from, subpixel_scale - first, x2, fy2);
+                return;
+            }
             if(rows > 1)
             {
                 step.steps_of(subpixel_scale * dx);
                 long long i = 1;
-                if(!EveryRowKept && lowest > 1)
+                if(lowest > 1)
                 {
                     // Inner rows 1 .. lowest - 1 are stepped over at once.
                     const long long skip = lowest - 1 < rows - 1 ? lowest - 1 : rows - 1;
@@ -863,7 +889,7 @@ namespace tuk
                 return true;
             }
             clear_cells();
-            keep_rows(m_window.y1(), m_window.y2());
+            keep_window();
             m_sorted = true;
             return false;
         }

@@ -365,6 +365,33 @@ namespace
         EXPECT_EQ(painted_rows, 2000u);
     }
 
+    // A triangle with one vertex a trillion pixels away: clamped coordinate
+    // by coordinate, the vertex moved off its edges' lines, and 15,554 of
+    // the 40,000 pixels came out wrong. Cut in doubles, the edges cross the
+    // buffer where they run: as the same triangle cut off far below the
+    // buffer by hand, up to a level of rounding.
+    TEST(CellBudget, RegressionVertexBeyondTheSubpixelRangeKeepsItsEdgesStraight)
+    {
+        const point a = {10, 10}, b = {60, 10}, far = {1e9, 1e12};
+        const double cut_y = 5000;
+        auto on_edge       = [&](point from)
+        {
+            double t = (cut_y - from.y) / (far.y - from.y);
+            return point{from.x + t * (far.x - from.x), cut_y};
+        };
+        for(bool clip : {false, true})
+        {
+            picture_options o;
+            o.width = o.height                  = 200;
+            o.clip                              = clip;
+            std::vector<unsigned char> got      = picture({{a, b, far}}, o);
+            std::vector<unsigned char> expected = picture({{a, b, on_edge(b), on_edge(a)}}, o);
+            unsigned wrong                      = 0;
+            for(size_t i = 0; i < got.size(); ++i) wrong += std::abs(int(got[i]) - int(expected[i])) > 1;
+            EXPECT_EQ(wrong, 0u) << (clip ? "clipped" : "");
+        }
+    }
+
     // One vertex that is not finite or lies far outside: with the clip box
     // the rasterizer stores only cells inside it, and without it only cells
     // inside what a 16-bit scanline column can hold; the pictures are those
