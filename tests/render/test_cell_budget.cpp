@@ -2,6 +2,7 @@
 // budget, with vertices far outside the target or not finite, and with
 // paths that circle inside one pixel: no visible pixel is lost, the work
 // stays bounded by what can be seen, and a pixel's area stays exact.
+#include "alloc_counter.h"
 #include "guarded_buffer.h"
 #include "tuk_conv_adaptor_vcgen.h"
 #include "tuk_path_storage.h"
@@ -225,6 +226,25 @@ namespace
         EXPECT_EQ(render_twice(1), expected);
     }
 
+    // Every vertex was kept in case the shape went past the budget, 12 bytes
+    // each: a line of 300,000 vertices over a small window, whose cells
+    // the merge keeps within a budget of four 64 KB blocks, allocated 13 MB for them.
+    // Vertices are kept only once a shape does go past the budget.
+    TEST(CellBudget, RegressionNoVertexIsKeptWhileTheCellsFitTheBudget)
+    {
+        rasterizer ras;
+        ras.cell_block_limit(4);
+        ras.clip_box(0, 0, 64, 64);
+        tuk_test::allocation_scope allocated;
+        ras.move_to(rasterizer::to_subpixel(3.3), rasterizer::to_subpixel(4.1));
+        for(int i = 0; i < 300000; ++i)
+            ras.line_to(rasterizer::to_subpixel(3.3 + (i * 37 % 577) / 10.0),
+                        rasterizer::to_subpixel(4.1 + (i * 53 % 571) / 10.0));
+        ASSERT_TRUE(ras.rewind_rows());
+        EXPECT_FALSE(ras.cells().banded());
+        EXPECT_LT(allocated.bytes(), 2000000u);
+    }
+
     // A shape rendered in bands because it needs more cells than the budget
     // gives exactly the picture of one pass: the bands' cells are those of
     // the whole walk.
@@ -289,6 +309,25 @@ namespace
                 EXPECT_GT(banded.bands, 1u) << k.name << ", " << blocks << " blocks";
                 EXPECT_TRUE(got == expected) << k.name << ", " << blocks << " blocks";
             }
+        }
+    }
+
+    // However the rows divide into bands, the last band reaches the shape's
+    // last row, also when it is a band of one row: hatches of five rows
+    // that need from one to several budgets of cells.
+    TEST(CellBudget, BandsReachTheLastRowWhateverTheirHeight)
+    {
+        for(unsigned width = 300; width <= 1800; width += 300)
+        {
+            std::vector<contour> shape = hatch(width, 3, 0.9);
+            picture_options one;
+            one.width                           = width;
+            one.height                          = 5;
+            std::vector<unsigned char> expected = picture(shape, one);
+            picture_options banded              = one;
+            banded.blocks                       = 1;
+            std::vector<unsigned char> got      = picture(shape, banded);
+            EXPECT_TRUE(got == expected) << width << " wide, " << banded.bands << " bands";
         }
     }
 
