@@ -9,9 +9,12 @@
 // scanline container.
 //
 // Coordinates outside the contract: a vertex whose x or y is NaN or
-// infinite is ignored (its command has no effect), and a coordinate beyond
-// the 32-bit subpixel range, about +-8.39 million pixels, is clamped to
-// +-(2^31 - 1) subpixel units.
+// infinite is ignored (its command has no effect). A vertex given in pixels
+// (add_vertex, add_path) may lie anywhere, also beyond the 32-bit subpixel
+// range (about +-8.39 million pixels): an edge reaching more than 1024
+// pixels outside the window is cut there in doubles, so it crosses the
+// window where it truly runs. The subpixel calls (move_to, line_to) take
+// coordinates as they are.
 //
 // Set the clip box to the target (for a renderer_base rb:
 // clip_box(rb.clip_x1(), rb.clip_y1(), rb.clip_x2() + 1, rb.clip_y2() + 1)).
@@ -67,11 +70,13 @@ namespace tuk
     ///
     /// When the cells reach the budget, the cells of each pixel are merged
     /// into one if that frees at least half of it (a long line over few
-    /// pixels). Otherwise the shape is rendered in bands of rows: every
-    /// vertex is kept, the kept vertices are walked again for each band,
-    /// storing only that band's cells, and next_band() moves on; a band that
-    /// runs out is cut in halves. Cells come out exactly as one unlimited
-    /// pass would give them (summed per pixel), band by band.
+    /// pixels). Otherwise the shape is rendered in bands of rows: its cells
+    /// so far are set aside by row and from then on every vertex is kept
+    /// (no vertex is kept before); each band takes its rows of the cells set
+    /// aside, walks the kept vertices again storing only that band's cells,
+    /// and next_band() moves on; a band that runs out is cut in halves.
+    /// Cells come out exactly as one unlimited pass would give them (summed
+    /// per pixel), band by band.
     class outline_aa
     {
     public:
