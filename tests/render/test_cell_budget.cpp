@@ -411,24 +411,27 @@ namespace
     // buffer by hand, up to a level of rounding.
     TEST(CellBudget, RegressionVertexBeyondTheSubpixelRangeKeepsItsEdgesStraight)
     {
-        const point a = {10, 10}, b = {60, 10}, far = {1e9, 1e12};
+        const point a = {10, 10}, b = {60, 10};
         const double cut_y = 5000;
-        auto on_edge       = [&](point from)
-        {
-            double t = (cut_y - from.y) / (far.y - from.y);
-            return point{from.x + t * (far.x - from.x), cut_y};
-        };
-        for(bool clip : {false, true})
-        {
-            picture_options o;
-            o.width = o.height                  = 200;
-            o.clip                              = clip;
-            std::vector<unsigned char> got      = picture({{a, b, far}}, o);
-            std::vector<unsigned char> expected = picture({{a, b, on_edge(b), on_edge(a)}}, o);
-            unsigned wrong                      = 0;
-            for(size_t i = 0; i < got.size(); ++i) wrong += std::abs(int(got[i]) - int(expected[i])) > 1;
-            EXPECT_EQ(wrong, 0u) << (clip ? "clipped" : "");
-        }
+        // The last two are so far that a crossing measured from them
+        // would be several pixels off: the cut measures from the near end.
+        for(point far : {point{1e9, 1e12}, point{5e16, 1e17}, point{1e17, 5e16}})
+            for(bool clip : {false, true})
+            {
+                auto on_edge = [&](point from)
+                {
+                    double t = (cut_y - from.y) / (far.y - from.y);
+                    return point{from.x + t * (far.x - from.x), cut_y};
+                };
+                picture_options o;
+                o.width = o.height                  = 200;
+                o.clip                              = clip;
+                std::vector<unsigned char> got      = picture({{a, b, far}}, o);
+                std::vector<unsigned char> expected = picture({{a, b, on_edge(b), on_edge(a)}}, o);
+                unsigned wrong                      = 0;
+                for(size_t i = 0; i < got.size(); ++i) wrong += std::abs(int(got[i]) - int(expected[i])) > 1;
+                EXPECT_EQ(wrong, 0u) << far.x << (clip ? " clipped" : "");
+            }
     }
 
     // One vertex that is not finite or lies far outside: with the clip box
