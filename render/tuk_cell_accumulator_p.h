@@ -173,6 +173,34 @@ namespace tuk
             pod_array<row_and_cell> m_by_column;
         };
 
+        // ---- the spill ----------------------------------------------------------
+
+        // The cells of a shape stored before it outgrew the budget, by row:
+        // at most one budget of cells, paid for only by shapes that go in
+        // bands.
+        struct cell_spill
+        {
+            unsigned count = 0;             // cells held
+            int min_x = 0, min_y = 0;       // their bounds, pixels
+            int max_x = 0, max_y = 0;       //
+            bool dropped_right = false;     // a cell right of the window was dropped before
+            pod_array<cell_aa> cells;       // by row after sort()
+            pod_array<cell_aa> unsorted;    // as they came
+            pod_array<unsigned> row_starts; // first index of each row in cells, then the end
+            pod_array<unsigned> cursor;     // scratch of sort()
+
+            void add(const cell_store& store);
+            void sort();
+            // Calls f(cell) for every cell of rows y1 .. y2.
+            template <class F> void for_rows(int y1, int y2, F f) const
+            {
+                if(count == 0 || y2 < min_y || y1 > max_y) return;
+                const unsigned first = y1 > min_y ? unsigned(y1 - min_y) : 0u;
+                const unsigned last  = unsigned((y2 < max_y ? y2 : max_y) - min_y);
+                for(unsigned i = row_starts[first], end = row_starts[last + 1]; i < end; ++i) f(cells[i]);
+            }
+        };
+
         // ---- the band driver ----------------------------------------------------
 
         // A vertex kept for the bands, subpixel units.
@@ -193,10 +221,10 @@ namespace tuk
 
             bool active() const { return m_height != 0; }
             void stop() { m_height = 0; }
-            // Plans bands over the window's rows the vertices reach, each
+            // Plans bands over the window's rows the spill and the vertices reach, each
             // meant to fill three quarters of cells_per_pass; false (and no
             // band) when they reach none of them.
-            bool plan(const pixel_box& window, unsigned cells_per_pass);
+            bool plan(const pixel_box& window, unsigned cells_per_pass, const cell_spill& spill);
             // The rows of the band to walk next; false when none is left.
             bool current(int& y1, int& y2) const;
             // The band ran out of cells: false when it is one row already,
@@ -296,8 +324,8 @@ namespace tuk
             void cell_block_limit(unsigned blocks);
             unsigned cell_block_limit() const { return m_store.limit(); }
 
-            void move_to(int x, int y);
-            void line_to(int x, int y);
+            TUK_WALK_INLINE void move_to(int x, int y);
+            TUK_WALK_INLINE void line_to(int x, int y);
             void sort_cells();
             bool next_band();
 
@@ -312,6 +340,11 @@ namespace tuk
         private:
             // ---- the keep filter
             void keep_rows(int y1, int y2);
+            bool room_for_edge(int x, int y);
+            static unsigned long long largest_edge(const pixel_box& w);
+            void begin_bands();
+            void spill_store();
+            void keep_window();
             TUK_WALK_INLINE void add_current_cell();
             void add_cell_outside();
             void store_cell(const cell_aa& c);
@@ -343,12 +376,16 @@ namespace tuk
             merge_scratch m_merge;
             cell_sorter m_sorter;
             band_driver m_bands;
-            pixel_box m_window;         // visible pixels
-            pixel_box m_keep;           // cells stored in this pass: the window, or a band of its rows
-            subpixel_box m_keep_inside; // m_keep in subpixels: edges inside it need no test
-            cell_aa m_current;          // accumulating, not stored yet
+            cell_spill m_spill;
+            pixel_box m_window;                // visible pixels
+            subpixel_box m_window_inside;      // the same in subpixels
+            unsigned long long m_largest_edge; // cells one edge may store in the window
+            pixel_box m_keep;                  // cells stored in this pass: the window, or a band of its rows
+            subpixel_box m_keep_inside;        // m_keep in subpixels: edges inside it need no test
+            cell_aa m_current;                 // accumulating, not stored yet
             int m_pen_x = 0, m_pen_y = 0;
             bool m_overflowed    = false; // the store is full: the shape needs bands
+            bool m_keeping       = false; // vertices are kept (and the spill holds the cells before them)
             bool m_sorted        = false;
             bool m_dropped_right = false; // a cell right of the window was dropped (covers_balanced)
         };

@@ -182,6 +182,50 @@ namespace tuk
             return store.count() <= store.capacity() / 2;
         }
 
+        // ---- the spill ----------------------------------------------------------
+
+        void cell_spill::add(const cell_store& store)
+        {
+            if(store.count() == 0) return;
+            if(count == 0)
+            {
+                min_x = store.min_x();
+                min_y = store.min_y();
+                max_x = store.max_x();
+                max_y = store.max_y();
+            }
+            else
+            {
+                if(store.min_x() < min_x) min_x = store.min_x();
+                if(store.min_y() < min_y) min_y = store.min_y();
+                if(store.max_x() > max_x) max_x = store.max_x();
+                if(store.max_y() > max_y) max_y = store.max_y();
+            }
+            // The first add takes the full store; the room it leaves is
+            // for the one cell the walk still holds.
+            const unsigned total = count + store.count();
+            if(count == 0) unsorted.allocate(total + 8, 16);
+            assert(total <= unsorted.size());
+            cell_aa* out = unsorted.data() + count;
+            store.for_each([&](const cell_aa* c) { *out++ = *c; });
+            count = total;
+        }
+
+        void cell_spill::sort()
+        {
+            if(count == 0) return;
+            const unsigned rows = unsigned(static_cast<long long>(max_y) - min_y + 1);
+            row_starts.allocate(rows + 1, 0);
+            std::memset(row_starts.data(), 0, (rows + 1) * sizeof(unsigned));
+            for(unsigned i = 0; i < count; ++i) ++row_starts[unsigned(unsorted[i].y - min_y) + 1];
+            for(unsigned r = 0; r < rows; ++r) row_starts[r + 1] += row_starts[r];
+            cursor.allocate(rows, 0);
+            std::memcpy(cursor.data(), row_starts.data(), rows * sizeof(unsigned));
+            cells.allocate(count, 16);
+            for(unsigned i = 0; i < count; ++i)
+                cells[cursor[unsigned(unsorted[i].y - min_y)]++] = unsorted[i];
+        }
+
         // ---- the cell sorter ----------------------------------------------------
 
         void cell_sorter::sort(const cell_store& store)
@@ -278,10 +322,18 @@ namespace tuk
         // shared by two steps counts twice), so the bands come out a little
         // fuller than their number suggests; a band that still runs out is cut
         // in halves.
-        bool band_driver::plan(const pixel_box& window, unsigned cells_per_pass)
+        bool band_driver::plan(const pixel_box& window, unsigned cells_per_pass, const cell_spill& spill)
         {
             long long top = LLONG_MAX, bottom = LLONG_MIN, left = LLONG_MAX, right = LLONG_MIN;
-            unsigned long long estimate = 0;
+            unsigned long long estimate = spill.count;
+            if(spill.count)
+            {
+                // In subpixels, as the vertices are.
+                top    = static_cast<long long>(spill.min_y) * subpixel_scale;
+                bottom = static_cast<long long>(spill.max_y) * subpixel_scale;
+                left   = static_cast<long long>(spill.min_x) * subpixel_scale;
+                right  = static_cast<long long>(spill.max_x) * subpixel_scale;
+            }
             const long long columns     = static_cast<long long>(window.x2()) - window.x1() + 2;
             const long long window_rows = static_cast<long long>(window.y2()) - window.y1() + 1;
             for(unsigned i = 0, n = m_vertices.size(); i < n; ++i)
@@ -342,9 +394,10 @@ namespace tuk
 
         cell_accumulator::cell_accumulator() :
                 m_window(scanline_coord_min, scanline_coord_min, scanline_coord_max, scanline_coord_max),
+                m_window_inside(to_subpixels(m_window)), m_largest_edge(largest_edge(m_window)),
                 m_current(empty_cell)
         {
-            keep_rows(m_window.y1(), m_window.y2());
+            keep_window();
         }
 
         void cell_accumulator::clear_cells()
@@ -359,15 +412,26 @@ namespace tuk
         void cell_accumulator::reset()
         {
             clear_cells();
+            m_keeping     = false;
+            m_spill.count = 0;
             m_bands.clear_vertices();
             m_bands.stop();
-            keep_rows(m_window.y1(), m_window.y2());
+            keep_window();
         }
 
         void cell_accumulator::window(const pixel_box& w)
         {
-            m_window = w;
+            m_window        = w;
+            m_window_inside = to_subpixels(w);
+            m_largest_edge  = largest_edge(w);
             reset();
+        }
+
+        // The whole window kept, as between bands.
+        void cell_accumulator::keep_window()
+        {
+            m_keep        = m_window;
+            m_keep_inside = m_window_inside;
         }
 
         void cell_accumulator::cell_block_limit(unsigned blocks)
@@ -403,6 +467,9 @@ namespace tuk
         {
             if(m_store.add(c)) return;
             if(merge_cells(m_store, m_merge) && m_store.add(c)) return;
+            // Before the bands every edge is walked only into room for all
+            // of its cells; only a band's walk may run out.
+            assert(m_keeping);
             m_overflowed = true;
         }
 
@@ -435,26 +502,83 @@ namespace tuk
 
         // ---- the walk -------------------------------------------------------------
 
-        void cell_accumulator::move_to(int x, int y)
+        TUK_WALK_INLINE void cell_accumulator::move_to(int x, int y)
         {
             if(m_sorted) reset();
-            m_bands.keep(x, y, true);
+            if(m_keeping) m_bands.keep(x, y, true);
             move_to_cell_of(x, y);
         }
 
-        void cell_accumulator::line_to(int x, int y)
+        TUK_WALK_INLINE void cell_accumulator::line_to(int x, int y)
         {
-            // A line from where the pen stands: the walk of a band starts there.
-            if(m_bands.vertices().size() == 0)
-            {
-                m_bands.keep(m_pen_x, m_pen_y, true);
-                move_to_cell_of(m_pen_x, m_pen_y);
-            }
-            m_bands.keep(x, y, false);
+            // Until the shape outgrows the budget no vertex is kept: an edge
+            // is walked only when the store has room for every cell it can
+            // give, so that the cells stored are those of whole edges.
+            if(!m_keeping && m_store.count() + m_largest_edge > m_store.capacity() && !room_for_edge(x, y))
+                begin_bands();
+            if(m_keeping) m_bands.keep(x, y, false);
             // A banded shape that goes on after its render is banded afresh.
             if(m_bands.active()) m_overflowed = true;
             walk_line(x, y);
             m_sorted = false;
+        }
+
+        // Whether the store has room for the cells of the edge from the pen
+        // to (x, y): a cell is stored when the walk leaves it, at most once
+        // per row and column crossed within the kept box; and a cell holds
+        // something only where the edge rises, so a row stores at most one
+        // cell more than its subpixels of height. Plus the cell it starts
+        // in, a flushed cell and the halves of a split. A store short of
+        // room is merged first.
+        bool cell_accumulator::room_for_edge(int x, int y)
+        {
+            long long height = static_cast<long long>(y) - m_pen_y;
+            long long rows   = (static_cast<long long>(y) >> subpixel_shift) - (m_pen_y >> subpixel_shift);
+            long long cols   = (static_cast<long long>(x) >> subpixel_shift) - (m_pen_x >> subpixel_shift);
+            if(height < 0) height = -height;
+            if(rows < 0) rows = -rows;
+            if(cols < 0) cols = -cols;
+            const long long most_rows = static_cast<long long>(m_keep.y2()) - m_keep.y1() + 1;
+            const long long most_cols = static_cast<long long>(m_window.x2()) - m_window.x1() + 2;
+            if(rows > most_rows) rows = most_rows;
+            if(cols > most_cols) cols = most_cols;
+            if(height < cols) cols = height;
+            const unsigned long long need = static_cast<unsigned long long>(rows + cols + 4);
+            if(m_store.count() + need <= m_store.capacity()) return true;
+            return merge_cells(m_store, m_merge) && m_store.count() + need <= m_store.capacity();
+        }
+
+        // The most cells one edge can store in the window (see room_for_edge).
+        unsigned long long cell_accumulator::largest_edge(const pixel_box& w)
+        {
+            return static_cast<unsigned long long>(static_cast<long long>(w.y2()) - w.y1() + 1) +
+                   static_cast<unsigned long long>(static_cast<long long>(w.x2()) - w.x1() + 2) + 4;
+        }
+
+        // The shape needs more cells than the budget: its cells so far go to
+        // the spill, sorted by row, and from the pen on every vertex is
+        // kept. Each band then takes its rows of the spill and walks the
+        // kept vertices.
+        void cell_accumulator::begin_bands()
+        {
+            m_spill.count = 0;
+            spill_store();
+            // The current cell goes through the keep filter into the empty store.
+            flush_current_cell();
+            spill_store();
+            m_spill.dropped_right = m_dropped_right;
+            m_spill.sort();
+            m_keeping = true;
+            m_bands.clear_vertices();
+            m_bands.keep(m_pen_x, m_pen_y, true);
+            m_overflowed = true;
+        }
+
+        // The stored cells appended to the spill; the store is emptied.
+        void cell_accumulator::spill_store()
+        {
+            m_spill.add(m_store);
+            m_store.clear();
         }
 
         void cell_accumulator::move_to_cell_of(int x, int y)
@@ -684,11 +808,29 @@ namespace tuk
             if(lowest == 0) walk_row(ey1, x1, fy1, x_from, first);
 
             int row = ey1 + incr;
+            if(EveryRowKept)
+            {
+                // The same steps as below, counted by the row alone.
+                set_current_cell(x_from >> subpixel_shift, row);
+                if(row != ey2)
+                {
+                    step.steps_of(subpixel_scale * dx);
+                    do {
+                        const int x_to = x_from + step.next();
+                        walk_row(row, x_from, subpixel_scale - first, x_to, first);
+                        x_from = x_to;
+                        row += incr;
+                        set_current_cell(x_from >> subpixel_shift, row);
+                    } while(row != ey2);
+                }
+                walk_row(ey2, x_from, subpixel_scale - first, x2, fy2);
+                return;
+            }
             if(rows > 1)
             {
                 step.steps_of(subpixel_scale * dx);
                 long long i = 1;
-                if(!EveryRowKept && lowest > 1)
+                if(lowest > 1)
                 {
                     // Inner rows 1 .. lowest - 1 are stepped over at once.
                     const long long skip = lowest - 1 < rows - 1 ? lowest - 1 : rows - 1;
@@ -786,6 +928,8 @@ namespace tuk
         void cell_accumulator::sort_cells()
         {
             if(m_sorted) return;
+            // No room left for the current cell: the store goes to the spill.
+            if(!m_keeping && m_store.count() >= m_store.capacity()) begin_bands();
             // The flushed contribution is stored now; the cell stays current
             // (the walk may continue from the pen with a line_to) but starts
             // empty, so that it cannot be stored a second time.
@@ -816,9 +960,19 @@ namespace tuk
             return true;
         }
 
+        // The cells of the kept rows: the spill's, then the kept vertices'.
         void cell_accumulator::walk_kept_vertices()
         {
             clear_cells();
+            if(m_spill.count)
+            {
+                m_dropped_right = m_spill.dropped_right;
+                m_spill.for_rows(m_keep.y1(), m_keep.y2(),
+                                 [this](const cell_aa& c)
+                                 {
+                                     if(!m_overflowed) store_cell(c);
+                                 });
+            }
             const pod_vector<kept_vertex>& vertices = m_bands.vertices();
             for(unsigned i = 0, n = vertices.size(); i < n; ++i)
             {
@@ -834,7 +988,7 @@ namespace tuk
         void cell_accumulator::plan_bands()
         {
             clear_cells();
-            if(!m_bands.plan(m_window, m_store.capacity()))
+            if(!m_bands.plan(m_window, m_store.capacity(), m_spill))
             {
                 m_sorted = true;
                 return;
@@ -863,7 +1017,7 @@ namespace tuk
                 return true;
             }
             clear_cells();
-            keep_rows(m_window.y1(), m_window.y2());
+            keep_window();
             m_sorted = true;
             return false;
         }

@@ -9,9 +9,12 @@
 // scanline container.
 //
 // Coordinates outside the contract: a vertex whose x or y is NaN or
-// infinite is ignored (its command has no effect), and a coordinate beyond
-// the 32-bit subpixel range, about +-8.39 million pixels, is clamped to
-// +-(2^31 - 1) subpixel units.
+// infinite is ignored (its command has no effect). A vertex given in pixels
+// (add_vertex, add_path) may lie anywhere, also beyond the 32-bit subpixel
+// range (about +-8.39 million pixels): an edge reaching more than 1024
+// pixels outside the window is cut there in doubles, so it crosses the
+// window where it truly runs. The subpixel calls (move_to, line_to) take
+// coordinates as they are.
 //
 // Set the clip box to the target (for a renderer_base rb:
 // clip_box(rb.clip_x1(), rb.clip_y1(), rb.clip_x2() + 1, rb.clip_y2() + 1)).
@@ -83,11 +86,13 @@ namespace tuk
     ///
     /// When the cells reach the budget, the cells of each pixel are merged
     /// into one if that frees at least half of it (a long line over few
-    /// pixels). Otherwise the shape is rendered in bands of rows: every
-    /// vertex is kept, the kept vertices are walked again for each band,
-    /// storing only that band's cells, and next_band() moves on; a band that
-    /// runs out is cut in halves. Cells come out exactly as one unlimited
-    /// pass would give them (summed per pixel), band by band.
+    /// pixels). Otherwise the shape is rendered in bands of rows: its cells
+    /// so far are set aside by row and from then on every vertex is kept
+    /// (no vertex is kept before); each band takes its rows of the cells set
+    /// aside, walks the kept vertices again storing only that band's cells,
+    /// and next_band() moves on; a band that runs out is cut in halves.
+    /// Cells come out exactly as one unlimited pass would give them (summed
+    /// per pixel), band by band.
     class outline_aa
     {
     public:
@@ -200,7 +205,8 @@ namespace tuk
         void reset()
         {
             outline.reset();
-            status = contour_none;
+            m_far.open = false;
+            status     = contour_none;
         }
 
         /// Chooses non-zero or even-odd filling for the next sweep.
@@ -229,6 +235,7 @@ namespace tuk
             clipping = true;
             const pixel_box pixels = to_pixels(m_clip);
             outline.window(pixels.x1(), pixels.y1(), pixels.x2(), pixels.y2());
+            m_far.box(pixels);
         }
         /// Stops clipping; forgets the shape.
         void reset_clipping()
@@ -236,6 +243,8 @@ namespace tuk
             reset();
             clipping = false;
             outline.window(scanline_coord_min, scanline_coord_min, scanline_coord_max, scanline_coord_max);
+            m_far.box(
+                pixel_box(scanline_coord_min, scanline_coord_min, scanline_coord_max, scanline_coord_max));
         }
 
         /// Cell blocks of 4096 one pass may use before a shape goes in bands
@@ -265,13 +274,32 @@ namespace tuk
             if(!is_vertex_cmd(cmd)) return;
             if(!std::isfinite(x) || !std::isfinite(y)) return;
             if(is_move_to_cmd(cmd))
-                move_to(to_subpixel(x), to_subpixel(y));
-            else
+            {
+                far_move_to(x, y);
+                return;
+            }
+            const unsigned flags = m_far.flags(x, y), from_flags = m_far.prev_flags;
+            const double from_x = m_far.prev_x, from_y = m_far.prev_y;
+            m_far.prev_x     = x;
+            m_far.prev_y     = y;
+            m_far.prev_flags = flags;
+            // The common edge, inside the far box, is converted as it is.
+            if((flags | from_flags) == 0 || !m_far.open)
                 line_to(to_subpixel(x), to_subpixel(y));
+            else
+                cut_far_piece(from_x, from_y, from_flags, x, y, flags, 0);
         }
 
         /// Starts a contour at (x, y), subpixel units; closes the previous one.
         void move_to(int x, int y)
+        {
+            close_far_contour();
+            m_far.open = false;
+            move_to_subpixels(x, y);
+        }
+
+        /// move_to in subpixels after the cut of far edges.
+        void move_to_subpixels(int x, int y)
         {
             if(!clipping)
             {
@@ -279,7 +307,7 @@ namespace tuk
                 return;
             }
             if(outline.sorted()) reset();
-            if(status == contour_open) close_polygon();
+            if(status == contour_open) close_subpixel_polygon();
             clip_start_x = prev_x = x;
             clip_start_y = prev_y = y;
             status                = contour_none;
@@ -298,6 +326,13 @@ namespace tuk
 
         /// Closes the contour back to its start point.
         void close_polygon()
+        {
+            close_far_contour();
+            close_subpixel_polygon();
+        }
+
+        /// close_polygon after the cut of far edges.
+        void close_subpixel_polygon()
         {
             if(clipping) clip_segment(clip_start_x, clip_start_y);
             close_polygon_no_clip();
@@ -631,21 +666,74 @@ namespace tuk
         unsigned prev_flags = 0;                // clipping_flags of the previous vertex
         status_e status     = contour_none;
         subpixel_box m_clip; // the clip box
+
+        // Edges with an end far outside the window are cut in doubles
+        // against this box before they are converted to subpixels, so that
+        // no coordinate is clamped: a clamped vertex would bend the edge
+        // where it crosses the window. The box is the window (the clip box,
+        // or the columns and rows a 16-bit scanline holds) with a margin.
+        struct far_cut
+        {
+            double x1 = 0, y1 = 0, x2 = 0, y2 = 0; // pixels
+            double start_x = 0, start_y = 0;       // the contour's first point, uncut
+            double prev_x = 0, prev_y = 0;         // the previous point, uncut
+            unsigned start_flags = 0, prev_flags = 0;
+            bool open    = false; // a contour was started through add_vertex
+            bool emitted = false; // a point of it has gone on
+
+            void box(const pixel_box& window)
+            {
+                // Far enough for the rounding of a cut point to subpixels to
+                // stay invisible in the window, near enough for every
+                // coordinate of the box to convert exactly.
+                const double margin = 1024.0, limit = 8388000.0;
+                auto clamp = [limit](double v) { return v < -limit ? -limit : v > limit ? limit : v; };
+                x1         = clamp(window.x1() - margin);
+                y1         = clamp(window.y1() - margin);
+                x2         = clamp(window.x2() + 1.0 + margin);
+                y2         = clamp(window.y2() + 1.0 + margin);
+            }
+            unsigned flags(double x, double y) const
+            {
+                return unsigned(x > x2) | (unsigned(y > y2) << 1) | (unsigned(x < x1) << 2) |
+                       (unsigned(y < y1) << 3);
+            }
+        };
+        far_cut m_far = make_far_cut();
+        static far_cut make_far_cut()
+        {
+            far_cut f;
+            f.box(pixel_box(scanline_coord_min, scanline_coord_min, scanline_coord_max, scanline_coord_max));
+            return f;
+        }
+        void far_move_to(double x, double y);
+        void close_far_contour();
+        void cut_far_piece(double x1, double y1, unsigned flags1, double x2, double y2, unsigned flags2,
+                           unsigned depth);
+        void emit_far(double x, double y);
+        // A piece waiting for its cut while the one before it is halved.
+        struct far_piece
+        {
+            double x1, y1, x2, y2;
+            unsigned flags1, flags2, depth;
+        };
+        static constexpr unsigned far_cut_depth = 1100; // binary orders of magnitude of a double, and some
+        pod_array<far_piece> m_far_stack;
+        template <bool NearEnd, class Emit>
+        static void cut_segment(double x1, double y1, double x2, double y2, bool same_x, bool same_y,
+                                double bx1, double by1, double bx2, double by2, Emit emit_point);
         bool clipping     = false;
         int current_row   = 0; // next row the sweep produces
         int m_sweep_right = 0; // a cover still open at a row's end runs to this column
     };
 
     // Liang-Barsky clipping of the segment from the previous vertex to (x, y),
-    // in doubles; the visible part goes on as move_to / line_to. A part
-    // outside the box becomes its projection on the box's edges, so the
-    // clipped contour stays closed and its covers balanced.
+    // in doubles; the visible part goes on as move_to / line_to.
     template <unsigned XScale, unsigned AA_Shift>
     void rasterizer_scanline_aa<XScale, AA_Shift>::clip_segment(int x, int y)
     {
         const unsigned flags = clipping_flags(x, y), from_flags = prev_flags;
         const int from_x = prev_x, from_y = prev_y;
-        const double x1 = from_x, y1 = from_y;
         prev_flags = flags;
         prev_x     = x;
         prev_y     = y;
@@ -655,48 +743,161 @@ namespace tuk
             if(flags == 0) emit(x, y);
             return;
         }
+        cut_segment<false>(from_x, from_y, x, y, x == from_x, y == from_y, m_clip.x1(), m_clip.y1(),
+                           m_clip.x2(), m_clip.y2(), [this](double px, double py) { emit(px, py); });
+    }
 
+    // The segment from (x1, y1) to (x2, y2), whose ends lie in different
+    // regions around the box (bx1, by1) - (bx2, by2), as the points of its
+    // path through the box: a part outside becomes its projection on the
+    // box's edges (a corner where it passes a corner), so that a clipped
+    // contour stays closed and keeps the winding of every point inside.
+    // same_x, same_y: the segment is vertical, horizontal. With NearEnd a
+    // crossing is measured from the end nearer to it, so that an end far
+    // away (1e12) costs no precision where the segment crosses the box.
+    template <unsigned XScale, unsigned AA_Shift>
+    template <bool NearEnd, class Emit>
+    void rasterizer_scanline_aa<XScale, AA_Shift>::cut_segment(double x1, double y1, double x2, double y2,
+                                                               bool same_x, bool same_y, double bx1,
+                                                               double by1, double bx2, double by2,
+                                                               Emit emit_point)
+    {
         // In doubles the differences are exact; in 32 bits they could overflow.
-        const double bx1 = m_clip.x1(), by1 = m_clip.y1(), bx2 = m_clip.x2(), by2 = m_clip.y2();
-        double dx = double(x) - x1, dy = double(y) - y1;
-        if(x == from_x) dx = x1 > bx1 ? -1e-30 : 1e-30;
-        if(y == from_y) dy = y1 > by1 ? -1e-30 : 1e-30;
+        double dx = x2 - x1, dy = y2 - y1;
+        if(same_x) dx = x1 > bx1 ? -1e-30 : 1e-30;
+        if(same_y) dy = y1 > by1 ? -1e-30 : 1e-30;
         // The edges the segment enters and leaves the box through, per axis.
         const double xin = dx > 0.0 ? bx1 : bx2, xout = dx > 0.0 ? bx2 : bx1;
         const double yin = dy > 0.0 ? by1 : by2, yout = dy > 0.0 ? by2 : by1;
         const double tinx = (xin - x1) / dx, tiny = (yin - y1) / dy;
         const double tin1 = tinx < tiny ? tinx : tiny, tin2 = tinx < tiny ? tiny : tinx;
         if(tin1 > 1.0) return;
-        if(tin1 > 0.0) emit(xin, yin);
+        if(tin1 > 0.0) emit_point(xin, yin);
         if(tin2 > 1.0) return;
         const double toutx = (xout - x1) / dx, touty = (yout - y1) / dy;
         const double tout1 = toutx < touty ? toutx : touty;
+        // The segment's y where it crosses the vertical line at bx, and its x at the horizontal line at by.
+        auto y_at = [&](double bx, double t)
+        {
+            if(NearEnd && std::fabs(x2 - bx) < std::fabs(bx - x1))
+                return detail::clip_point(y2, -((x2 - bx) / dx), dy);
+            return detail::clip_point(y1, t, dy);
+        };
+        auto x_at = [&](double by, double t)
+        {
+            if(NearEnd && std::fabs(y2 - by) < std::fabs(by - y1))
+                return detail::clip_point(x2, -((y2 - by) / dy), dx);
+            return detail::clip_point(x1, t, dx);
+        };
         if(tin2 <= 0.0 && tout1 <= 0.0) return;
         if(tin2 > tout1)
         {
             // It passes outside a corner: the corner stands for it.
             if(tinx > tiny)
-                emit(xin, yout);
+                emit_point(xin, yout);
             else
-                emit(xout, yin);
+                emit_point(xout, yin);
             return;
         }
         if(tin2 > 0.0)
         {
             if(tinx > tiny)
-                emit(xin, detail::clip_point(y1, tinx, dy));
+                emit_point(xin, y_at(xin, tinx));
             else
-                emit(detail::clip_point(x1, tiny, dx), yin);
+                emit_point(x_at(yin, tiny), yin);
         }
         if(tout1 >= 1.0)
         {
-            emit(x, y);
+            emit_point(x2, y2);
             return;
         }
         if(toutx < touty)
-            emit(xout, detail::clip_point(y1, toutx, dy));
+            emit_point(xout, y_at(xout, toutx));
         else
-            emit(detail::clip_point(x1, touty, dx), yout);
+            emit_point(x_at(yout, touty), yout);
+    }
+
+    template <unsigned XScale, unsigned AA_Shift>
+    void rasterizer_scanline_aa<XScale, AA_Shift>::far_move_to(double x, double y)
+    {
+        close_far_contour();
+        m_far.open    = true;
+        m_far.start_x = m_far.prev_x = x;
+        m_far.start_y = m_far.prev_y = y;
+        m_far.start_flags = m_far.prev_flags = m_far.flags(x, y);
+        m_far.emitted                        = m_far.prev_flags == 0;
+        // A start far outside is emitted with the first piece of the contour.
+        if(m_far.emitted) move_to_subpixels(to_subpixel(x), to_subpixel(y));
+    }
+
+    // A piece of an edge with an end outside the far box. When both ends
+    // are outside and beyond no common edge, the piece may pass through the
+    // box, and where it does is the difference of two far coordinates: it is
+    // halved (the midpoint is as exact as the ends) until every piece has
+    // an end inside or lies beyond one edge, first halves first. Halving
+    // stops after as many levels as a double has binary orders of
+    // magnitude; the right halves wait on a stack of that depth.
+    template <unsigned XScale, unsigned AA_Shift>
+    void rasterizer_scanline_aa<XScale, AA_Shift>::cut_far_piece(double x1, double y1, unsigned flags1,
+                                                                 double x2, double y2, unsigned flags2,
+                                                                 unsigned depth)
+    {
+        unsigned waiting = 0;
+        for(;;)
+        {
+            if(flags1 == flags2)
+            {
+                // Beyond the same edges: projected, it adds nothing.
+                if(flags1 == 0) emit_far(x2, y2);
+            }
+            else if(flags1 && flags2 && (flags1 & flags2) == 0 && depth < far_cut_depth)
+            {
+                if(m_far_stack.size() == 0) m_far_stack.allocate(far_cut_depth, 0);
+                const double mx = 0.5 * x1 + 0.5 * x2, my = 0.5 * y1 + 0.5 * y2;
+                const unsigned middle  = m_far.flags(mx, my);
+                m_far_stack[waiting++] = {mx, my, x2, y2, middle, flags2, depth + 1};
+                x2                     = mx;
+                y2                     = my;
+                flags2                 = middle;
+                ++depth;
+                continue;
+            }
+            else
+                cut_segment<true>(x1, y1, x2, y2, !(x1 < x2 || x1 > x2), !(y1 < y2 || y1 > y2), m_far.x1,
+                                  m_far.y1, m_far.x2, m_far.y2,
+                                  [this](double px, double py) { emit_far(px, py); });
+            if(waiting == 0) return;
+            const far_piece& next = m_far_stack[--waiting];
+            x1                    = next.x1;
+            y1                    = next.y1;
+            x2                    = next.x2;
+            y2                    = next.y2;
+            flags1                = next.flags1;
+            flags2                = next.flags2;
+            depth                 = next.depth;
+        }
+    }
+
+    // A point of the cut path goes on in subpixels; the first one of a
+    // contour that started outside begins it.
+    template <unsigned XScale, unsigned AA_Shift>
+    void rasterizer_scanline_aa<XScale, AA_Shift>::emit_far(double x, double y)
+    {
+        const int sx = to_subpixel(x), sy = to_subpixel(y);
+        if(m_far.emitted)
+            line_to(sx, sy);
+        else
+            move_to_subpixels(sx, sy);
+        m_far.emitted = true;
+    }
+
+    // A contour with an end outside the far box is closed by the cut too:
+    // its closing edge may cross the window.
+    template <unsigned XScale, unsigned AA_Shift>
+    void rasterizer_scanline_aa<XScale, AA_Shift>::close_far_contour()
+    {
+        if(!m_far.open || (m_far.prev_flags | m_far.start_flags) == 0) return;
+        add_vertex(m_far.start_x, m_far.start_y, cmd_line_to);
     }
 }
 

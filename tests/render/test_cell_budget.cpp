@@ -2,6 +2,7 @@
 // budget, with vertices far outside the target or not finite, and with
 // paths that circle inside one pixel: no visible pixel is lost, the work
 // stays bounded by what can be seen, and a pixel's area stays exact.
+#include "alloc_counter.h"
 #include "guarded_buffer.h"
 #include "tuk_conv_adaptor_vcgen.h"
 #include "tuk_path_storage.h"
@@ -225,6 +226,25 @@ namespace
         EXPECT_EQ(render_twice(1), expected);
     }
 
+    // Every vertex was kept in case the shape went past the budget, 12 bytes
+    // each: a line of 300,000 vertices over a small window, whose cells
+    // the merge keeps within a budget of four 64 KB blocks, allocated 13 MB for them.
+    // Vertices are kept only once a shape does go past the budget.
+    TEST(CellBudget, RegressionNoVertexIsKeptWhileTheCellsFitTheBudget)
+    {
+        rasterizer ras;
+        ras.cell_block_limit(4);
+        ras.clip_box(0, 0, 64, 64);
+        tuk_test::allocation_scope allocated;
+        ras.move_to(rasterizer::to_subpixel(3.3), rasterizer::to_subpixel(4.1));
+        for(int i = 0; i < 300000; ++i)
+            ras.line_to(rasterizer::to_subpixel(3.3 + (i * 37 % 577) / 10.0),
+                        rasterizer::to_subpixel(4.1 + (i * 53 % 571) / 10.0));
+        ASSERT_TRUE(ras.rewind_rows());
+        EXPECT_FALSE(ras.cells().banded());
+        EXPECT_LT(allocated.bytes(), 2000000u);
+    }
+
     // A shape rendered in bands because it needs more cells than the budget
     // gives exactly the picture of one pass: the bands' cells are those of
     // the whole walk.
@@ -289,6 +309,25 @@ namespace
                 EXPECT_GT(banded.bands, 1u) << k.name << ", " << blocks << " blocks";
                 EXPECT_TRUE(got == expected) << k.name << ", " << blocks << " blocks";
             }
+        }
+    }
+
+    // However the rows divide into bands, the last band reaches the shape's
+    // last row, also when it is a band of one row: hatches of five rows
+    // that need from one to several budgets of cells.
+    TEST(CellBudget, BandsReachTheLastRowWhateverTheirHeight)
+    {
+        for(unsigned width = 300; width <= 1800; width += 300)
+        {
+            std::vector<contour> shape = hatch(width, 3, 0.9);
+            picture_options one;
+            one.width                           = width;
+            one.height                          = 5;
+            std::vector<unsigned char> expected = picture(shape, one);
+            picture_options banded              = one;
+            banded.blocks                       = 1;
+            std::vector<unsigned char> got      = picture(shape, banded);
+            EXPECT_TRUE(got == expected) << width << " wide, " << banded.bands << " bands";
         }
     }
 
@@ -363,6 +402,36 @@ namespace
         unsigned painted_rows = 0;
         for(unsigned y = 0; y < 2000; ++y) painted_rows += bgr[(size_t(y) * 2000 + 1990) * 3] != 255;
         EXPECT_EQ(painted_rows, 2000u);
+    }
+
+    // A triangle with one vertex a trillion pixels away: clamped coordinate
+    // by coordinate, the vertex moved off its edges' lines, and 15,554 of
+    // the 40,000 pixels came out wrong. Cut in doubles, the edges cross the
+    // buffer where they run: as the same triangle cut off far below the
+    // buffer by hand, up to a level of rounding.
+    TEST(CellBudget, RegressionVertexBeyondTheSubpixelRangeKeepsItsEdgesStraight)
+    {
+        const point a = {10, 10}, b = {60, 10};
+        const double cut_y = 5000;
+        // The last two are so far that a crossing measured from them
+        // would be several pixels off: the cut measures from the near end.
+        for(point far : {point{1e9, 1e12}, point{5e16, 1e17}, point{1e17, 5e16}})
+            for(bool clip : {false, true})
+            {
+                auto on_edge = [&](point from)
+                {
+                    double t = (cut_y - from.y) / (far.y - from.y);
+                    return point{from.x + t * (far.x - from.x), cut_y};
+                };
+                picture_options o;
+                o.width = o.height                  = 200;
+                o.clip                              = clip;
+                std::vector<unsigned char> got      = picture({{a, b, far}}, o);
+                std::vector<unsigned char> expected = picture({{a, b, on_edge(b), on_edge(a)}}, o);
+                unsigned wrong                      = 0;
+                for(size_t i = 0; i < got.size(); ++i) wrong += std::abs(int(got[i]) - int(expected[i])) > 1;
+                EXPECT_EQ(wrong, 0u) << far.x << (clip ? " clipped" : "");
+            }
     }
 
     // One vertex that is not finite or lies far outside: with the clip box

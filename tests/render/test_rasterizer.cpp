@@ -434,31 +434,24 @@ namespace
         EXPECT_EQ(render(closed).alpha, reference);
     }
 
-    // A coordinate beyond the 32-bit subpixel range is clamped to it:
-    // 1e300 pixels draws like 8,388,607.996 pixels.
-    TEST(RasterizerBadCoordinates, OutOfRangeCoordinatesAreClampedToTheSubpixelRange)
+    // to_subpixel clamps a coordinate beyond the 32-bit subpixel range; but
+    // a vertex that far is never clamped on its way into the rasterizer:
+    // its edges are cut in doubles first, so that they cross the window
+    // where the true edges do. Thin triangles from near the origin to 1e300
+    // pixels right and left are the strips their nearly horizontal edges
+    // bound.
+    TEST(RasterizerBadCoordinates, FarCoordinatesAreCutWhereTheTrueEdgesRun)
     {
         EXPECT_EQ(rasterizer::to_subpixel(1e300), 2147483647);
         EXPECT_EQ(rasterizer::to_subpixel(-1e300), -2147483647);
         EXPECT_EQ(rasterizer::to_subpixel(8388607.99), int(8388607.99 * 256));
         EXPECT_EQ(rasterizer::to_subpixel(9e6), 2147483647);
         EXPECT_EQ(rasterizer::to_subpixel(-1e12), -2147483647);
-        const double limit = 2147483647.0 / 256;
-        for(double far : {1e300})
-        {
-            // Thin triangles from near the origin to far right and far left.
-            auto a =
-                render({{0, 0, tuk::cmd_move_to}, {far, 300, tuk::cmd_line_to}, {0, 10, tuk::cmd_line_to}});
-            auto b =
-                render({{0, 0, tuk::cmd_move_to}, {limit, 300, tuk::cmd_line_to}, {0, 10, tuk::cmd_line_to}});
-            EXPECT_EQ(a.rows.size(), b.rows.size()) << far;
-            EXPECT_EQ(a.alpha, b.alpha) << far;
-            auto c =
-                render({{5, 5, tuk::cmd_move_to}, {-far, -200, tuk::cmd_line_to}, {5, 9, tuk::cmd_line_to}});
-            auto d = render(
-                {{5, 5, tuk::cmd_move_to}, {-limit, -200, tuk::cmd_line_to}, {5, 9, tuk::cmd_line_to}});
-            EXPECT_EQ(c.alpha, d.alpha) << far;
-        }
+        const double far = 1e300;
+        auto a = render({{0, 0, tuk::cmd_move_to}, {far, 300, tuk::cmd_line_to}, {0, 10, tuk::cmd_line_to}});
+        EXPECT_EQ(a.alpha, render(rectangle(0, 0, 40000, 10)).alpha);
+        auto c = render({{5, 5, tuk::cmd_move_to}, {-far, -200, tuk::cmd_line_to}, {5, 9, tuk::cmd_line_to}});
+        EXPECT_EQ(c.alpha, render(rectangle(-40000, 5, 5, 9)).alpha);
     }
 
     // An edge from one end of the coordinate range to the other: in 32 bits

@@ -13,18 +13,21 @@
 namespace
 {
     thread_local std::size_t allocations      = 0;
+    thread_local std::size_t allocated_bytes  = 0;
     thread_local std::size_t calls_until_fail = 0; // 0: none is made to fail
 
     void* counted_allocate(std::size_t size)
     {
         if(calls_until_fail && --calls_until_fail == 0) throw std::bad_alloc();
         ++allocations;
+        allocated_bytes += size;
         if(void* p = std::malloc(size ? size : 1)) return p;
         throw std::bad_alloc();
     }
 }
 
 std::size_t tuk_test::allocation_count() { return allocations; }
+std::size_t tuk_test::allocated_byte_count() { return allocated_bytes; }
 void tuk_test::fail_allocation(std::size_t n) { calls_until_fail = n; }
 
 // GCC sees new[] and delete[] inlined into malloc and free and takes them for
@@ -38,6 +41,7 @@ void* operator new[](std::size_t size) { return counted_allocate(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
     ++allocations;
+    allocated_bytes += size;
     return std::malloc(size ? size : 1);
 }
 void operator delete(void* p) noexcept { std::free(p); }

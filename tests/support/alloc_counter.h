@@ -11,6 +11,8 @@ namespace tuk_test
 {
     // Number of allocations made by this thread since the program started.
     std::size_t allocation_count();
+    // Bytes requested by those allocations (freed ones included).
+    std::size_t allocated_byte_count();
 
     // Makes the throwing operator new (and new[]) of this thread throw
     // std::bad_alloc, without allocating, at its n-th call from now (1: the
@@ -21,11 +23,12 @@ namespace tuk_test
     class allocation_scope
     {
     public:
-        allocation_scope() : start(allocation_count()) {}
+        allocation_scope() : start(allocation_count()), start_bytes(allocated_byte_count()) {}
         std::size_t count() const { return allocation_count() - start; }
+        std::size_t bytes() const { return allocated_byte_count() - start_bytes; }
 
     private:
-        std::size_t start;
+        std::size_t start, start_bytes;
     };
 }
 
