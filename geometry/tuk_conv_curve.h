@@ -1,27 +1,28 @@
-// conv_curve: the converter that turns the curves of a path into straight
-// segments. Every cmd_curve3 run (control point, end point) and cmd_curve4
-// run (two control points, end point) of the source is replaced by line_to
-// vertices on the curve; every other vertex passes unchanged. It sits first
-// in a pipeline: path_storage -> conv_curve -> conv_transform / conv_stroke /
-// conv_dash -> rasterizer. Coordinates are the path's own; the
-// approximation scale says how many device pixels one path unit covers.
-//
-// curve_flattener does the work for one curve. A quadratic is raised to
-// the cubic with the same points, so one method serves both. A cubic B with
-// second differences a = P0 - 2 P1 + P2, b = P1 - 2 P2 + P3 has
-// B''(t) = 6 ((1 - t) a + t b); the chord of a parameter interval of length
-// h lies within h^2 / 8 max |B''| of the curve over it, both ways (every
-// curve point within that of the chord point at the same parameter), so n
-// equal parameter steps keep within 0.75 max(|a|, |b|) / n^2. A piece whose
-// n would exceed max_steps is halved (de Casteljau) and each half judged
-// again, which adapts the density to where the curve bends.
-//
-// The angle tolerance uses the hodograph: B'(t) is a positive combination
-// of P1 - P0, P2 - P1 and P3 - P2, so every chord of a piece points inside
-// the cone of those three vectors. A piece whose cone is at most half the
-// tolerance wide turns by at most half of it inside, and two neighbouring
-// pieces share the tangent at their common point, so consecutive segments
-// turn by at most the tolerance.
+/// \file
+/// conv_curve: the converter that turns the curves of a path into straight
+/// segments. Every cmd_curve3 run (control point, end point) and cmd_curve4
+/// run (two control points, end point) of the source is replaced by line_to
+/// vertices on the curve; every other vertex passes unchanged. It sits first
+/// in a pipeline: path_storage -> conv_curve -> conv_transform / conv_stroke /
+/// conv_dash -> rasterizer. Coordinates are the path's own; the
+/// approximation scale says how many device pixels one path unit covers.
+///
+/// curve_flattener does the work for one curve. A quadratic is raised to
+/// the cubic with the same points, so one method serves both. A cubic B with
+/// second differences a = P0 - 2 P1 + P2, b = P1 - 2 P2 + P3 has
+/// B''(t) = 6 ((1 - t) a + t b); the chord of a parameter interval of length
+/// h lies within h^2 / 8 max |B''| of the curve over it, both ways (every
+/// curve point within that of the chord point at the same parameter), so n
+/// equal parameter steps keep within 0.75 max(|a|, |b|) / n^2. A piece whose
+/// n would exceed max_steps is halved (de Casteljau) and each half judged
+/// again, which adapts the density to where the curve bends.
+///
+/// The angle tolerance uses the hodograph: B'(t) is a positive combination
+/// of P1 - P0, P2 - P1 and P3 - P2, so every chord of a piece points inside
+/// the cone of those three vectors. A piece whose cone is at most half the
+/// tolerance wide turns by at most half of it inside, and two neighbouring
+/// pieces share the tangent at their common point, so consecutive segments
+/// turn by at most the tolerance.
 #ifndef TUK_CONV_CURVE_H
 #define TUK_CONV_CURVE_H
 
@@ -43,11 +44,12 @@ namespace tuk
         /// Bounds of the subdivision.
         enum limits_e : unsigned
         {
-            max_depth        = 10,                    // halvings of one curve at most
-            max_steps        = 16,                    // equal parameter steps over one piece at most
-            max_curve_points = max_steps << max_depth // points of one curve at most (16384)
+            max_depth        = 10,                    ///< halvings of one curve at most
+            max_steps        = 16,                    ///< equal parameter steps over one piece at most
+            max_curve_points = max_steps << max_depth ///< points of one curve at most (16384)
         };
 
+        /// A flattener at scale 1 with the angle tolerance and the cusp limit off.
         curve_flattener();
 
         /// Device pixels per path unit: the polyline keeps within 0.25 / scale

@@ -1,11 +1,12 @@
-// conv_dash: the converter that cuts every sub-path of its source into
-// dashes (vcgen_dash: exact lengths along the path, closed sub-paths dashed
-// over their closing segment, zero-length dashes as zero-length sub-paths,
-// patterns of zero total length ignored). Curves must be flattened first
-// (conv_curve); a stroker (conv_stroke) usually follows.
-//
-// Usage: conv_dash<conv_curve<path_storage>> dash(curve);
-//        dash.add_dash(6, 3); dash.add_dash(0, 3); dash.dash_start(1.5);
+/// \file
+/// conv_dash: the converter that cuts every sub-path of its source into
+/// dashes (vcgen_dash: exact lengths along the path, closed sub-paths dashed
+/// over their closing segment, zero-length dashes as zero-length sub-paths,
+/// patterns of zero total length ignored). Curves must be flattened first
+/// (conv_curve); a stroker (conv_stroke) usually follows.
+///
+/// Usage: conv_dash<conv_curve<path_storage>> dash(curve);
+///        dash.add_dash(6, 3); dash.add_dash(0, 3); dash.dash_start(1.5);
 #ifndef TUK_CONV_DASH_H
 #define TUK_CONV_DASH_H
 

@@ -1,17 +1,18 @@
-// conv_stroke: the converter that strokes every sub-path of its source
-// (vcgen_stroke through conv_adaptor_vcgen), with the stroke's settings on
-// the converter itself. Curves must be flattened first (conv_curve).
-//
-// Its output is the adaptor's, vertex for vertex, with one addition: a
-// sub-path of zero length (a move_to and line_to vertices on the same
-// point, or a move_to and a closing end_poly), which the stroker leaves
-// out, is drawn with round caps as a disc and with square caps as a square
-// of the stroke's width centred on the point, its sides along the axes, as
-// SVG draws such sub-paths; butt caps draw nothing. Dashes of zero length
-// (conv_dash) are such sub-paths, so round caps make them dots.
-//
-// Usage: conv_stroke<conv_curve<path_storage>> stroke(curve);
-//        stroke.width(3.0); stroke.line_join(join_round);
+/// \file
+/// conv_stroke: the converter that strokes every sub-path of its source
+/// (vcgen_stroke through conv_adaptor_vcgen), with the stroke's settings on
+/// the converter itself. Curves must be flattened first (conv_curve).
+///
+/// Its output is the adaptor's, vertex for vertex, with one addition: a
+/// sub-path of zero length (a move_to and line_to vertices on the same
+/// point, or a move_to and a closing end_poly), which the stroker leaves
+/// out, is drawn with round caps as a disc and with square caps as a square
+/// of the stroke's width centred on the point, its sides along the axes, as
+/// SVG draws such sub-paths; butt caps draw nothing. Dashes of zero length
+/// (conv_dash) are such sub-paths, so round caps make them dots.
+///
+/// Usage: conv_stroke<conv_curve<path_storage>> stroke(curve);
+///        stroke.width(3.0); stroke.line_join(join_round);
 #ifndef TUK_CONV_STROKE_H
 #define TUK_CONV_STROKE_H
 
@@ -29,9 +30,10 @@ namespace tuk
         /// Most points of a dot's outline: the round cap's angle step over a whole turn, bounded.
         enum limits_e : unsigned
         {
-            max_dot_points = 8192
+            max_dot_points = 8192 ///< points of one dot's outline at most
         };
 
+        /// A generator around a default vcgen_stroke, with no sub-path.
         vcgen_stroke_dots();
 
         /// The stroker that draws every sub-path of some length.

@@ -1,10 +1,11 @@
-// conv_transform: the converter that maps every vertex of its source through
-// an affine matrix (trans_affine). Command codes pass unchanged, and so do
-// the coordinates of non-vertex commands (end_poly, stop), which carry no
-// point. Curve control points map like any other vertex: an affine map of a
-// Bezier curve's control points is the same map of the curve, so
-// flattening may come before or after it (after, when the matrix scales,
-// so that the tolerance is in device pixels).
+/// \file
+/// conv_transform: the converter that maps every vertex of its source through
+/// an affine matrix (trans_affine). Command codes pass unchanged, and so do
+/// the coordinates of non-vertex commands (end_poly, stop), which carry no
+/// point. Curve control points map like any other vertex: an affine map of a
+/// Bezier curve's control points is the same map of the curve, so
+/// flattening may come before or after it (after, when the matrix scales,
+/// so that the tolerance is in device pixels).
 #ifndef TUK_CONV_TRANSFORM_H
 #define TUK_CONV_TRANSFORM_H
 

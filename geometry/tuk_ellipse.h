@@ -1,11 +1,12 @@
-// ellipse: a vertex source for the closed polygon inscribed in an axis-
-// aligned ellipse: a move_to, line_to vertices at equal steps of the
-// parameter angle (x = cx + rx cos a, y = cy + ry sin a, from a = 0), and a
-// closing end_poly. Path units; the approximation scale says how many
-// device pixels one unit covers, and with num_steps 0 the number of steps
-// follows from it: the fewest for which every chord stays within 0.25 px of
-// the ellipse (the regular polygon's sagitta, taken for the larger radius,
-// bounds the chord's distance from the affinely stretched circle).
+/// \file
+/// ellipse: a vertex source for the closed polygon inscribed in an axis-
+/// aligned ellipse: a move_to, line_to vertices at equal steps of the
+/// parameter angle (x = cx + rx cos a, y = cy + ry sin a, from a = 0), and a
+/// closing end_poly. Path units; the approximation scale says how many
+/// device pixels one unit covers, and with num_steps 0 the number of steps
+/// follows from it: the fewest for which every chord stays within 0.25 px of
+/// the ellipse (the regular polygon's sagitta, taken for the larger radius,
+/// bounds the chord's distance from the affinely stretched circle).
 #ifndef TUK_ELLIPSE_H
 #define TUK_ELLIPSE_H
 
@@ -20,8 +21,8 @@ namespace tuk
         /// Bounds of the number of steps.
         enum limits_e : unsigned
         {
-            min_steps = 4,       // fewest chosen from the scale (a given num_steps may be 3)
-            max_steps = 1u << 14 // most, given or chosen
+            min_steps = 4,       ///< fewest chosen from the scale (a given num_steps may be 3)
+            max_steps = 1u << 14 ///< most, given or chosen
         };
 
         /// An empty ellipse at the origin (radii 1, num_steps chosen).

@@ -1,14 +1,15 @@
-// rounded_rect: a vertex source for a rectangle with elliptical corners, as
-// one closed polygon run counter-clockwise (y up) from the bottom-left
-// corner's arc: a move_to, line_to vertices along each corner's quarter
-// ellipse (straight sides between them), and a closing end_poly. Each
-// corner has its own radii (rx, ry); "bottom" is the side at the smaller y.
-// Corner arcs take as many steps as an ellipse of their radii would at the
-// approximation scale, a quarter of them, so they keep within 0.25 px.
-//
-// Radii that add up to more than a side make corners overlap;
-// normalize_radius() scales all radii down by one factor so that they fit,
-// as CSS and SVG do.
+/// \file
+/// rounded_rect: a vertex source for a rectangle with elliptical corners, as
+/// one closed polygon run counter-clockwise (y up) from the bottom-left
+/// corner's arc: a move_to, line_to vertices along each corner's quarter
+/// ellipse (straight sides between them), and a closing end_poly. Each
+/// corner has its own radii (rx, ry); "bottom" is the side at the smaller y.
+/// Corner arcs take as many steps as an ellipse of their radii would at the
+/// approximation scale, a quarter of them, so they keep within 0.25 px.
+///
+/// Radii that add up to more than a side make corners overlap;
+/// normalize_radius() scales all radii down by one factor so that they fit,
+/// as CSS and SVG do.
 #ifndef TUK_ROUNDED_RECT_H
 #define TUK_ROUNDED_RECT_H
 
@@ -23,7 +24,7 @@ namespace tuk
         /// Bounds of the corner arcs.
         enum limits_e : unsigned
         {
-            max_corner_steps = 1u << 12 // segments of one corner's arc at most
+            max_corner_steps = 1u << 12 ///< segments of one corner's arc at most
         };
 
         /// An empty rectangle at the origin.

@@ -1,22 +1,23 @@
-// vcgen_dash: the vertex generator that cuts one sub-path (a polyline, open
-// or closed) into the dashes of a pattern, each dash an open sub-path of
-// its own (move_to, then line_to up to its end). Lengths are in the path's
-// units, measured along the path exactly (each dash ends at the point whose
-// distance along the path is the pattern's boundary, by interpolation on
-// the segment that holds it). conv_dash (tuk_conv_dash.h) is the converter
-// users take; a stroker after it draws the dashes.
-//
-// The pattern is a list of (dash, gap) pairs repeated along the path from
-// dash_start. A closed sub-path is dashed over its closing segment too,
-// the pattern running on from the last vertex back to the first. A dash of
-// zero length gives a zero-length sub-path (a move_to and a line_to on one
-// point), which round or square caps draw as a dot, as SVG does. A pattern
-// whose lengths add up to zero (or to NaN) is ignored: the sub-path passes
-// whole. Negative and NaN lengths count as zero.
-//
-// Work is bounded: one sub-path walks at most max_dash_entries entries of
-// the pattern (a dash or a gap each); a pattern so fine for its path that
-// it would need more leaves the rest of the sub-path as one dash.
+/// \file
+/// vcgen_dash: the vertex generator that cuts one sub-path (a polyline, open
+/// or closed) into the dashes of a pattern, each dash an open sub-path of
+/// its own (move_to, then line_to up to its end). Lengths are in the path's
+/// units, measured along the path exactly (each dash ends at the point whose
+/// distance along the path is the pattern's boundary, by interpolation on
+/// the segment that holds it). conv_dash (tuk_conv_dash.h) is the converter
+/// users take; a stroker after it draws the dashes.
+///
+/// The pattern is a list of (dash, gap) pairs repeated along the path from
+/// dash_start. A closed sub-path is dashed over its closing segment too,
+/// the pattern running on from the last vertex back to the first. A dash of
+/// zero length gives a zero-length sub-path (a move_to and a line_to on one
+/// point), which round or square caps draw as a dot, as SVG does. A pattern
+/// whose lengths add up to zero (or to NaN) is ignored: the sub-path passes
+/// whole. Negative and NaN lengths count as zero.
+///
+/// Work is bounded: one sub-path walks at most max_dash_entries entries of
+/// the pattern (a dash or a gap each); a pattern so fine for its path that
+/// it would need more leaves the rest of the sub-path as one dash.
 #ifndef TUK_VCGEN_DASH_H
 #define TUK_VCGEN_DASH_H
 
@@ -32,12 +33,13 @@ namespace tuk
         /// Bounds of the pattern and of the work per sub-path.
         enum limits_e : unsigned
         {
-            max_dashes       = 32,      // lengths in a pattern (16 dash-gap pairs)
-            max_dash_entries = 1u << 16 // pattern entries walked per sub-path at most
+            max_dashes       = 32,      ///< lengths in a pattern (16 dash-gap pairs)
+            max_dash_entries = 1u << 16 ///< pattern entries walked per sub-path at most
         };
         /// The input vertices with their segment lengths.
         typedef vertex_sequence<vertex_dist, 6> vertex_storage;
 
+        /// A generator with no dashes (the path passes undashed) and no sub-path.
         vcgen_dash();
 
         /// --- the pattern; takes effect at the next rewind

@@ -1,15 +1,16 @@
-// PNG files in and out (the optional tuk_png component, on libpng): writes
-// a buffer of any pix_format_e as an 8-bit RGB or RGBA PNG, and reads any
-// PNG into a picture of a chosen format. Both answer with a png_result that
-// says why they failed, and never crash on a bad or hostile file: pictures
-// above the image loader's size limits (2^25 pixels, 65536 a side) are
-// refused before their pixels are decoded, and ancillary chunks are
-// bounded in size and number, so time and memory stay bounded.
-//
-// Rows go in memory order: the first row in memory is the top row of the
-// file (for a buffer with a negative stride, row height() - 1), so that a
-// y-up window buffer is saved as it is seen. 32-bit buffers may hold
-// premultiplied colour (png_premultiplied); PNG itself stores it straight.
+/// \file
+/// PNG files in and out (the optional tuk_png component, on libpng): writes
+/// a buffer of any pix_format_e as an 8-bit RGB or RGBA PNG, and reads any
+/// PNG into a picture of a chosen format. Both answer with a png_result that
+/// says why they failed, and never crash on a bad or hostile file: pictures
+/// above the image loader's size limits (2^25 pixels, 65536 a side) are
+/// refused before their pixels are decoded, and ancillary chunks are
+/// bounded in size and number, so time and memory stay bounded.
+///
+/// Rows go in memory order: the first row in memory is the top row of the
+/// file (for a buffer with a negative stride, row height() - 1), so that a
+/// y-up window buffer is saved as it is seen. 32-bit buffers may hold
+/// premultiplied colour (png_premultiplied); PNG itself stores it straight.
 #ifndef TUK_PNG_H
 #define TUK_PNG_H
 
@@ -48,6 +49,7 @@ namespace tuk
     class png_picture
     {
     public:
+        /// An empty picture (0 x 0).
         png_picture()                              = default;
         png_picture(const png_picture&)            = delete;
         png_picture& operator=(const png_picture&) = delete;

@@ -1,5 +1,6 @@
-// The gray colour: gray8, a value and an opacity of one byte each, the
-// colour type of the one-byte pixel format (alpha masks, gray pictures).
+/// \file
+/// The gray colour: gray8, a value and an opacity of one byte each, the
+/// colour type of the one-byte pixel format (alpha masks, gray pictures).
 #ifndef TUK_COLOR_GRAY_H
 #define TUK_COLOR_GRAY_H
 
@@ -13,6 +14,7 @@ namespace tuk
         unsigned char v = 0; ///< value: 0 black (or nothing, in a mask), 255 white (fully covered)
         unsigned char a = 0; ///< opacity: 255 opaque, 0 transparent
 
+        /// Transparent black.
         gray8() = default;
         /// Each part keeps its low 8 bits.
         gray8(unsigned v_, unsigned a_ = 255) :

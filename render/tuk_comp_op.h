@@ -1,18 +1,19 @@
-// Compositing operators: the Porter-Duff operators, plus, and the blend
-// modes of the W3C Compositing and Blending specification, on premultiplied
-// colour. Each operator is a small struct whose apply() takes a source and a
-// destination pixel of premultiplied bytes and gives the result as bytes
-// times 255 (products of two bytes, 255 * 255 = 1), so that the coverage
-// step after it rounds only once: at coverage c the stored byte is
-// round(dst + c (op - dst)).
-//
-// With premultiplied source s (opacity sa) and destination d (opacity da):
-// a Porter-Duff operator is s Fa + d Fb; a blend mode is
-// s (1 - da) + d (1 - sa) + sa da B(d / da, s / sa) with opacity
-// sa + da - sa da, where sa da B is written in premultiplied terms. All
-// arithmetic is in integers (64-bit where products of four bytes meet), so
-// the bytes are the same on every machine; the one square root (soft light)
-// is std::sqrt, which is exactly rounded everywhere.
+/// \file
+/// Compositing operators: the Porter-Duff operators, plus, and the blend
+/// modes of the W3C Compositing and Blending specification, on premultiplied
+/// colour. Each operator is a small struct whose apply() takes a source and a
+/// destination pixel of premultiplied bytes and gives the result as bytes
+/// times 255 (products of two bytes, 255 * 255 = 1), so that the coverage
+/// step after it rounds only once: at coverage c the stored byte is
+/// round(dst + c (op - dst)).
+///
+/// With premultiplied source s (opacity sa) and destination d (opacity da):
+/// a Porter-Duff operator is s Fa + d Fb; a blend mode is
+/// s (1 - da) + d (1 - sa) + sa da B(d / da, s / sa) with opacity
+/// sa + da - sa da, where sa da B is written in premultiplied terms. All
+/// arithmetic is in integers (64-bit where products of four bytes meet), so
+/// the bytes are the same on every machine; the one square root (soft light)
+/// is std::sqrt, which is exactly rounded everywhere.
 #ifndef TUK_COMP_OP_H
 #define TUK_COMP_OP_H
 

@@ -1,8 +1,9 @@
-// The one-byte pixel format: one gray value per pixel, for alpha masks and
-// gray pictures. Colours are gray8 (value and opacity); source-over is
-// exactly rounded, d = v as + d (1 - as) with as = a * cover / 255^2. Pixel
-// (x, y) is the byte at rbuf.row(y) + x; the pixel format does no clipping
-// (renderer_base does).
+/// \file
+/// The one-byte pixel format: one gray value per pixel, for alpha masks and
+/// gray pictures. Colours are gray8 (value and opacity); source-over is
+/// exactly rounded, d = v as + d (1 - as) with as = a * cover / 255^2. Pixel
+/// (x, y) is the byte at rbuf.row(y) + x; the pixel format does no clipping
+/// (renderer_base does).
 #ifndef TUK_PIXFMT_GRAY_H
 #define TUK_PIXFMT_GRAY_H
 
@@ -18,7 +19,7 @@ namespace tuk
     {
         enum
         {
-            V = 0
+            V = 0 ///< the value byte
         };
     };
 
@@ -52,9 +53,10 @@ namespace tuk
         /// One cover, 0 (not covered) to 255 (fully covered).
         using cover_type = unsigned char;
 
+        /// The size of a pixel.
         enum
         {
-            pixel_bytes = 1
+            pixel_bytes = 1 ///< bytes per pixel
         };
 
         /// Draws into rb, which must outlive the pixel format.

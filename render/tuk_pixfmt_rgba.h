@@ -1,17 +1,18 @@
-// The 32-bit pixel formats: four 8-bit channels per pixel in one of four
-// byte orders, with straight or premultiplied alpha. A format is a byte
-// order (order_rgba, order_argb, order_abgr, order_bgra: where each channel
-// lies inside the pixel) plus a blender (the alpha convention); the
-// arithmetic is written once here and the eight formats are type names.
-//
-// Colours handed in are always straight rgba8 (as the colour type of every
-// renderer); a premultiplied format premultiplies them on the way in and
-// pixel() gives them back straight. Covers are 0..255, 255 a fully covered
-// pixel. Source-over is exactly rounded: each channel is the formula in
-// double precision rounded to the nearest byte.
-//
-// Pixel (x, y) occupies the four bytes at rbuf.row(y) + 4 * x; the pixel
-// format does no clipping (renderer_base does).
+/// \file
+/// The 32-bit pixel formats: four 8-bit channels per pixel in one of four
+/// byte orders, with straight or premultiplied alpha. A format is a byte
+/// order (order_rgba, order_argb, order_abgr, order_bgra: where each channel
+/// lies inside the pixel) plus a blender (the alpha convention); the
+/// arithmetic is written once here and the eight formats are type names.
+///
+/// Colours handed in are always straight rgba8 (as the colour type of every
+/// renderer); a premultiplied format premultiplies them on the way in and
+/// pixel() gives them back straight. Covers are 0..255, 255 a fully covered
+/// pixel. Source-over is exactly rounded: each channel is the formula in
+/// double precision rounded to the nearest byte.
+///
+/// Pixel (x, y) occupies the four bytes at rbuf.row(y) + 4 * x; the pixel
+/// format does no clipping (renderer_base does).
 #ifndef TUK_PIXFMT_RGBA_H
 #define TUK_PIXFMT_RGBA_H
 
@@ -28,10 +29,10 @@ namespace tuk
     {
         enum
         {
-            R = 0,
-            G = 1,
-            B = 2,
-            A = 3
+            R = 0, ///< the red byte
+            G = 1, ///< the green byte
+            B = 2, ///< the blue byte
+            A = 3  ///< the opacity byte
         };
     };
     /// Bytes A, R, G, B.
@@ -39,10 +40,10 @@ namespace tuk
     {
         enum
         {
-            A = 0,
-            R = 1,
-            G = 2,
-            B = 3
+            A = 0, ///< the opacity byte
+            R = 1, ///< the red byte
+            G = 2, ///< the green byte
+            B = 3  ///< the blue byte
         };
     };
     /// Bytes A, B, G, R.
@@ -50,10 +51,10 @@ namespace tuk
     {
         enum
         {
-            A = 0,
-            B = 1,
-            G = 2,
-            R = 3
+            A = 0, ///< the opacity byte
+            B = 1, ///< the blue byte
+            G = 2, ///< the green byte
+            R = 3  ///< the red byte
         };
     };
     /// Bytes B, G, R, A (Cairo's ARGB32 and most window systems' pixels on a little-endian machine).
@@ -61,10 +62,10 @@ namespace tuk
     {
         enum
         {
-            B = 0,
-            G = 1,
-            R = 2,
-            A = 3
+            B = 0, ///< the blue byte
+            G = 1, ///< the green byte
+            R = 2, ///< the red byte
+            A = 3  ///< the opacity byte
         };
     };
 
@@ -159,9 +160,10 @@ namespace tuk
         /// One cover, 0 (not covered) to 255 (fully covered).
         using cover_type = unsigned char;
 
+        /// The size of a pixel.
         enum
         {
-            pixel_bytes = 4
+            pixel_bytes = 4 ///< bytes per pixel
         };
 
         /// Draws into rb, which must outlive the pixel format.

@@ -1,15 +1,16 @@
-// The compositing 32-bit formats: premultiplied pixels in one of the four
-// byte orders, drawn with an operator chosen at run time (comp_op()). Each
-// operator has one span function, instantiated from its comp_op_rgba struct,
-// in a table; a fill looks its function up once per run or span and the
-// inner loop has no switch. The plain premultiplied formats
-// (pixfmt_rgba32_pre...) stay source-over only and pay nothing for this.
-//
-// Colours handed in are straight rgba8, premultiplied on the way in.
-// Only covered pixels are touched (cover 0 leaves a pixel as it is, even
-// for clear and src); at cover c, 0..255, a pixel becomes
-// round(d + c (op(s, d) - d)) with op computed to 1/255 of a byte. Pixel
-// (x, y) occupies the four bytes at rbuf.row(y) + 4 * x; no clipping.
+/// \file
+/// The compositing 32-bit formats: premultiplied pixels in one of the four
+/// byte orders, drawn with an operator chosen at run time (comp_op()). Each
+/// operator has one span function, instantiated from its comp_op_rgba struct,
+/// in a table; a fill looks its function up once per run or span and the
+/// inner loop has no switch. The plain premultiplied formats
+/// (pixfmt_rgba32_pre...) stay source-over only and pay nothing for this.
+///
+/// Colours handed in are straight rgba8, premultiplied on the way in.
+/// Only covered pixels are touched (cover 0 leaves a pixel as it is, even
+/// for clear and src); at cover c, 0..255, a pixel becomes
+/// round(d + c (op(s, d) - d)) with op computed to 1/255 of a byte. Pixel
+/// (x, y) occupies the four bytes at rbuf.row(y) + 4 * x; no clipping.
 #ifndef TUK_PIXFMT_RGBA_COMP_H
 #define TUK_PIXFMT_RGBA_COMP_H
 
@@ -104,9 +105,10 @@ namespace tuk
         /// The premultiplied blender of one pixel, for copies.
         using blender_type = blender_rgba_pre<Order>;
 
+        /// The size of a pixel.
         enum
         {
-            pixel_bytes = 4
+            pixel_bytes = 4 ///< bytes per pixel
         };
 
         /// Draws into rb, which must outlive the pixel format, with op (source-over by default).

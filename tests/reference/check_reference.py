@@ -117,6 +117,9 @@ def pages(tag_file):
             else:
                 qualified = name + "::" + member.findtext("name")
             found.add((member_kind, qualified, normal(member.findtext("arglist") or "")))
+            # The values of a scoped enum (enum class) are listed inside it.
+            for value in member.findall("enumvalue"):
+                found.add(("enumvalue", (name + "::" if kind != "file" else "") + value.text, ""))
     return found
 
 
