@@ -64,9 +64,9 @@ namespace paint_gallery
             for(unsigned x = 0; x < 8; ++x)
             {
                 unsigned char* p = &px[(y * 8 + x) * 4];
-                p[0]             = (unsigned char)(x * 36);
-                p[1]             = (unsigned char)(y * 50);
-                p[2]             = (unsigned char)(255 - x * 30);
+                p[0]             = static_cast<unsigned char>(x * 36);
+                p[1]             = static_cast<unsigned char>(y * 50);
+                p[2]             = static_cast<unsigned char>(255 - x * 30);
                 p[3]             = 255;
                 if(x == y) p[0] = p[1] = p[2] = 30;
                 if(x == 6 && y == 1) p[3] = 0;
