@@ -398,3 +398,23 @@ TEST(ImagePattern, FarFromTheOriginThePointsStepInDoublesAndNameTheSamePixels)
         }
     }
 }
+
+TEST(ImagePattern, PremultipliedPixelsReadBackExactlyRounded)
+{
+    // Every premultiplied channel v <= a for every opacity a: the straight
+    // colour is round(v * 255 / a).
+    std::vector<unsigned char> px(256 * 255 * 4, 0);
+    for(unsigned a = 1; a < 256; ++a)
+        for(unsigned v = 0; v <= a; ++v)
+        {
+            unsigned char* p = &px[((a - 1) * 256 + v) * 4];
+            p[0] = p[1] = p[2] = (unsigned char)v;
+            p[3]               = (unsigned char)a;
+        }
+    tuk::row_ptr_cache<unsigned char> rb(px.data(), 256, 255, 256 * 4);
+    tuk::image_source_rgba32<tuk::order_rgba, true> src(rb);
+    for(unsigned a = 1; a < 256; ++a)
+        for(unsigned v = 0; v <= a; ++v)
+            ASSERT_EQ(src.pixel(int(v), int(a - 1)).r, unsigned(std::floor(v * 255.0 / a + 0.5)))
+                << v << " / " << a;
+}
