@@ -16,6 +16,15 @@
 
 #include <cstdint>
 
+// The per-pixel reads and sums of the image filters are small functions
+// that the filter loops must inline to run at speed, which compilers do not
+// always do by themselves inside the loops' lambdas.
+#if defined(__GNUC__) || defined(__clang__)
+#define TUK_PAINT_INLINE __attribute__((always_inline)) inline
+#else
+#define TUK_PAINT_INLINE inline
+#endif
+
 namespace tuk
 {
     namespace detail
@@ -62,7 +71,7 @@ namespace tuk
         unsigned height() const { return m_rbuf->height(); }
 
         /// The straight colour of pixel (x, y).
-        rgba8 pixel(int x, int y) const
+        TUK_PAINT_INLINE rgba8 pixel(int x, int y) const
         {
             const unsigned char* p = at(x, y);
             if(!Premultiplied) return rgba8(p[Order::R], p[Order::G], p[Order::B], p[Order::A]);
@@ -75,7 +84,7 @@ namespace tuk
         }
 
         /// The premultiplied channels of pixel (x, y) on the scale 0..65025.
-        premultiplied_pixel premultiplied(int x, int y) const
+        TUK_PAINT_INLINE premultiplied_pixel premultiplied(int x, int y) const
         {
             const unsigned char* p = at(x, y);
             const unsigned a       = p[Order::A];
@@ -103,13 +112,13 @@ namespace tuk
         unsigned height() const { return m_rbuf->height(); }
 
         /// The colour of pixel (x, y), opaque.
-        rgba8 pixel(int x, int y) const
+        TUK_PAINT_INLINE rgba8 pixel(int x, int y) const
         {
             const unsigned char* p = at(x, y);
             return rgba8(p[Order::R], p[Order::G], p[Order::B], 255);
         }
         /// The channels of pixel (x, y) on the scale 0..65025.
-        premultiplied_pixel premultiplied(int x, int y) const
+        TUK_PAINT_INLINE premultiplied_pixel premultiplied(int x, int y) const
         {
             const unsigned char* p = at(x, y);
             return {unsigned(p[Order::R]) * 255u, unsigned(p[Order::G]) * 255u, unsigned(p[Order::B]) * 255u,
@@ -133,13 +142,13 @@ namespace tuk
         unsigned height() const { return m_rbuf->height(); }
 
         /// The grey of pixel (x, y) as an opaque colour.
-        rgba8 pixel(int x, int y) const
+        TUK_PAINT_INLINE rgba8 pixel(int x, int y) const
         {
             const unsigned v = m_rbuf->row(unsigned(y))[x];
             return rgba8(v, v, v, 255);
         }
         /// The channels of pixel (x, y) on the scale 0..65025.
-        premultiplied_pixel premultiplied(int x, int y) const
+        TUK_PAINT_INLINE premultiplied_pixel premultiplied(int x, int y) const
         {
             const unsigned v = unsigned(m_rbuf->row(unsigned(y))[x]) * 255u;
             return {v, v, v, 65025u};

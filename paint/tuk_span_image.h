@@ -278,7 +278,8 @@ namespace tuk
 
         // The straight colour of premultiplied sums on the scale full_sum;
         // colours are clamped to their opacity.
-        static color_type resolve(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a)
+        static TUK_PAINT_INLINE color_type resolve(std::uint32_t r, std::uint32_t g, std::uint32_t b,
+                                                   std::uint32_t a)
         {
             if(a > full_sum) a = full_sum;
             if(r > a) r = a;
@@ -297,7 +298,8 @@ namespace tuk
         }
 
         // The premultiplied pixel at a wrapped position, transparent for -1.
-        template <extend_mode Extend> premultiplied_pixel sample(long long x, long long y) const
+        template <extend_mode Extend>
+        TUK_PAINT_INLINE premultiplied_pixel sample(long long x, long long y) const
         {
             // Only none leaves a position outside.
             if(Extend == extend_mode::none && (x < 0 || y < 0)) return {0, 0, 0, 0};

@@ -1,4 +1,4 @@
-// Helpers of the paint tests: a pixel format that records the colour and
+// Support code of the paint tests: a pixel format that records the colour and
 // cover each pixel last received, reference colours of gradient stops in
 // double precision, and colour comparisons by level.
 #ifndef TUK_TEST_PAINT_UTIL_H

@@ -179,21 +179,25 @@ TEST(AlphaMask, RunsCopiesAndColourCopiesAreClipped)
 
 TEST(AlphaMask, TwoClipsIntersectAsTheProductOfTheirMasks)
 {
-    mask_buffer a(w, h), b(w - 3, h);
-    render_mask(a, 16.4, 15.1, 14.2, 12.3);
+    // b is narrower and shorter than a, and a reaches beyond b's right and
+    // bottom edges: there the intersection is empty.
+    mask_buffer a(w, h), b(w - 20, h - 2);
+    render_mask(a, 16.4, 15.1, 14.2, 15.3);
     render_mask(b, 28.8, 15.9, 13.7, 13.1);
     mask_buffer product(w, h);
     product.bytes = a.bytes;
     intersect_alpha_masks(product.rbuf, b.rbuf);
-    unsigned both = 0;
+    unsigned both = 0, outside_b = 0;
     for(unsigned y = 0; y < h; ++y)
         for(unsigned x = 0; x < w; ++x)
         {
-            const unsigned bv = x < b.rbuf.width() ? b.at(x, y) : 0;
+            const unsigned bv = x < b.rbuf.width() && y < b.rbuf.height() ? b.at(x, y) : 0;
+            outside_b += bv == 0 && a.at(x, y) > 0;
             EXPECT_NEAR(product.at(x, y), a.at(x, y) * bv / 255.0, 0.5 + 1e-9) << x << ", " << y;
             both += product.at(x, y) == 255;
         }
-    EXPECT_GT(both, 30u); // the lens where both are full
+    EXPECT_GT(both, 30u);      // the lens where both are full
+    EXPECT_GT(outside_b, 30u); // a's pixels beyond b's buffer, cleared
     // Drawn through the intersection, a full cover shows the product.
     colour_recorder clipped(w, h);
     tuk::alpha_mask_gray8 mask(product.rbuf);

@@ -455,3 +455,44 @@ TEST(Gradient, DitherStaysWithinOneLevelAndKeepsTheMean)
     EXPECT_TRUE(any_differs);
     EXPECT_NEAR(sum_dither / 1600, sum_exact / 1600, 0.05);
 }
+
+TEST(GradientTable, EntriesAtAndBeyondTheStops)
+{
+    // Entry i holds t = i / 4095. Before the first stop, its colour; after
+    // the last, the last's; at a hard stop's exact offset, the later colour.
+    tuk::gradient_lut lut;
+    lut.add_color(0.3, tuk::rgba_d(1, 0, 0));
+    lut.add_color(1.0 / 3.0, tuk::rgba_d(0, 1, 0)); // entry 1365 exactly
+    lut.add_color(1.0 / 3.0, tuk::rgba_d(0, 0, 1));
+    lut.add_color(0.7, tuk::rgba_d(1, 1, 1));
+    lut.build();
+    const tuk::rgba8* c = lut.colors();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(describe(c[0]), describe(tuk::rgba8(255, 0, 0)));
+    EXPECT_EQ(describe(c[1228]), describe(tuk::rgba8(255, 0, 0))); // t = 0.29988
+    EXPECT_EQ(describe(c[1365]), describe(tuk::rgba8(0, 0, 255)));
+    EXPECT_EQ(describe(c[4095]), describe(tuk::rgba8(255, 255, 255)));
+    // A hard stop at 0: the later colour from t = 0 on.
+    lut.remove_all();
+    lut.add_color(0, tuk::rgba_d(1, 0, 0));
+    lut.add_color(0, tuk::rgba_d(0, 0, 1));
+    lut.add_color(1, tuk::rgba_d(0, 0, 1));
+    lut.build();
+    EXPECT_EQ(describe(lut.colors()[0]), describe(tuk::rgba8(0, 0, 255)));
+}
+
+TEST(GradientTable, AStopBelowAnEarlierOneIsRaisedToIt)
+{
+    // Stops 0 red, 0.6 green, 0.2 blue, 1 white: the blue stop counts at
+    // 0.6, so at t = 0.8 the colour is half way from blue to white (taken at
+    // 0.2 it would be three quarters of the way).
+    tuk::gradient_lut lut;
+    lut.add_color(0, tuk::rgba_d(1, 0, 0));
+    lut.add_color(0.6, tuk::rgba_d(0, 1, 0));
+    lut.add_color(0.2, tuk::rgba_d(0, 0, 1));
+    lut.add_color(1, tuk::rgba_d(1, 1, 1));
+    lut.build();
+    const tuk::rgba8& c = lut.colors()[3276]; // t = 0.8
+    EXPECT_NEAR(c.r, 127.5, 1.0);
+    EXPECT_EQ(c.b, 255);
+}

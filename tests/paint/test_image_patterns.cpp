@@ -373,3 +373,48 @@ TEST(ImagePattern, NoReadOutsideTheSourceForAnyTransform)
     EXPECT_EQ(checked.reads, 0u);
     EXPECT_EQ(row[0].a, 0);
 }
+
+TEST(ImagePattern, FarFromTheOriginThePointsStepInDoublesAndNameTheSamePixels)
+{
+    // Three billion pixels to the left: beyond the fixed-point range, the
+    // points are walked in doubles; their floors (of negative values) must
+    // still name the pixel repeat and reflect say.
+    source_image img;
+    tuk::image_source_rgba32<tuk::order_rgba, false> src(img.rbuf);
+    const double far = 3.0e9 + 0.3;
+    for(tuk::extend_mode e : {tuk::extend_mode::repeat, tuk::extend_mode::reflect})
+    {
+        tuk::span_image<decltype(src)> gen(src, tuk::trans_affine(1, 0, 0, 1, far, 0),
+                                           tuk::image_filter::nearest, e);
+        std::vector<tuk::rgba8> row(dst_w);
+        gen.generate(row.data(), 0, 2, dst_w);
+        for(unsigned x = 0; x < dst_w; ++x)
+        {
+            const double u         = (x + 0.5) - far;
+            const long long ix     = wrap((long long)std::floor(u), src_w, e);
+            const unsigned char* p = &img.bytes[(2 * src_w + unsigned(ix)) * 4];
+            EXPECT_EQ(describe(row[x]), describe(tuk::rgba8(p[0], p[1], p[2], p[3])))
+                << extend_name(e) << " " << x;
+        }
+    }
+}
+
+TEST(ImagePattern, PremultipliedPixelsReadBackExactlyRounded)
+{
+    // Every premultiplied channel v <= a for every opacity a: the straight
+    // colour is round(v * 255 / a).
+    std::vector<unsigned char> px(256 * 255 * 4, 0);
+    for(unsigned a = 1; a < 256; ++a)
+        for(unsigned v = 0; v <= a; ++v)
+        {
+            unsigned char* p = &px[((a - 1) * 256 + v) * 4];
+            p[0] = p[1] = p[2] = (unsigned char)v;
+            p[3]               = (unsigned char)a;
+        }
+    tuk::row_ptr_cache<unsigned char> rb(px.data(), 256, 255, 256 * 4);
+    tuk::image_source_rgba32<tuk::order_rgba, true> src(rb);
+    for(unsigned a = 1; a < 256; ++a)
+        for(unsigned v = 0; v <= a; ++v)
+            ASSERT_EQ(src.pixel(int(v), int(a - 1)).r, unsigned(std::floor(v * 255.0 / a + 0.5)))
+                << v << " / " << a;
+}
