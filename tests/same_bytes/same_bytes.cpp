@@ -885,6 +885,27 @@ namespace
                   gradient_scene(c, tuk::gradient_radial(3, -2, 14.5, 5, 1, 2), 1.9,
                                  tuk::extend_mode::reflect, true);
               });
+        // Gradients along a diagonal whose index t 255 + 0.5 falls on whole
+        // numbers at every other pixel: t = (x + y + 1) / 510 is a sum of two
+        // products, and a multiply-add fused into it moves t by an ulp to
+        // either side of the whole number, where the index is truncated.
+        paint("paint/linear_diagonal_pad",
+              [](canvas& c)
+              {
+                  gradient_scene(c, tuk::gradient_linear(-48.5, -47.25, 206.5, 207.75), 0.0,
+                                 tuk::extend_mode::pad, false);
+              });
+        paint("paint/linear_diagonal_repeat",
+              [](canvas& c)
+              {
+                  gradient_scene(c, tuk::gradient_linear(-48.5, -47.25, -21.5, -20.25), 0.0,
+                                 tuk::extend_mode::repeat, false);
+              });
+        paint("paint/radial_integer",
+              [](canvas& c) {
+                  gradient_scene(c, tuk::gradient_radial(0.5, 0.75, 51, 0.5, 0.75), 0.0,
+                                 tuk::extend_mode::repeat, false);
+              });
         paint("paint/conic",
               [](canvas& c) {
                   gradient_scene(c, tuk::gradient_conic(2.5, -3.25, -0.4), 0.9, tuk::extend_mode::pad, false);
