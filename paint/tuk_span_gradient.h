@@ -59,37 +59,13 @@ namespace tuk
         }
 
         /// Precomputes the projection; a zero length paints the last colour.
-        gradient_coverage prepare()
-        {
-            const double dx = x2 - x1, dy = y2 - y1;
-            if(!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(dx) || !std::isfinite(dy))
-                return gradient_coverage::nothing;
-            const double dx2  = dx * dx;
-            const double dy2  = dy * dy;
-            const double len2 = dx2 + dy2;
-            if(!(len2 > 0.0) || !std::isfinite(len2))
-                return len2 > 0.0 ? gradient_coverage::nothing : gradient_coverage::last_color;
-            kx = dx / len2;
-            ky = dy / len2;
-            return gradient_coverage::normal;
-        }
+        gradient_coverage prepare();
 
         /// t at (x, y) of gradient space; always defined.
-        bool parameter(double x, double y, double* t) const
-        {
-            const double px = (x - x1) * kx;
-            const double py = (y - y1) * ky;
-            *t              = px + py;
-            return true;
-        }
+        bool parameter(double x, double y, double* t) const;
 
         /// How much t grows over the step (dx, dy) of gradient space (t is affine).
-        double step(double dx, double dy) const
-        {
-            const double px = dx * kx;
-            const double py = dy * ky;
-            return px + py;
-        }
+        double step(double dx, double dy) const;
 
     private:
         double kx = 0.0, ky = 0.0; // direction over squared length
@@ -119,75 +95,10 @@ namespace tuk
         }
 
         /// Precomputes the quadratic's constant parts.
-        gradient_coverage prepare()
-        {
-            if(!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(r) || !std::isfinite(fx) ||
-               !std::isfinite(fy) || !std::isfinite(fr) || r < 0.0 || fr < 0.0)
-                return gradient_coverage::nothing;
-            if(detail::is_zero(r)) return gradient_coverage::last_color;
-            cdx = cx - fx;
-            cdy = cy - fy;
-            dr  = r - fr;
-            if(detail::is_zero(cdx) && detail::is_zero(cdy) && detail::is_zero(dr))
-                return gradient_coverage::nothing;
-            const double cd2 = cdx * cdx + cdy * cdy;
-            const double dr2 = dr * dr;
-            a                = cd2 - dr2;
-            // The focal circle touches the end circle from inside: the
-            // quadratic degenerates to a linear equation. Relative to the
-            // terms, differences below this are rounding of an exact touch.
-            linear = std::fabs(a) <= 1e-12 * (cd2 + dr2);
-            inv_a  = linear ? 0.0 : 1.0 / a;
-            if(!std::isfinite(a) || !std::isfinite(inv_a)) return gradient_coverage::nothing;
-            return gradient_coverage::normal;
-        }
+        gradient_coverage prepare();
 
         /// t at (x, y) of gradient space; false where no circle passes through the point.
-        bool parameter(double x, double y, double* t) const
-        {
-            const double pdx = x - fx, pdy = y - fy;
-            const double b1 = pdx * cdx, b2 = pdy * cdy, b3 = fr * dr;
-            const double b  = b1 + b2 + b3;
-            const double c1 = pdx * pdx, c2 = pdy * pdy, c3 = fr * fr;
-            const double c = c1 + c2 - c3;
-            if(linear)
-            {
-                if(detail::is_zero(b)) return false;
-                const double tl = c / (2.0 * b);
-                const double rl = tl * dr;
-                if(!(fr + rl >= 0.0)) return false;
-                *t = tl;
-                return true;
-            }
-            const double bb   = b * b;
-            const double ac   = a * c;
-            const double disc = bb - ac;
-            if(!(disc >= 0.0)) return false;
-            const double s = std::sqrt(disc);
-            // The two roots without cancellation: q / a and c / q.
-            const double q = b >= 0.0 ? b + s : b - s;
-            double t1      = q * inv_a;
-            double t2      = detail::is_zero(q) ? t1 : c / q;
-            if(t2 > t1)
-            {
-                const double swap = t1;
-                t1                = t2;
-                t2                = swap;
-            }
-            const double r1 = t1 * dr;
-            if(fr + r1 >= 0.0)
-            {
-                *t = t1;
-                return true;
-            }
-            const double r2 = t2 * dr;
-            if(fr + r2 >= 0.0)
-            {
-                *t = t2;
-                return true;
-            }
-            return false;
-        }
+        bool parameter(double x, double y, double* t) const;
 
     private:
         double cdx = 0.0, cdy = 0.0, dr = 0.0; // end circle minus start circle
@@ -261,7 +172,7 @@ namespace tuk
         /// Sets the transform from gradient space to pixel space; a singular or non-finite one paints nothing.
         void transform(const trans_affine& mtx)
         {
-            const double det = mtx.a * mtx.d - mtx.b * mtx.c;
+            const double det = detail::product_difference(mtx.a, mtx.d, mtx.b, mtx.c);
             m_inverse        = mtx;
             m_inverse.invert();
             m_valid_transform = std::isfinite(det) && !detail::is_zero(det) && std::isfinite(m_inverse.a) &&
@@ -350,7 +261,7 @@ namespace tuk
             }
             if(!(t > 0.0)) return 0; // pad below; repeat's 0
             if(t >= 1.0) return gradient_lut::size - 1;
-            return unsigned(t * double(gradient_lut::size - 1) + 0.5);
+            return unsigned(detail::product_plus(t, double(gradient_lut::size - 1), 0.5));
         }
 
         template <extend_mode Extend, bool Dither>
@@ -359,10 +270,8 @@ namespace tuk
             // The centre of the first pixel in gradient space, then one pixel
             // to the right is one step of the inverse's first column.
             const double px = double(x) + 0.5, py = double(y) + 0.5;
-            const double ax = m_inverse.a * px, cy = m_inverse.c * py;
-            const double bx = m_inverse.b * px, dy = m_inverse.d * py;
-            double gx = ax + cy + m_inverse.e;
-            double gy = bx + dy + m_inverse.f;
+            double gx = detail::products_plus(m_inverse.a, px, m_inverse.c, py, m_inverse.e);
+            double gy = detail::products_plus(m_inverse.b, px, m_inverse.d, py, m_inverse.f);
             if constexpr(std::is_same<Shape, gradient_linear>::value)
             {
                 // t is affine along the row: one addition a pixel.
@@ -374,7 +283,7 @@ namespace tuk
                     // The table index itself steps evenly.
                     constexpr double last = double(gradient_lut::size - 1);
                     const double step     = dt * last;
-                    double position       = t * last + 0.5;
+                    double position       = detail::product_plus(t, last, 0.5);
                     const rgba8* colors   = m_lut->colors();
                     for(unsigned i = 0; i < len; ++i, position += step)
                     {

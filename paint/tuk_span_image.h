@@ -112,18 +112,9 @@ namespace tuk
 
         // Cubic convolution weights (a = -0.5) of the four taps at distances
         // 1 + f, f, 1 - f, 2 - f, in fixed point summing to exactly one.
-        inline void cubic_weights(double f, int* w)
-        {
-            const double a  = -0.5;
-            const double d0 = 1.0 + f, d1 = f, d3 = 2.0 - f; // the tap at 1 - f takes the remainder
-            const double k0 = ((a * d0 - 5.0 * a) * d0 + 8.0 * a) * d0 - 4.0 * a;
-            const double k1 = ((a + 2.0) * d1 - (a + 3.0)) * d1 * d1 + 1.0;
-            const double k3 = ((a * d3 - 5.0 * a) * d3 + 8.0 * a) * d3 - 4.0 * a;
-            w[0]            = round_weight(k0 * weight_one);
-            w[1]            = round_weight(k1 * weight_one);
-            w[3]            = round_weight(k3 * weight_one);
-            w[2]            = weight_one - w[0] - w[1] - w[3];
-        }
+        // (Compiled inside the library, tuk_paint_arithmetic.cpp: a user's
+        // compiler could fuse the polynomials' steps into multiply-adds.)
+        void cubic_weights(double f, int* w);
     }
 
     /// Colours the pixels of a span from an image Source (image_source_rgba32, _rgb24, _gray8).
@@ -146,7 +137,7 @@ namespace tuk
         /// Sets the transform from image space to pixel space; a singular or non-finite one paints nothing.
         void transform(const trans_affine& mtx)
         {
-            const double det = mtx.a * mtx.d - mtx.b * mtx.c;
+            const double det = detail::product_difference(mtx.a, mtx.d, mtx.b, mtx.c);
             m_inverse        = mtx;
             m_inverse.invert();
             m_valid = std::isfinite(det) && (det < 0.0 || det > 0.0) && std::isfinite(m_inverse.a) &&
@@ -194,10 +185,8 @@ namespace tuk
         void start(int x, int y, double* u, double* v) const
         {
             const double px = double(x) + 0.5, py = double(y) + 0.5;
-            const double ax = m_inverse.a * px, cy = m_inverse.c * py;
-            const double bx = m_inverse.b * px, dy = m_inverse.d * py;
-            *u = ax + cy + m_inverse.e;
-            *v = bx + dy + m_inverse.f;
+            *u = detail::products_plus(m_inverse.a, px, m_inverse.c, py, m_inverse.e);
+            *v = detail::products_plus(m_inverse.b, px, m_inverse.d, py, m_inverse.f);
         }
 
         // Walks the sample points of a span: for pixel i, the floor (ix, iy)
@@ -215,7 +204,8 @@ namespace tuk
             u -= offset;
             v -= offset;
             const double du = m_inverse.a, dv = m_inverse.b;
-            const double u_end = u + du * double(len), v_end = v + dv * double(len);
+            const double u_end           = detail::product_plus(du, double(len), u);
+            const double v_end           = detail::product_plus(dv, double(len), v);
             constexpr double fixed_limit = 1073741824.0; // 2^30
             if(std::fabs(u) < fixed_limit && std::fabs(v) < fixed_limit && std::fabs(u_end) < fixed_limit &&
                std::fabs(v_end) < fixed_limit)

@@ -276,6 +276,23 @@ TEST(Gradient, LinearLightInterpolation)
     EXPECT_NEAR(c.r, 255 * linear_to_srgb(0.25), 1.0);
 }
 
+TEST(Gradient, TransformWhoseProductsCancelInASumIsNotSingular)
+{
+    // (1, 1, -1, 1): a turn by 45 degrees scaled by sqrt 2, determinant
+    // a d - b c = 2, where a d + b c would be 0. Gradient space point
+    // ((x + y) / 2, (y - x) / 2); at the centre of pixel (3, 0), t = 0.2.
+    tuk::gradient_lut lut;
+    fill_lut(lut, {{0, {1, 0, 0, 1}}, {1, {0, 0, 1, 1}}});
+    tuk::span_gradient<tuk::gradient_linear> gen(tuk::gradient_linear(0, 0, 10, 0), lut,
+                                                 tuk::trans_affine(1, 1, -1, 1, 0, 0));
+    EXPECT_EQ(gen.coverage(), tuk::gradient_coverage::normal);
+    tuk::rgba8 row[4];
+    gen.generate(row, 0, 0, 4);
+    EXPECT_EQ(row[3].a, 255);
+    EXPECT_NEAR(row[3].r, 0.8 * 255, 1.0);
+    EXPECT_NEAR(row[3].b, 0.2 * 255, 1.0);
+}
+
 TEST(Gradient, PremultipliedInterpolationKeepsTheColourOfAnOpaqueStop)
 {
     // From opaque red to transparent blue: mixed premultiplied, the colour

@@ -18,7 +18,7 @@
 // New features become new entries of the table at the end: one function
 // drawing into a canvas, or a few entries generated in a loop.
 #include "flatten.h"
-#include "png_file.h"
+#include "tuk_png.h"
 
 #include <tuk/tuk.h>
 
@@ -55,19 +55,23 @@ namespace
         std::uint32_t state;
     };
 
-    // One picture: pixels, the pipeline over them, and its hash.
+    // One picture: pixels, the pipeline over them, and its hash. The
+    // default picture is B, G, R bytes on white, drawn through the members;
+    // a picture of another size or layout (bytes_per_pixel, layout) is
+    // drawn by its scene through its own pixel format over rows().
     class canvas
     {
     public:
         typedef tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>> pixfmt;
         typedef tuk::renderer_base<pixfmt> base_renderer;
 
-        canvas() :
-                pixels(canvas_width * canvas_height * 3),
-                buffer(pixels.data(), canvas_width, canvas_height, int(canvas_width * 3)), format(buffer),
-                base(format), solid(base)
+        canvas(unsigned width = canvas_width, unsigned height = canvas_height, unsigned bytes_per_pixel = 3,
+               tuk::pix_format_e layout = tuk::pf_bgr24, tuk::png_alpha_e alpha = tuk::png_straight) :
+                pixels(width * height * bytes_per_pixel),
+                buffer(pixels.data(), width, height, int(width * bytes_per_pixel)), format(buffer),
+                base(format), solid(base), bytes(bytes_per_pixel), file_format(layout), file_alpha(alpha)
         {
-            base.clear(tuk::rgba8(255, 255, 255));
+            if(bytes_per_pixel == 3) base.clear(tuk::rgba8(255, 255, 255));
         }
 
         template <class VertexSource> void fill(VertexSource& source, const tuk::rgba8& colour)
@@ -102,8 +106,13 @@ namespace
 
         bool save(const std::string& file) const
         {
-            return png_file::write_png(file.c_str(), pixels.data(), canvas_width, canvas_height,
-                                       int(canvas_width * 3));
+            if(bytes != 1) return bool(tuk::write_png(file.c_str(), buffer, file_format, file_alpha));
+            // Gray: written as R, G, B all the same.
+            std::vector<unsigned char> rgb;
+            for(unsigned char v : pixels) rgb.insert(rgb.end(), 3, v);
+            tuk::row_ptr_cache<unsigned char> rgb_rows(rgb.data(), buffer.width(), buffer.height(),
+                                                       int(buffer.width() * 3));
+            return bool(tuk::write_png(file.c_str(), rgb_rows, tuk::pf_rgb24));
         }
 
         // A control's paths, each in its colour.
@@ -112,7 +121,11 @@ namespace
             tuk::render_ctrl(rasterizer, scanline, solid, ctrl);
         }
 
+        // The rows, for a scene drawing through a pixel format of its own.
+        tuk::row_ptr_cache<unsigned char>& rows() { return buffer; }
+
         tuk::rasterizer_scanline_aa<1, 8> rasterizer;
+        tuk::scanline_p<unsigned char, short> scanline;
 
     private:
         std::vector<unsigned char> pixels;
@@ -120,7 +133,9 @@ namespace
         pixfmt format;
         base_renderer base;
         tuk::renderer_scanline_aa_solid<base_renderer> solid;
-        tuk::scanline_p<unsigned char, short> scanline;
+        unsigned bytes; // of a pixel
+        tuk::pix_format_e file_format;
+        tuk::png_alpha_e file_alpha;
     };
 
     // The channels drawn one statement at a time: the order in which a
@@ -379,6 +394,363 @@ namespace
         }
     }
 
+    // --- the path pipeline ----------------------------------------------
+
+    // Quadratic and cubic curves (a loop, a cusp, an S, tiny and long ones)
+    // flattened by conv_curve at two scales, filled, then stroked through
+    // conv_stroke under a rotation.
+    void curves(canvas& c, double scale)
+    {
+        tuk::path_storage path;
+        path.move_to(10, 200);
+        path.curve3(60.5, 10.25, 110, 190);
+        path.curve3(160, 120);                                          // smooth: the control point reflected
+        path.curve4(300, 10, 180, 10, 320, 210);                        // a loop
+        path.curve4(250, 150, 250, 150, 200, 210);                      // a cusp
+        path.curve4(200.0625, 210.125, 200.125, 210, 200.25, 210.0625); // tiny
+        path.end_poly(tuk::flag_close);
+        path.move_to(40, 40);
+        path.curve4(120, 5, 40, 120, 140, 90); // an S
+        tuk::conv_curve<tuk::path_storage> flat(path);
+        flat.approximation_scale(scale);
+        c.rasterizer.filling_rule(tuk::fill_rule_even_odd);
+        c.fill(flat, tuk::rgba8(60, 140, 220, 150));
+        c.rasterizer.filling_rule(tuk::fill_rule_non_zero);
+
+        tuk::conv_stroke<tuk::conv_curve<tuk::path_storage>> outline(flat);
+        outline.width(3.25);
+        outline.line_join(tuk::join_round);
+        outline.line_cap(tuk::cap_round);
+        outline.approximation_scale(scale);
+        tuk::trans_affine matrix = tuk::affine_translation(-165.5, -108.5);
+        matrix.multiply(tuk::affine_rotation(0.15));
+        matrix.multiply(tuk::affine_translation(165.5, 108.5));
+        tuk::conv_transform<decltype(outline)> turned(outline, matrix);
+        c.fill(turned, tuk::rgba8(180, 40, 30, 210));
+    }
+
+    // Dashes along lines, a curve and a closed rounded shape, the dash
+    // pattern started part-way, stroked with every cap.
+    void dashes(canvas& c)
+    {
+        tuk::path_storage path;
+        path.move_to(12.5, 20.25);
+        path.line_to(318, 31);
+        path.line_to(300, 90.5);
+        path.move_to(20, 200);
+        path.curve4(80, 40, 240, 260, 310, 110);
+        tuk::conv_curve<tuk::path_storage> flat(path);
+        const tuk::line_cap_e caps[] = {tuk::cap_butt, tuk::cap_square, tuk::cap_round};
+        for(int i = 0; i < 3; ++i)
+        {
+            tuk::conv_dash<tuk::conv_curve<tuk::path_storage>> dash(flat);
+            dash.add_dash(17.5 + 4 * i, 6.25);
+            dash.add_dash(3.0, 5.5 + i);
+            dash.dash_start(2.75 * i);
+            tuk::conv_stroke<decltype(dash)> outline(dash);
+            outline.width(9.5 - 3 * i);
+            outline.line_cap(caps[i]);
+            outline.line_join(tuk::join_miter);
+            c.fill(outline, tuk::rgba8(unsigned(40 + 80 * i), 90, unsigned(200 - 60 * i), 170));
+        }
+        tuk::rounded_rect box(60.25, 80.5, 270.75, 170.125, 25);
+        tuk::conv_dash<tuk::rounded_rect> dash(box);
+        dash.add_dash(11, 4.5);
+        tuk::conv_stroke<decltype(dash)> outline(dash);
+        outline.width(4.5);
+        c.fill(outline, tuk::rgba8(20, 120, 40, 220));
+    }
+
+    // Ellipses of every number of steps the scale chooses and of fixed
+    // steps, clockwise and not; rounded rectangles with one radius, two,
+    // four and eight, and radii too large for the box; filled and stroked,
+    // turned about the picture's middle.
+    void ellipses(canvas& c, double angle)
+    {
+        tuk::trans_affine matrix = tuk::affine_translation(-165.5, -108.5);
+        matrix.multiply(tuk::affine_rotation(angle));
+        matrix.multiply(tuk::affine_translation(165.5, 108.5));
+        const struct
+        {
+            double x, y, rx, ry;
+            unsigned steps;
+        } list[] = {
+            {50, 50, 40, 25.5, 0}, {140, 60, 3.25, 2.5, 0}, {220, 55, 60, 40, 7}, {300, 60, 20.5, 45, 0}};
+        for(int i = 0; i < 4; ++i)
+        {
+            tuk::ellipse e(list[i].x, list[i].y, list[i].rx, list[i].ry, list[i].steps, i % 2 == 1);
+            e.approximation_scale(1.0 + i);
+            tuk::conv_transform<tuk::ellipse> turned(e, matrix);
+            c.fill(turned, tuk::rgba8(unsigned(50 * i), 100, 200, 160));
+            tuk::conv_stroke<decltype(turned)> outline(turned);
+            outline.width(2.5);
+            c.fill(outline, tuk::rgba8(20, 20, 60));
+        }
+        tuk::rounded_rect boxes[4];
+        boxes[0].rect(10, 120, 80, 200);
+        boxes[0].radius(12.5);
+        boxes[1].rect(170, 205, 90, 125); // corners given the other way round
+        boxes[1].radius(30, 10.25);
+        boxes[2].rect(180, 120, 250, 210);
+        boxes[2].radius(2, 8, 16, 32);
+        boxes[3].rect(260, 130, 325, 200);
+        boxes[3].radius(5, 50, 10, 40, 30, 20, 60, 5); // too large: scaled down
+        boxes[3].normalize_radius();
+        for(int i = 0; i < 4; ++i)
+        {
+            tuk::conv_transform<tuk::rounded_rect> turned(boxes[i], matrix);
+            c.fill(turned, tuk::rgba8(220, unsigned(60 * i), 40, 150));
+            tuk::conv_stroke<decltype(turned)> outline(turned);
+            outline.width(1.75);
+            outline.line_join(tuk::join_round);
+            c.fill(outline, tuk::rgba8(40, 20, 20, 230));
+        }
+    }
+
+    // An SVG path of every command, arcs of every flag with rotated and
+    // too-small radii, relative and smooth curves, through conv_curve;
+    // filled even-odd and stroked.
+    void svg_path(canvas& c)
+    {
+        const char* d = "M 20 200 L 60,30 h 40 v 20 H 130 V 40 "
+                        "A 40 25 30 0 1 200 60 a 20 35 -45 1 0 60 40 A 5 5 0 1 1 310 150 "
+                        "C 320 200 250 210 240 180 S 200 150 180 200 Q 150 230 120 190 T 60 190 "
+                        "m 30 -120 c 10 -20 40 -20 50 0 s 40 20 50 0 q 10 30 -20 40 t -60 0 "
+                        "a 25 15 120 1 1 -20 -20 z M 230.5 100.25 l 60 -40 l 10.5 50 Z";
+        tuk::path_storage path;
+        const tuk::svg_path_result parsed = tuk::parse_svg_path(d, path);
+        if(!parsed) std::fprintf(stderr, "same_bytes: svg path: %s\n", parsed.message);
+        tuk::conv_curve<tuk::path_storage> flat(path);
+        c.rasterizer.filling_rule(tuk::fill_rule_even_odd);
+        c.fill(flat, tuk::rgba8(240, 170, 30, 190));
+        c.rasterizer.filling_rule(tuk::fill_rule_non_zero);
+        tuk::conv_stroke<decltype(flat)> outline(flat);
+        outline.width(2.25);
+        outline.line_join(tuk::join_miter_bevel);
+        c.fill(outline, tuk::rgba8(30, 30, 110));
+    }
+
+    // --- pixel formats and operators ---------------------------------------
+
+    // Translucent shapes over a background with holes and partial opacity
+    // (where the blend divides by the result's alpha), through a pixel format
+    // of the scene's choice. Coordinates in sixteenths.
+    template <class PixFmt, class Colour>
+    void format_shapes(canvas& c, PixFmt& pf, Colour (*colour)(sequence&), std::uint32_t seed)
+    {
+        tuk::renderer_base<PixFmt> base(pf);
+        tuk::renderer_scanline_aa_solid<tuk::renderer_base<PixFmt>> solid(base);
+        sequence s(seed);
+        const int w = int(pf.width()), h = int(pf.height());
+        for(int shape = 0; shape < 14; ++shape)
+        {
+            tuk::path_storage polygon;
+            const int corners = s.between(3, 6);
+            for(int i = 0; i < corners; ++i)
+            {
+                const double x = s.sixteenths(-10, w + 10), y = s.sixteenths(-10, h + 10);
+                i == 0 ? polygon.move_to(x, y) : polygon.line_to(x, y);
+            }
+            polygon.end_poly(tuk::flag_close);
+            c.rasterizer.add_path(polygon);
+            solid.color(colour(s));
+            tuk::render_scanlines(c.rasterizer, c.scanline, solid);
+            c.rasterizer.reset();
+        }
+    }
+
+    tuk::rgba8 random_rgba(sequence& s) { return random_colour(s, 40); }
+    tuk::gray8 random_gray(sequence& s)
+    {
+        const unsigned v = unsigned(s.between(0, 255));
+        const unsigned a = unsigned(s.between(40, 255));
+        return tuk::gray8(v, a);
+    }
+
+    const unsigned format_side = 96;
+
+    // One picture of a 32-bit format: cleared to a translucent colour, a
+    // transparent band, then the shapes.
+    template <class PixFmt> void rgba_format(canvas& c)
+    {
+        PixFmt pf(c.rows());
+        tuk::renderer_base<PixFmt> base(pf);
+        base.clear(tuk::rgba8(200, 220, 90, 140));
+        for(int y = 30; y < 42; ++y)
+            for(int x = 0; x < int(format_side); ++x) base.copy_pixel(x, y, tuk::rgba8(0, 0, 0, 0));
+        format_shapes(c, pf, random_rgba, 7);
+    }
+
+    void gray_format(canvas& c)
+    {
+        tuk::pixfmt_gray8 pf(c.rows());
+        tuk::renderer_base<tuk::pixfmt_gray8> base(pf);
+        base.clear(tuk::gray8(230));
+        format_shapes(c, pf, random_gray, 8);
+    }
+
+    // One operator: a destination of three translucent shapes (one edge on
+    // a fractional position, so that covers between 0 and 255 meet every
+    // operator), then the source, two overlapping shapes of other colours
+    // and opacities, drawn with the operator. Premultiplied B, G, R, A.
+    void operator_scene(canvas& c, tuk::comp_op_e op)
+    {
+        tuk::pixfmt_bgra32_pre_comp pf(c.rows());
+        tuk::renderer_base<tuk::pixfmt_bgra32_pre_comp> base(pf);
+        tuk::renderer_scanline_aa_solid<tuk::renderer_base<tuk::pixfmt_bgra32_pre_comp>> solid(base);
+        base.clear(tuk::rgba8(0, 0, 0, 0));
+        auto draw = [&](const double(*points)[2], int n, const tuk::rgba8& colour)
+        {
+            c.rasterizer.reset();
+            for(int i = 0; i < n; ++i)
+                c.rasterizer.add_vertex(points[i][0], points[i][1], i ? tuk::cmd_line_to : tuk::cmd_move_to);
+            c.rasterizer.close_polygon();
+            solid.color(colour);
+            tuk::render_scanlines(c.rasterizer, c.scanline, solid);
+        };
+        const double a[][2] = {{2.5, 4.25}, {40.75, 2}, {36, 44.5}, {6, 40}};
+        const double b[][2] = {{20.125, 18}, {62, 26.5}, {58.5, 62}, {24, 56}};
+        const double d[][2] = {{4, 62}, {30, 30.5}, {44, 63}};
+        draw(a, 4, tuk::rgba8(230, 40, 60, 255));
+        draw(b, 4, tuk::rgba8(40, 90, 220, 150));
+        draw(d, 3, tuk::rgba8(250, 230, 20, 90));
+        pf.comp_op(op);
+        const double s1[][2] = {{12, 10.5}, {56.25, 8}, {50, 50.75}};
+        const double s2[][2] = {{8, 30}, {34.5, 22}, {60, 58}, {14.75, 61}};
+        draw(s1, 3, tuk::rgba8(20, 200, 120, 200));
+        draw(s2, 4, tuk::rgba8(250, 140, 200, 120));
+        c.rasterizer.reset();
+    }
+
+    // --- paints ---------------------------------------------------------
+
+    const unsigned paint_side = 96;
+
+    // A rotation by angle about the point (x, y), after the scale.
+    tuk::trans_affine turn_about(double angle, double scale, double x, double y)
+    {
+        tuk::trans_affine m = tuk::affine_scaling(scale, scale);
+        m.multiply(tuk::affine_rotation(angle));
+        m.multiply(tuk::affine_translation(x, y));
+        return m;
+    }
+
+    // A shape covering most of the picture, with edges at fractional places.
+    void add_paint_shape(tuk::rasterizer_scanline_aa<1, 8>& ras)
+    {
+        ras.reset();
+        const double corners[][2] = {{3.5, 6.25}, {90.75, 2}, {94, 88.5}, {48, 95}, {1.25, 70}};
+        for(int i = 0; i < 5; ++i)
+            ras.add_vertex(corners[i][0], corners[i][1], i ? tuk::cmd_line_to : tuk::cmd_move_to);
+        ras.close_polygon();
+    }
+
+    void paint_stops(tuk::gradient_lut& lut)
+    {
+        lut.remove_all();
+        lut.add_color(0.0, tuk::rgba_d(1.0, 0.55, 0.0, 1.0));
+        lut.add_color(0.3, tuk::rgba_d(0.1, 0.75, 0.3, 0.6));
+        lut.add_color(0.7, tuk::rgba_d(0.15, 0.2, 0.9, 0.9));
+        lut.add_color(1.0, tuk::rgba_d(0.9, 0.1, 0.5, 1.0));
+        lut.build();
+    }
+
+    // A generator's colours over the paint shape, premultiplied B, G, R, A
+    // on a translucent background.
+    template <class Generator> void paint_fill(canvas& c, Generator& generator)
+    {
+        tuk::pixfmt_bgra32_pre pf(c.rows());
+        tuk::renderer_base<tuk::pixfmt_bgra32_pre> base(pf);
+        base.clear(tuk::rgba8(240, 240, 230, 200));
+        tuk::span_allocator<tuk::rgba8> alloc;
+        add_paint_shape(c.rasterizer);
+        tuk::render_scanlines_aa(c.rasterizer, c.scanline, base, alloc, generator);
+        c.rasterizer.reset();
+    }
+
+    template <class Shape>
+    void gradient_scene(canvas& c, const Shape& shape, double angle, tuk::extend_mode extend, bool dither)
+    {
+        tuk::gradient_lut lut;
+        paint_stops(lut);
+        tuk::span_gradient<Shape> g(shape, lut, turn_about(angle, 1.0, 48.5, 47.25), extend, dither);
+        paint_fill(c, g);
+    }
+
+    // The pattern: 7 x 5 straight R, G, B, A pixels, one transparent, scaled
+    // 9.5 times and turned about the picture's middle.
+    void image_scene(canvas& c, tuk::image_filter filter, tuk::extend_mode extend, double angle)
+    {
+        std::vector<unsigned char> px(7 * 5 * 4);
+        for(unsigned y = 0; y < 5; ++y)
+            for(unsigned x = 0; x < 7; ++x)
+            {
+                unsigned char* p = &px[(y * 7 + x) * 4];
+                p[0]             = (unsigned char)(x * 40);
+                p[1]             = (unsigned char)(y * 60);
+                p[2]             = (unsigned char)(255 - x * 35);
+                p[3]             = (unsigned char)(255 - y * 20);
+                if(x == y) p[0] = p[1] = p[2] = 20;
+                if(x == 5 && y == 1) p[3] = 0;
+            }
+        tuk::row_ptr_cache<unsigned char> rows(px.data(), 7, 5, 28);
+        tuk::image_source_rgba32<tuk::order_rgba, false> source(rows);
+        tuk::trans_affine m = tuk::affine_translation(-3.5, -2.5);
+        m.multiply(turn_about(angle, 9.5, 48.25, 47.5));
+        tuk::span_image<decltype(source)> g(source, m, filter, extend);
+        paint_fill(c, g);
+    }
+
+    // A linear gradient through the intersection of two masks (a star and
+    // a disc, each rasterized into gray), over a turned square.
+    void clip_scene(canvas& c, double angle)
+    {
+        const unsigned n = paint_side;
+        std::vector<unsigned char> star(n * n, 0), disc(n * n, 0);
+        tuk::row_ptr_cache<unsigned char> star_rows(star.data(), n, n, int(n));
+        tuk::row_ptr_cache<unsigned char> disc_rows(disc.data(), n, n, int(n));
+        auto mask = [&](tuk::row_ptr_cache<unsigned char>& rows, auto&& outline)
+        {
+            tuk::pixfmt_gray8 mpf(rows);
+            tuk::renderer_base<tuk::pixfmt_gray8> mren(mpf);
+            tuk::renderer_scanline_aa_solid<tuk::renderer_base<tuk::pixfmt_gray8>> solid(mren);
+            solid.color(tuk::gray8(255, 255));
+            c.rasterizer.reset();
+            outline();
+            tuk::render_scanlines(c.rasterizer, c.scanline, solid);
+        };
+        mask(star_rows,
+             [&]
+             {
+                 const double points[][2] = {{48, 2},    {59, 34}, {94, 35}, {66, 55}, {77, 90},
+                                             {48.5, 69}, {19, 90}, {30, 55}, {2, 35},  {37, 34}};
+                 for(int i = 0; i < 10; ++i)
+                     c.rasterizer.add_vertex(points[i][0], points[i][1],
+                                             i ? tuk::cmd_line_to : tuk::cmd_move_to);
+                 c.rasterizer.close_polygon();
+             });
+        mask(disc_rows,
+             [&]
+             {
+                 tuk::ellipse e(55.5, 52.25, 36, 33.5);
+                 c.rasterizer.add_path(e);
+             });
+        tuk::intersect_alpha_masks(star_rows, disc_rows);
+        tuk::alpha_mask_gray8 alpha(star_rows);
+        tuk::pixfmt_bgra32_pre pf(c.rows());
+        tuk::pixfmt_amask_adaptor<tuk::pixfmt_bgra32_pre, tuk::alpha_mask_gray8> clipped(pf, alpha);
+        tuk::renderer_base<tuk::pixfmt_bgra32_pre>(pf).clear(tuk::rgba8(255, 255, 255, 255));
+        tuk::renderer_base<decltype(clipped)> base(clipped);
+        tuk::gradient_lut lut;
+        paint_stops(lut);
+        tuk::span_gradient<tuk::gradient_linear> g(tuk::gradient_linear(-40, 0, 40, 0), lut,
+                                                   turn_about(angle, 1.0, 48, 48), tuk::extend_mode::reflect);
+        tuk::span_allocator<tuk::rgba8> alloc;
+        add_paint_shape(c.rasterizer);
+        tuk::render_scanlines_aa(c.rasterizer, c.scanline, base, alloc, g);
+        c.rasterizer.reset();
+    }
+
     // The functions of tuk_math.h over inputs spread across their domains:
     // not a picture, but any difference in them shows here first.
     // The inputs are offset + i step, i = 0 .. 4096, step a power of two.
@@ -403,6 +775,10 @@ namespace
     {
         std::string name;
         std::function<void(canvas&)> draw;
+        // The picture's size and layout; by default B, G, R on white.
+        unsigned width = canvas_width, height = canvas_height, bytes_per_pixel = 3;
+        tuk::pix_format_e format = tuk::pf_bgr24;
+        tuk::png_alpha_e alpha   = tuk::png_straight;
     };
 
     struct value_entry
@@ -426,7 +802,121 @@ namespace
             {"text/rotated_-2.5", [](canvas& c) { text(c, -2.5); }},
             {"ctrl/slider_and_polygon", controls},
             {"colour/from_fractions", colours},
+            {"curve/scale_1", [](canvas& c) { curves(c, 1.0); }},
+            {"curve/scale_4.5", [](canvas& c) { curves(c, 4.5); }},
+            {"dash/lines_curve_rounded", dashes},
+            {"ellipse/rounded_rect", [](canvas& c) { ellipses(c, 0.0); }},
+            {"ellipse/rounded_rect_turned", [](canvas& c) { ellipses(c, -0.7); }},
+            {"svg/path_arcs", svg_path},
         };
+        // Every pixel format once, 96 x 96.
+        const unsigned side             = format_side;
+        const tuk::png_alpha_e straight = tuk::png_straight, pre = tuk::png_premultiplied;
+        list.push_back(
+            {"format/rgba32", rgba_format<tuk::pixfmt_rgba32>, side, side, 4, tuk::pf_rgba32, straight});
+        list.push_back(
+            {"format/argb32", rgba_format<tuk::pixfmt_argb32>, side, side, 4, tuk::pf_argb32, straight});
+        list.push_back(
+            {"format/abgr32", rgba_format<tuk::pixfmt_abgr32>, side, side, 4, tuk::pf_abgr32, straight});
+        list.push_back(
+            {"format/bgra32", rgba_format<tuk::pixfmt_bgra32>, side, side, 4, tuk::pf_bgra32, straight});
+        list.push_back(
+            {"format/rgba32_pre", rgba_format<tuk::pixfmt_rgba32_pre>, side, side, 4, tuk::pf_rgba32, pre});
+        list.push_back(
+            {"format/argb32_pre", rgba_format<tuk::pixfmt_argb32_pre>, side, side, 4, tuk::pf_argb32, pre});
+        list.push_back(
+            {"format/abgr32_pre", rgba_format<tuk::pixfmt_abgr32_pre>, side, side, 4, tuk::pf_abgr32, pre});
+        list.push_back(
+            {"format/bgra32_pre", rgba_format<tuk::pixfmt_bgra32_pre>, side, side, 4, tuk::pf_bgra32, pre});
+        list.push_back({"format/rgba32_pre_comp", rgba_format<tuk::pixfmt_rgba32_pre_comp>, side, side, 4,
+                        tuk::pf_rgba32, pre});
+        list.push_back({"format/argb32_pre_comp", rgba_format<tuk::pixfmt_argb32_pre_comp>, side, side, 4,
+                        tuk::pf_argb32, pre});
+        list.push_back({"format/abgr32_pre_comp", rgba_format<tuk::pixfmt_abgr32_pre_comp>, side, side, 4,
+                        tuk::pf_abgr32, pre});
+        list.push_back({"format/bgra32_pre_comp", rgba_format<tuk::pixfmt_bgra32_pre_comp>, side, side, 4,
+                        tuk::pf_bgra32, pre});
+        list.push_back({"format/gray8", gray_format, side, side, 1, tuk::pf_rgb24, straight});
+        // Every operator, 64 x 64.
+        const char* operator_names[] = {
+            "clear",      "src",        "dst",       "src_over", "dst_over",    "src_in",     "dst_in",
+            "src_out",    "dst_out",    "src_atop",  "dst_atop", "xor",         "plus",       "multiply",
+            "screen",     "overlay",    "darken",    "lighten",  "color_dodge", "color_burn", "hard_light",
+            "soft_light", "difference", "exclusion", "hue",      "saturation",  "color",      "luminosity"};
+        static_assert(sizeof operator_names / sizeof operator_names[0] == tuk::end_of_comp_op_e,
+                      "one name per operator");
+        for(int op = 0; op < tuk::end_of_comp_op_e; ++op)
+        {
+            const tuk::comp_op_e e = tuk::comp_op_e(op);
+            list.push_back({std::string("operator/") + operator_names[op],
+                            [e](canvas& c) { operator_scene(c, e); }, 64, 64, 4, tuk::pf_bgra32, pre});
+        }
+        // Every paint under a rotation, 96 x 96.
+        const unsigned ps = paint_side;
+        const auto paint  = [&](const char* name, std::function<void(canvas&)> draw) {
+            list.push_back({name, std::move(draw), ps, ps, 4, tuk::pf_bgra32, pre});
+        };
+        paint("paint/linear_pad",
+              [](canvas& c) {
+                  gradient_scene(c, tuk::gradient_linear(-30, 5, 35, -10), 0.4, tuk::extend_mode::pad, false);
+              });
+        paint("paint/linear_reflect",
+              [](canvas& c) {
+                  gradient_scene(c, tuk::gradient_linear(-12, 0, 9, 3), -1.1, tuk::extend_mode::reflect,
+                                 false);
+              });
+        paint("paint/linear_repeat_dither",
+              [](canvas& c) {
+                  gradient_scene(c, tuk::gradient_linear(-10, 2, 13, -4), 2.3, tuk::extend_mode::repeat,
+                                 true);
+              });
+        paint("paint/radial_focal_inside",
+              [](canvas& c) {
+                  gradient_scene(c, tuk::gradient_radial(0, 0, 40, -15, 9), 0.7, tuk::extend_mode::pad,
+                                 false);
+              });
+        paint("paint/radial_focal_outside",
+              [](canvas& c) {
+                  gradient_scene(c, tuk::gradient_radial(-10, 4, 20, 35, -12, 3), -0.35,
+                                 tuk::extend_mode::repeat, false);
+              });
+        paint("paint/radial_reflect_dither",
+              [](canvas& c) {
+                  gradient_scene(c, tuk::gradient_radial(3, -2, 14.5, 5, 1, 2), 1.9,
+                                 tuk::extend_mode::reflect, true);
+              });
+        // Gradients along a diagonal whose index t 255 + 0.5 falls on whole
+        // numbers at every other pixel: t = (x + y + 1) / 510 is a sum of two
+        // products, and a multiply-add fused into it moves t by an ulp to
+        // either side of the whole number, where the index is truncated.
+        paint("paint/linear_diagonal_pad",
+              [](canvas& c)
+              {
+                  gradient_scene(c, tuk::gradient_linear(-48.5, -47.25, 206.5, 207.75), 0.0,
+                                 tuk::extend_mode::pad, false);
+              });
+        paint("paint/linear_diagonal_repeat",
+              [](canvas& c)
+              {
+                  gradient_scene(c, tuk::gradient_linear(-48.5, -47.25, -21.5, -20.25), 0.0,
+                                 tuk::extend_mode::repeat, false);
+              });
+        paint("paint/radial_integer",
+              [](canvas& c) {
+                  gradient_scene(c, tuk::gradient_radial(0.5, 0.75, 51, 0.5, 0.75), 0.0,
+                                 tuk::extend_mode::repeat, false);
+              });
+        paint("paint/conic",
+              [](canvas& c) {
+                  gradient_scene(c, tuk::gradient_conic(2.5, -3.25, -0.4), 0.9, tuk::extend_mode::pad, false);
+              });
+        paint("paint/image_nearest",
+              [](canvas& c) { image_scene(c, tuk::image_filter::nearest, tuk::extend_mode::none, 0.3); });
+        paint("paint/image_bilinear",
+              [](canvas& c) { image_scene(c, tuk::image_filter::bilinear, tuk::extend_mode::repeat, -0.8); });
+        paint("paint/image_bicubic",
+              [](canvas& c) { image_scene(c, tuk::image_filter::bicubic, tuk::extend_mode::reflect, 2.6); });
+        paint("paint/clip_mask", [](canvas& c) { clip_scene(c, 0.6); });
         // Every join with every cap at widths from a hairline to wide, the
         // miter limit varied along.
         const struct
@@ -501,7 +991,7 @@ int main(int argc, char** argv)
         std::printf("%-32s %016llx\n", v.name.c_str(), (unsigned long long)v.hash());
     for(const picture_entry& p : pictures())
     {
-        canvas c;
+        canvas c(p.width, p.height, p.bytes_per_pixel, p.format, p.alpha);
         p.draw(c);
         std::printf("%-32s %016llx\n", p.name.c_str(), (unsigned long long)c.hash());
         if(!png_folder.empty())
