@@ -118,6 +118,10 @@ namespace tuk
         /// Creates the frame buffer and prepares the (still hidden) window;
         /// on_resize() arrives before it returns. False when no frame buffer
         /// could be made (for one, when no window can be opened at all).
+        /// There is one shell per process: a platform_support made while
+        /// another one exists gets no window, and its init() says so on the
+        /// standard error stream and returns false. A new shell can be made
+        /// once the old one is destroyed.
         bool init(unsigned width, unsigned height, unsigned flags);
         /// Shows the window and handles its events until it is closed; 0 then.
         int run();
