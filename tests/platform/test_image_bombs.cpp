@@ -217,11 +217,12 @@ namespace
         return b;
     }
 
-    // An extended WebP header of a width x height canvas and no bitstream: 30 bytes.
+    // An extended WebP header of a width x height canvas, then only the
+    // name of a lossless bitstream's chunk: 34 bytes.
     bytes webp_canvas_only(uint32_t width, uint32_t height)
     {
         bytes b = {'R', 'I', 'F', 'F'};
-        put_le32(b, 22);
+        put_le32(b, 26);
         b.insert(b.end(), {'W', 'E', 'B', 'P', 'V', 'P', '8', 'X'});
         put_le32(b, 10);
         put_le32(b, 0);
@@ -230,6 +231,7 @@ namespace
             put_le16(b, side & 0xFFFF);
             b.push_back(static_cast<unsigned char>(side >> 16));
         }
+        b.insert(b.end(), {'V', 'P', '8', 'L'});
         return b;
     }
 
@@ -358,7 +360,7 @@ TEST(ImageBombs, RefusedFromTheHeaderQuicklyAndWithinMemory)
         {"1 KB RLE8 BMP of 8192 x 4096", rle8_bmp_declaring(8192, 4096), nullptr, "is cut short"},
         {"TIFF of 8192 x 4096 with 16 bytes of pixels",
          grey_tiff({{256, 3, 1, 8192}, {257, 3, 1, 4096}}, 8192 * 4096, 16), nullptr, "is cut short"},
-        {"30-byte WebP canvas of 8192 x 4096 without a bitstream", webp_canvas_only(8192, 4096), nullptr},
+        {"34-byte WebP canvas of 8192 x 4096 without a bitstream", webp_canvas_only(8192, 4096), nullptr},
         {"17-byte P3 of 8192 x 4096", text("P3\n8192 4096\n255\n"), nullptr, "is cut short"},
         {"P2 of 8192 x 4096 with one sample", text("P2 8192 4096 255 7"), nullptr, "is cut short"},
         {"P1 of 8192 x 4096 with one pixel", text("P1 8192 4096 1"), nullptr, "is cut short"},
