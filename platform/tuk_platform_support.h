@@ -162,7 +162,10 @@ namespace tuk
         /// Image slots. File names are resolved against the program's folder.
         /// load_img reads the size a file declares before decoding it and
         /// refuses pictures of more than 2^25 pixels (8192 x 4096, say) or
-        /// 65536 pixels a side, with a line on the standard error stream.
+        /// 65536 pixels a side, files shorter than the densest coding of
+        /// their format allows for that size, JPEG files of more than 100
+        /// scans and files of other formats, each with a line on the
+        /// standard error stream.
         const char* img_ext() const { return ""; }
         /// file_name resolved against the program's folder (valid until the next call).
         const char* full_file_name(const char* file_name);
