@@ -101,7 +101,8 @@ namespace
 
     // A GIF with a logical screen of screen_width x screen_height whose
     // first image, behind a comment extension, declares width x height.
-    bytes gif_declaring(uint32_t width, uint32_t height, uint32_t screen_width, uint32_t screen_height)
+    bytes gif_declaring(uint32_t width, uint32_t height, uint32_t screen_width, uint32_t screen_height,
+                        size_t padding = 0)
     {
         bytes b = {'G', 'I', 'F', '8', '9', 'a'};
         put_le16(b, screen_width);
@@ -114,6 +115,7 @@ namespace
         put_le16(b, width);
         put_le16(b, height);
         b.insert(b.end(), {0, 2, 2, 0x4C, 0x01, 0, 0x3B});
+        b.resize(b.size() + padding, 0); // after the trailer
         return b;
     }
 
@@ -329,7 +331,8 @@ TEST(ImageBombs, RefusedFromTheHeaderQuicklyAndWithinMemory)
         // Found by fuzzing: the decoder asked for 3.4 GB for this one.
         {"GIF image of 4 x 58339 on a screen of 0 x 4", gif_declaring(4, 58339, 0, 4), nullptr},
         {"GIF image of 25610 x 0", gif_declaring(25610, 0, 4, 3), nullptr},
-        {"GIF image of 4 x 5000 on a screen of 4 x 4", gif_declaring(4, 5000, 4, 4), nullptr},
+        // Long enough for its pixels' LZW codes, so that only the screen refuses it.
+        {"GIF image of 4 x 5000 on a screen of 4 x 4", gif_declaring(4, 5000, 4, 4, 64), nullptr},
         {"SVG of 30000 x 30000 behind a JPEG's first bytes", svg_behind_jpeg_header(), nullptr},
         // Within the budget, but the file cannot hold what it declares.
         {"66-byte BMP of 4096 x 4096", bmp_declaring(4096, 4096), nullptr},
