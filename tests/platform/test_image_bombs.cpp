@@ -245,7 +245,9 @@ namespace
     // anywhere in the first bytes), which asked for 3.6 GB.
     bytes svg_behind_jpeg_header()
     {
-        bytes b          = {0xFF, 0xD8, 0xFF, 0xC0, 0x01, 0x01, 0x08, 0x01, 0x01, 0x01, 0x01, 0x03};
+        // The frame header declares one component (and no zero byte, which
+        // would hide the SVG from its decoder); its length runs over the SVG.
+        bytes b = {0xFF, 0xD8, 0xFF, 0xC0, 0x01, 0x01, 0x08, 0x01, 0x01, 0x01, 0x01, 0x01, 1, 0x11, 1};
         const char svg[] = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30000\" height=\"30000\">"
                            "<rect width=\"30000\" height=\"30000\" fill=\"red\"/></svg>";
         b.insert(b.end(), svg, svg + sizeof svg - 1);
