@@ -47,7 +47,7 @@ namespace tuk
         /// Prepares for rows whose pixels lie within min_x..max_x.
         void reset(int min_x, int max_x)
         {
-            long long needed = (long long)max_x - min_x + 3;
+            long long needed = static_cast<long long>(max_x) - min_x + 3;
             if(needed < 3) needed = 3;
             unsigned n = unsigned(needed);
             if(n > span_capacity)
@@ -96,7 +96,7 @@ namespace tuk
         void add_span(int x, unsigned len, unsigned cover)
         {
             if(len == 0) return;
-            long long last = (long long)x + len - 1;
+            long long last = static_cast<long long>(x) + len - 1;
             if(last > empty_last_x - 2) last = empty_last_x - 2; // no column is that far out
             if(last < x) return;
             int start = x;
