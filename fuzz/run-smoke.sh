@@ -44,7 +44,7 @@ run_target() {
     [ -d "fuzz/corpus/$name" ] && dirs+=("fuzz/corpus/$name")
     log=$build/$name.log
     # The image-slot target opens its window under SDL's offscreen driver.
-    if SDL_VIDEODRIVER=offscreen "$target" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=4096 \
+    if SDL_VIDEODRIVER=offscreen "$target" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 \
            -artifact_prefix="$build/$name-" "${dirs[@]}" >"$log" 2>&1; then
         echo "  $name: $(grep -o 'Done [0-9]* runs' "$log" | tail -1 || true), no finding"
     else

@@ -11,21 +11,38 @@
 
 #include "tuk_platform_backend_p.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
 namespace tuk
 {
+    namespace
+    {
+        // The shell that owns the process, from its construction until it is
+        // destroyed: one window system connection, one event loop and one
+        // set of signal handlers serve the whole process, so a second shell
+        // alive at the same time would take over the first one's events.
+        std::atomic<const platform_support*> owning_shell{nullptr};
+    }
+
     platform_support::platform_support(pix_format_e format, bool flip_y) :
             backend(create_platform_backend(*this, format, flip_y)), m_format(format), m_bpp(32),
             m_window_flags(0), m_wait_mode(true), m_flip_y(flip_y), m_initial_width(10), m_initial_height(10)
     {
         std::strcpy(caption_text, "Tuk Application");
-        file_name_buffer[0] = 0;
-        start_time          = backend->clock_microseconds();
+        file_name_buffer[0]          = 0;
+        start_time                   = backend->clock_microseconds();
+        const platform_support* none = nullptr;
+        owning_shell.compare_exchange_strong(none, this);
     }
 
-    platform_support::~platform_support() { delete backend; }
+    platform_support::~platform_support()
+    {
+        delete backend;
+        const platform_support* self = this;
+        owning_shell.compare_exchange_strong(self, nullptr);
+    }
 
     void platform_support::caption(const char* text)
     {
@@ -54,6 +71,12 @@ namespace tuk
 
     bool platform_support::init(unsigned width, unsigned height, unsigned flags)
     {
+        if(owning_shell.load() != this)
+        {
+            std::fprintf(stderr, "tuk: another platform_support is in use; there is one shell per process, "
+                                 "and a second one can be made only once the first is destroyed\n");
+            return false;
+        }
         bool created     = backend->init(int(width), int(height), flags);
         m_window_flags   = flags;
         m_initial_width  = int(width);

@@ -107,6 +107,10 @@ namespace tuk
         /// Creates the frame buffer and prepares the (still hidden) window;
         /// on_resize() arrives before it returns. False when no frame buffer
         /// could be made (for one, when no window can be opened at all).
+        /// There is one shell per process: a platform_support made while
+        /// another one exists gets no window, and its init() says so on the
+        /// standard error stream and returns false. A new shell can be made
+        /// once the old one is destroyed.
         bool init(unsigned width, unsigned height, unsigned flags);
         /// Shows the window and handles its events until it is closed; 0 then.
         int run();
@@ -147,7 +151,10 @@ namespace tuk
         /// Image slots. File names are resolved against the program's folder.
         /// load_img reads the size a file declares before decoding it and
         /// refuses pictures of more than 2^25 pixels (8192 x 4096, say) or
-        /// 65536 pixels a side, with a line on the standard error stream.
+        /// 65536 pixels a side, files shorter than the densest coding of
+        /// their format allows for that size, JPEG files of more than 100
+        /// scans and files of other formats, each with a line on the
+        /// standard error stream.
         /// The extension save_img's files carry: ".png" when the shell was built
         /// with the PNG component, "" (no image files written) otherwise.
         const char* img_ext() const;

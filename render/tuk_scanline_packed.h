@@ -4,12 +4,12 @@
 /// each; a span with len < 0 holds -len pixels sharing the one cover at
 /// covers[0]. The rasterizer's sweep fills it, the scanline renderers draw it.
 ///
-/// Span columns and lengths are CoordT (signed 16-bit for scanline_p<unsigned
-/// char, short>). Columns outside CoordT's range cannot be represented and are
-/// left out, and a run longer than CoordT's maximum is stored as several
-/// spans, so a shape reaching beyond column 32767 (or before -32768) still
-/// draws exactly what lies inside the representable range; shapes inside
-/// that range are stored exactly as added.
+/// Span columns are ints, whatever CoordT: a shape draws the same pixels on
+/// a buffer of any width through the scanline as through the rasterizer's
+/// solid sweep. Span lengths are CoordT (signed 16-bit for
+/// scanline_p<unsigned char, short>), and a run longer than CoordT's maximum
+/// is stored as several spans; shapes whose runs fit are stored exactly as
+/// added.
 #ifndef TUK_SCANLINE_PACKED_H
 #define TUK_SCANLINE_PACKED_H
 
@@ -17,19 +17,19 @@
 
 namespace tuk
 {
-    /// One pixel row of rasterizer output as spans in ascending x (CoverT: cover 0..255; CoordT: pixel columns).
+    /// One pixel row of rasterizer output as spans in ascending x (CoverT: cover 0..255; CoordT: span lengths).
     template <class CoverT, class CoordT> class scanline_p
     {
     public:
         /// Coverage of one pixel, 0 to 255.
         using cover_type = CoverT;
-        /// Pixel columns and span lengths.
+        /// Span lengths (columns are ints).
         using coord_type = CoordT;
 
         /// Pixels of the row: len > 0 pixels with a cover each, or -len pixels sharing covers[0].
         struct span
         {
-            coord_type x;       ///< first pixel column
+            int x;              ///< first pixel column
             coord_type len;     ///< > 0: pixels with a cover each; < 0: -len pixels, one cover
             cover_type* covers; ///< the covers of the span's pixels (one when len < 0)
         };
@@ -50,9 +50,6 @@ namespace tuk
         /// Prepares for rows whose pixels lie within min_x..max_x.
         void reset(int min_x, int max_x)
         {
-            // Only the representable columns are ever stored.
-            if(min_x < coord_min) min_x = coord_min;
-            if(max_x > coord_max) max_x = coord_max;
             long long needed = static_cast<long long>(max_x) - min_x + 3;
             if(needed < 3) needed = 3;
             unsigned n = unsigned(needed);
@@ -85,14 +82,13 @@ namespace tuk
         /// One pixel with its own cover.
         void add_cell(int x, unsigned cover)
         {
-            if(x < coord_min || x > coord_max) return;
             *cover_ptr = cover_type(cover);
             if(x == last_x + 1 && span_ptr->len > 0 && span_ptr->len < coord_max) { ++span_ptr->len; }
             else
             {
                 ++span_ptr;
                 span_ptr->covers = cover_ptr;
-                span_ptr->x      = coord_type(x);
+                span_ptr->x      = x;
                 span_ptr->len    = 1;
             }
             last_x = x;
@@ -102,13 +98,12 @@ namespace tuk
         /// len pixels sharing one cover.
         void add_span(int x, unsigned len, unsigned cover)
         {
-            long long first = x;
-            long long last  = first + len - 1;
-            if(first < coord_min) first = coord_min;
-            if(last > coord_max) last = coord_max;
-            if(first > last) return;
-            int start = int(first);
-            int count = int(last - first + 1);
+            if(len == 0) return;
+            long long last = static_cast<long long>(x) + len - 1;
+            if(last > empty_last_x - 2) last = empty_last_x - 2; // no column is that far out
+            if(last < x) return;
+            int start = x;
+            int count = int(last - x + 1);
 
             if(start == last_x + 1 && span_ptr->len < 0 && *span_ptr->covers == cover_type(cover))
             {
@@ -124,13 +119,13 @@ namespace tuk
                 *cover_ptr = cover_type(cover);
                 ++span_ptr;
                 span_ptr->covers = cover_ptr;
-                span_ptr->x      = coord_type(start);
+                span_ptr->x      = start;
                 span_ptr->len    = coord_type(-piece);
                 ++cover_ptr;
                 start += piece;
                 count -= piece;
             }
-            last_x = int(last);
+            last_x = start - 1;
         }
 
         /// Sets the pixel row the spans belong to.
@@ -146,7 +141,6 @@ namespace tuk
         const_iterator end() const { return span_ptr + 1; }
 
     private:
-        static constexpr int coord_min = std::numeric_limits<coord_type>::min();
         static constexpr int coord_max = std::numeric_limits<coord_type>::max();
         // Far beyond any real column, so no pixel is adjacent to an empty row.
         static constexpr int empty_last_x = 0x7FFFFFF0;

@@ -46,6 +46,9 @@ namespace tuk
         for(BBitmap*& slot : image_bitmaps) slot = nullptr;
         folder[0] = 0;
 
+        // The process's application belongs to the shell that made it; a
+        // second shell alive at the same time gets none (and its init fails).
+        if(be_app) return;
         app = new TUKApplication;
 
         app_info info;

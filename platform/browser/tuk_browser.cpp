@@ -10,6 +10,7 @@
 #include <emscripten/html5.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -108,7 +109,9 @@ namespace tuk
                 if(!t.isChanged) continue;
                 backend->touch(type, t.identifier, double(t.clientX), double(t.clientY), modifiers);
             }
-            return EM_TRUE;
+            // A touchcancel cannot be cancelled: the browser would log the
+            // attempt as an error.
+            return type == EMSCRIPTEN_EVENT_TOUCHCANCEL ? EM_FALSE : EM_TRUE;
         }
 
         EM_BOOL on_key_down(int, const EmscriptenKeyboardEvent* e, void* user_data)
@@ -154,6 +157,11 @@ EM_JS(void, tuk_browser_put_image, (const unsigned char* pixels, int width, int 
     canvas.tukContext.putImageData(new ImageData(bytes, width, height), 0, 0);
 });
 
+EM_JS(void, tuk_browser_warn_frame, (int width, int height, int kept_width, int kept_height), {
+    console.warn('tuk: a frame of ' + width + ' x ' + height + ' pixels does not fit in memory; the canvas ' +
+                 (kept_width ? 'keeps its ' + kept_width + ' x ' + kept_height + ' pixels' : 'stays empty'));
+});
+
 EM_JS(void, tuk_browser_alert, (const char* text), { alert('TUK Message\n\n' + UTF8ToString(text)); });
 
 namespace tuk
@@ -165,8 +173,9 @@ namespace tuk
 
     browser_backend::browser_backend(platform_support* support_, pix_format_e format_, bool flip_y_) :
             support(support_), format(format_), flip_y(flip_y_), resizable(false), running(false),
-            frame_width(0), frame_height(0), mouse_buttons(0), mouse_x(0), mouse_y(0), redraw_pending(true),
-            frame_requested(false), last_tick(0), ticker(0), touching(false), touch_finger(0)
+            frame_refusal_said(false), frame_width(0), frame_height(0), mouse_buttons(0), mouse_x(0),
+            mouse_y(0), redraw_pending(true), frame_requested(false), last_tick(0), ticker(0),
+            touching(false), touch_finger(0)
     {
     }
 
@@ -180,13 +189,25 @@ namespace tuk
     bool browser_backend::make_frame(int width, int height)
     {
         if(width <= 0 || height <= 0) return false;
-        std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
-        frame.assign(bytes, 0);
-        display.assign(bytes, 0);
+        // Both buffers are had before either replaces the old one.
+        const double wanted = double(width) * double(height) * 4.0;
+        heap_bytes new_frame, new_display;
+        if(wanted > double(SIZE_MAX) || !new_frame.zeros(std::size_t(wanted)) ||
+           !new_display.zeros(std::size_t(wanted)))
+        {
+            if(!frame_refusal_said)
+            {
+                tuk_browser_warn_frame(width, height, frame_width, frame_height);
+                frame_refusal_said = true;
+            }
+            return false;
+        }
+        frame.swap(new_frame);
+        display.swap(new_display);
         frame_width  = width;
         frame_height = height;
         int stride   = width * 4;
-        support->rbuf_window().attach(frame.data(), unsigned(width), unsigned(height),
+        support->rbuf_window().attach(frame.data, unsigned(width), unsigned(height),
                                       flip_y ? -stride : stride);
         emscripten_set_canvas_element_size(canvas_selector, width, height);
         return true;
@@ -377,8 +398,8 @@ namespace tuk
         row_ptr_cache<unsigned char> source;
         row_ptr_cache<unsigned char> destination;
         int stride = frame_width * 4;
-        source.attach(frame.data(), unsigned(frame_width), unsigned(frame_height), flip_y ? -stride : stride);
-        destination.attach(display.data(), unsigned(frame_width), unsigned(frame_height),
+        source.attach(frame.data, unsigned(frame_width), unsigned(frame_height), flip_y ? -stride : stride);
+        destination.attach(display.data, unsigned(frame_width), unsigned(frame_height),
                            flip_y ? -stride : stride);
         bool alpha_from_buffer = true;
         switch(format)
@@ -406,8 +427,8 @@ namespace tuk
         // the canvas would blend a translucent pixel with the page instead.
         if(alpha_from_buffer)
         {
-            for(std::size_t i = 3; i < display.size(); i += 4) display[i] = 255;
+            for(std::size_t i = 3; i < display.size; i += 4) display.data[i] = 255;
         }
-        tuk_browser_put_image(display.data(), frame_width, frame_height);
+        tuk_browser_put_image(display.data, frame_width, frame_height);
     }
 }

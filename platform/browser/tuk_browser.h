@@ -9,13 +9,18 @@
 // The canvas follows the size the page gives it (when the window is
 // resizable), in device pixels: a CSS pixel is devicePixelRatio buffer
 // pixels. Mouse positions are taken relative to the canvas, scaled to buffer
-// pixels and truncated, y flipped with flip_y. One finger on a touch screen
-// acts as the primary mouse button.
+// pixels and truncated, y flipped with flip_y. A frame the module's memory
+// cannot hold (a screen of 16 device pixels per CSS pixel asks for
+// gigabytes) is not made: the previous frame stays, as on the desktop when
+// a bitmap cannot be made, and the console is told once. One finger on a
+// touch screen acts as the primary mouse button.
 #ifndef TUK_BROWSER_H
 #define TUK_BROWSER_H
 
 #include "tuk_platform_backend_p.h"
 
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace tuk
@@ -59,9 +64,37 @@ namespace tuk
         bool flip_y;
         bool resizable;
         bool running;
-        std::vector<unsigned char> frame;   // the frame buffer, 4 bytes per pixel
-        std::vector<unsigned char> display; // the frame as the canvas takes it, R, G, B, A
-        int frame_width;                    // pixels; 0 before init
+        // Bytes from the C heap, which answers a request the module's memory
+        // cannot meet with null instead of ending the program.
+        struct heap_bytes
+        {
+            unsigned char* data                      = nullptr;
+            std::size_t size                         = 0;
+            heap_bytes()                             = default;
+            heap_bytes(const heap_bytes&)            = delete;
+            heap_bytes& operator=(const heap_bytes&) = delete;
+            ~heap_bytes() { std::free(data); }
+            // count zero bytes; false, with nothing changed, when they cannot be had.
+            bool zeros(std::size_t count)
+            {
+                void* bytes = std::calloc(count, 1);
+                if(!bytes) return false;
+                std::free(data);
+                data = static_cast<unsigned char*>(bytes);
+                size = count;
+                return true;
+            }
+            void swap(heap_bytes& other)
+            {
+                std::swap(data, other.data);
+                std::swap(size, other.size);
+            }
+        };
+
+        heap_bytes frame;        // the frame buffer, 4 bytes per pixel
+        heap_bytes display;      // the frame as the canvas takes it, R, G, B, A
+        bool frame_refusal_said; // the console heard once that a frame could not be made
+        int frame_width;         // pixels; 0 before init
         int frame_height;
         std::vector<unsigned char> images[image_slot_count];
         unsigned mouse_buttons; // buttons recorded at the last press

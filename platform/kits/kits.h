@@ -669,7 +669,9 @@ public:
     // (filler 255) otherwise; null when the file cannot be decoded. The size
     // the file declares is read first: a picture beyond the budget above is
     // refused, with one line on the standard error stream naming its size,
-    // before anything is allocated for it.
+    // before anything is allocated for it; so is a file shorter than its
+    // format's densest coding allows for that size, a JPEG of more than
+    // kits_image_jpeg_scan_limit scans, and a file of another format.
     static BBitmap* GetBitmap(const char* name, BTranslatorRoster* roster = nullptr);
 };
 

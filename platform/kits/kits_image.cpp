@@ -182,7 +182,8 @@ namespace
         // Each step moves at least two bytes forward, so the file bounds the loop.
         while(!in.short_read())
         {
-            if(in.byte() != 0xFF) return false;
+            // Bytes before a marker are skipped, as the decoder skips them.
+            if(in.byte() != 0xFF) continue;
             unsigned marker = in.byte();
             while(marker == 0xFF && !in.short_read()) marker = in.byte(); // fill bytes
             if(in.short_read()) break;

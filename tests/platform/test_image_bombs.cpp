@@ -101,7 +101,8 @@ namespace
 
     // A GIF with a logical screen of screen_width x screen_height whose
     // first image, behind a comment extension, declares width x height.
-    bytes gif_declaring(uint32_t width, uint32_t height, uint32_t screen_width, uint32_t screen_height)
+    bytes gif_declaring(uint32_t width, uint32_t height, uint32_t screen_width, uint32_t screen_height,
+                        size_t padding = 0)
     {
         bytes b = {'G', 'I', 'F', '8', '9', 'a'};
         put_le16(b, screen_width);
@@ -114,6 +115,7 @@ namespace
         put_le16(b, width);
         put_le16(b, height);
         b.insert(b.end(), {0, 2, 2, 0x4C, 0x01, 0, 0x3B});
+        b.resize(b.size() + padding, 0); // after the trailer
         return b;
     }
 
@@ -217,11 +219,12 @@ namespace
         return b;
     }
 
-    // An extended WebP header of a width x height canvas and no bitstream: 30 bytes.
+    // An extended WebP header of a width x height canvas, then only the
+    // name of a lossless bitstream's chunk: 34 bytes.
     bytes webp_canvas_only(uint32_t width, uint32_t height)
     {
         bytes b = {'R', 'I', 'F', 'F'};
-        put_le32(b, 22);
+        put_le32(b, 26);
         b.insert(b.end(), {'W', 'E', 'B', 'P', 'V', 'P', '8', 'X'});
         put_le32(b, 10);
         put_le32(b, 0);
@@ -230,6 +233,7 @@ namespace
             put_le16(b, side & 0xFFFF);
             b.push_back(static_cast<unsigned char>(side >> 16));
         }
+        b.insert(b.end(), {'V', 'P', '8', 'L'});
         return b;
     }
 
@@ -241,7 +245,9 @@ namespace
     // anywhere in the first bytes), which asked for 3.6 GB.
     bytes svg_behind_jpeg_header()
     {
-        bytes b          = {0xFF, 0xD8, 0xFF, 0xC0, 0x01, 0x01, 0x08, 0x01, 0x01, 0x01, 0x01, 0x03};
+        // The frame header declares one component (and no zero byte, which
+        // would hide the SVG from its decoder); its length runs over the SVG.
+        bytes b = {0xFF, 0xD8, 0xFF, 0xC0, 0x01, 0x01, 0x08, 0x01, 0x01, 0x01, 0x01, 0x01, 1, 0x11, 1};
         const char svg[] = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30000\" height=\"30000\">"
                            "<rect width=\"30000\" height=\"30000\" fill=\"red\"/></svg>";
         b.insert(b.end(), svg, svg + sizeof svg - 1);
@@ -327,7 +333,8 @@ TEST(ImageBombs, RefusedFromTheHeaderQuicklyAndWithinMemory)
         // Found by fuzzing: the decoder asked for 3.4 GB for this one.
         {"GIF image of 4 x 58339 on a screen of 0 x 4", gif_declaring(4, 58339, 0, 4), nullptr},
         {"GIF image of 25610 x 0", gif_declaring(25610, 0, 4, 3), nullptr},
-        {"GIF image of 4 x 5000 on a screen of 4 x 4", gif_declaring(4, 5000, 4, 4), nullptr},
+        // Long enough for its pixels' LZW codes, so that only the screen refuses it.
+        {"GIF image of 4 x 5000 on a screen of 4 x 4", gif_declaring(4, 5000, 4, 4, 64), nullptr},
         {"SVG of 30000 x 30000 behind a JPEG's first bytes", svg_behind_jpeg_header(), nullptr},
         // Within the budget, but the file cannot hold what it declares.
         {"66-byte BMP of 4096 x 4096", bmp_declaring(4096, 4096), nullptr},
@@ -358,7 +365,7 @@ TEST(ImageBombs, RefusedFromTheHeaderQuicklyAndWithinMemory)
         {"1 KB RLE8 BMP of 8192 x 4096", rle8_bmp_declaring(8192, 4096), nullptr, "is cut short"},
         {"TIFF of 8192 x 4096 with 16 bytes of pixels",
          grey_tiff({{256, 3, 1, 8192}, {257, 3, 1, 4096}}, 8192 * 4096, 16), nullptr, "is cut short"},
-        {"30-byte WebP canvas of 8192 x 4096 without a bitstream", webp_canvas_only(8192, 4096), nullptr},
+        {"34-byte WebP canvas of 8192 x 4096 without a bitstream", webp_canvas_only(8192, 4096), nullptr},
         {"17-byte P3 of 8192 x 4096", text("P3\n8192 4096\n255\n"), nullptr, "is cut short"},
         {"P2 of 8192 x 4096 with one sample", text("P2 8192 4096 255 7"), nullptr, "is cut short"},
         {"P1 of 8192 x 4096 with one pixel", text("P1 8192 4096 1"), nullptr, "is cut short"},

@@ -389,3 +389,42 @@ TEST_F(ShellWindow, RunWithoutInitStillShowsAndCloses)
     closer.join();
     EXPECT_EQ(app.draws.load(), 0);
 }
+
+TEST_F(ShellWindow, ASecondShellIsRefusedWhileTheFirstExists)
+{
+    // One shell per process: the second one's init says why and fails, and
+    // the first one's window still runs and closes. Once the first is
+    // destroyed, a new shell starts as usual.
+    {
+        recording_app first;
+        ASSERT_TRUE(first.init(30, 20, 0));
+        recording_app second;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(second.init(40, 10, 0));
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_NE(errors.find("tuk: another platform_support is in use; there is one shell per process"),
+                  std::string::npos)
+            << errors;
+        EXPECT_EQ(second.log.copy().size(), 0u); // not even on_init
+        EXPECT_EQ(second.rbuf_window().buffer(), nullptr);
+        // Should the first window no longer close, the test program ends
+        // rather than hang.
+        std::atomic<bool> returned{false};
+        std::thread closer(
+            [&]
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                kits_test::close();
+                for(int i = 0; i < 200 && !returned; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if(returned) return;
+                std::fprintf(stderr, "the first shell's run() did not return after its window closed\n");
+                std::_Exit(1);
+            });
+        EXPECT_EQ(first.run(), 0);
+        returned = true;
+        closer.join();
+    }
+    recording_app later;
+    EXPECT_TRUE(later.init(30, 20, 0));
+}

@@ -482,12 +482,13 @@ namespace
         while(ras.sweep_row(sl))
         {
             ++rows;
-            // Full from the window's left edge to just before the diagonal.
+            // Full from the column just left of the window (where what lies
+            // left of it is kept) to just before the diagonal.
             auto s = sl.begin();
             ASSERT_NE(s, sl.end());
             if(sl.y() > -32760 && sl.y() < 32760)
             {
-                EXPECT_EQ(s->x, -32768);
+                EXPECT_EQ(s->x, -32769);
                 EXPECT_EQ(*s->covers, 255);
                 int end = s->x + (s->len > 0 ? s->len : -s->len);
                 for(auto t = s + 1; t != sl.end() && *t->covers == 255 && t->x == end; ++t)

@@ -258,3 +258,40 @@ namespace
         }
     }
 }
+
+namespace
+{
+    // A buffer wider than the 16-bit span lengths, with the clip box set to
+    // it: the scanline (columns as ints) draws every pixel the solid sweep
+    // draws, columns from 32,768 on included, byte for byte.
+    TEST(RenderScanlines, TheScanlineDrawsWhatTheSolidSweepDrawsOnAWideBuffer)
+    {
+        const unsigned width = 40000, height = 3;
+        const tuk_test::contour shape = {{100.3, 0.2}, {39900.7, 0.9}, {39950.2, 2.8}, {98.5, 2.6}};
+        tuk_test::guarded_buffer direct(width, height), swept(width, height);
+        pixfmt pf_direct(direct.rbuf), pf_swept(swept.rbuf);
+        base rb_direct(pf_direct), rb_swept(pf_swept);
+        solid ren_direct(rb_direct), ren_swept(rb_swept);
+        ren_direct.color(tuk::rgba8(200, 100, 50));
+        ren_swept.color(tuk::rgba8(200, 100, 50));
+        rasterizer ras_direct, ras_swept;
+        for(rasterizer* ras : {&ras_direct, &ras_swept})
+        {
+            ras->clip_box(0, 0, width, height); // the buffer, beyond the 16-bit columns
+            add_polygon(*ras, shape);
+        }
+        scanline sl;
+        tuk::render_scanlines(ras_direct, sl, ren_direct); // straight into the base renderer
+        ASSERT_TRUE(ras_swept.rewind_rows());
+        sl.reset(ras_swept.min_x(), ras_swept.max_x());
+        while(ras_swept.sweep_row(sl)) ren_swept.render(sl);
+        // The far right of the shape is painted (red 200 over white), and
+        // both buffers are the same byte for byte.
+        EXPECT_EQ(direct.rbuf.row(1)[39800 * 3 + 2], 200);
+        size_t first_difference = 0;
+        while(first_difference < direct.bytes.size() &&
+              direct.bytes[first_difference] == swept.bytes[first_difference])
+            ++first_difference;
+        EXPECT_EQ(first_difference, direct.bytes.size()) << "byte " << first_difference;
+    }
+}

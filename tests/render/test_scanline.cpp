@@ -115,25 +115,22 @@ namespace
         EXPECT_EQ(spans_of(sl), (std::vector<expected_span>{{1, 1, {5}}, {2, -3, {6}}}));
     }
 
-    // Columns the 16-bit spans cannot hold are left out (a plain conversion
-    // would wrap a column beyond 32767 around into the buffer), and a run
-    // longer than 32767 pixels is split into several runs (stored as one, its
-    // length would turn negative and read covers never written); nothing
-    // inside the range changes.
-    TEST(ScanlineP, ColumnsAndLengthsBeyondSixteenBitsAreClippedAndSplit)
+    // Columns are ints: those beyond the 16 bits of the lengths are kept
+    // (a 16-bit column would wrap around into the buffer), and a run longer
+    // than 32767 pixels is split into several runs (stored as one, its
+    // length would turn negative and read covers never written).
+    TEST(ScanlineP, ColumnsBeyondSixteenBitsAreKeptAndLongRunsSplit)
     {
         scanline sl;
         sl.reset(-100000, 100000);
-        sl.add_cell(-40000, 1);        // not representable: left out
-        sl.add_span(-39999, 39999, 2); // the part from -32768 on is kept, as two spans
+        sl.add_cell(-40000, 1);
+        sl.add_span(-39999, 39999, 2); // 32767 pixels, then the rest
         sl.add_cell(0, 3);
-        sl.add_span(1, 70000, 4); // up to 32767: split at 32767 pixels
-        sl.add_cell(70001, 5);    // left out
+        sl.add_span(1, 70000, 4); // split at 32767 pixels
+        sl.add_cell(70001, 5);
         std::vector<expected_span> expected = {
-            {-32768, -32767, {2}},
-            {-1, -1, {2}},
-            {0, 1, {3}},
-            {1, -32767, {4}},
+            {-40000, 1, {1}}, {-39999, -32767, {2}}, {-7232, -7232, {2}}, {0, 1, {3}},
+            {1, -32767, {4}}, {32768, -32767, {4}},  {65535, -4466, {4}}, {70001, 1, {5}},
         };
         EXPECT_EQ(spans_of(sl), expected);
 

@@ -480,6 +480,60 @@ test('a finger drawing the wave on a touch screen draws what the mouse draws', a
   await page.context().close();
 });
 
+test('at 16 device pixels per CSS pixel the frame that does not fit is not made: the canvas keeps its size, and the console hears it once', async () => {
+  // 1920 x 1080 CSS pixels at a ratio of 16 ask for two buffers of 2 GB.
+  const warnings = [];
+  const context = await browser.newContext({
+    viewport: { width: 1920, height: 1080 + usageHeight }, deviceScaleFactor: 16,
+  });
+  const page = await context.newPage();
+  page.on('console', (m) => {
+    if (m.type() === 'error') problems.push(`dpr-16: console: ${m.text()}`);
+    if (m.type() === 'warning') warnings.push(m.text());
+  });
+  page.on('pageerror', (e) => problems.push(`dpr-16: uncaught: ${e.message}`));
+  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  await page.waitForFunction(() => {
+    const canvas = document.getElementById('canvas');
+    return canvas && canvas.tukContext && canvas.tukContext.getImageData(10, 10, 1, 1).data[3] === 255;
+  });
+  // A resize asks again; the answer is the same, and said no second time.
+  await page.setViewportSize({ width: 1900, height: 1000 + usageHeight });
+  await settle(page);
+  const size = await page.evaluate(() => {
+    const canvas = document.getElementById('canvas');
+    return [canvas.width, canvas.height];
+  });
+  assert.deepEqual(size, [800, 400], 'the canvas keeps the frame it had');
+  const said = warnings.filter((w) => w.includes('does not fit in memory'));
+  assert.equal(said.length, 1, `warnings: ${warnings.join(' | ')}`);
+  assert.match(said[0], /a frame of 30720 x 17280 pixels does not fit in memory; the canvas keeps its 800 x 400 pixels/);
+  assert.deepEqual(problems.filter((p) => p.startsWith('dpr-16:')), []);
+  await context.close();
+});
+
+test('a second finger and a touchcancel end the press quietly, and the next touch draws', async () => {
+  const page = await openDemo('touchcancel', 800, 400, 1, '', true);
+  const input = await page.context().newCDPSession(page);
+  const at = (x, y, id) => ({ x, y: y + usageHeight, id });
+  await input.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [at(100, 200, 1)] });
+  await input.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [at(100, 200, 1), at(300, 250, 2)] });
+  await input.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [at(150, 210, 1), at(320, 240, 2)] });
+  await input.send('Input.dispatchTouchEvent', { type: 'touchCancel', touchPoints: [] });
+  await settle(page);
+  // A new one-finger stroke is a new press that draws.
+  const before = count(await canvasFrame(page), 0, 0, 799, 350, isCurveRed);
+  await input.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [at(400, waveY(0), 3)] });
+  for (let i = 1; i <= 60; ++i) {
+    await input.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [at(400 + i * 5, waveY(i), 3)] });
+  }
+  await input.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  const after = count(await canvasFrame(page), 0, 0, 799, 350, isCurveRed);
+  assert.ok(after > before + 100, `the stroke after the cancel drew ${after - before} pixels`);
+  assert.deepEqual(problems.filter((p) => p.startsWith('touchcancel:')), []);
+  await page.context().close();
+});
+
 test('no console error and no uncaught exception', () => {
   assert.deepEqual(problems, []);
 });
