@@ -1,14 +1,15 @@
-// Clipping to any shape: an alpha mask is an 8-bit buffer of one byte a
-// pixel (0: clipped away, 255: drawn in full), usually a gray8 buffer into
-// which the clip path was rendered with the rasterizer, so its edges are
-// anti-aliased. pixfmt_amask_adaptor wraps any pixel format and multiplies
-// every cover handed to it by the mask's value at that pixel, so whatever
-// is drawn through it (a solid fill, a paint, any compositing operator of
-// the format) is clipped to the mask. Pixels outside the mask's buffer are
-// clipped away. intersect_alpha_masks intersects two clips.
-//
-// The product of a cover c and a mask value m is c * m / 255 rounded to
-// the nearest level; 255 leaves a cover unchanged, 0 removes it.
+/// \file
+/// Clipping to any shape: an alpha mask is an 8-bit buffer of one byte a
+/// pixel (0: clipped away, 255: drawn in full), usually a gray8 buffer into
+/// which the clip path was rendered with the rasterizer, so its edges are
+/// anti-aliased. pixfmt_amask_adaptor wraps any pixel format and multiplies
+/// every cover handed to it by the mask's value at that pixel, so whatever
+/// is drawn through it (a solid fill, a paint, any compositing operator of
+/// the format) is clipped to the mask. Pixels outside the mask's buffer are
+/// clipped away. intersect_alpha_masks intersects two clips.
+///
+/// The product of a cover c and a mask value m is c * m / 255 rounded to
+/// the nearest level; 255 leaves a cover unchanged, 0 removes it.
 #ifndef TUK_ALPHA_MASK_H
 #define TUK_ALPHA_MASK_H
 

@@ -1,10 +1,11 @@
-// The colour table of a gradient: colour stops along the gradient's
-// parameter t (0 at its start, 1 at its end) turned once into a table of
-// gradient_lut::size colours, which the gradient span generators read per
-// pixel. Colours are interpolated between stops in premultiplied form (so a
-// transparent stop does not darken its neighbour), optionally in linear
-// light, and stored as straight colours in 1/256 of a level so that a
-// generator can round them or dither them to 8 bits.
+/// \file
+/// The colour table of a gradient: colour stops along the gradient's
+/// parameter t (0 at its start, 1 at its end) turned once into a table of
+/// gradient_lut::size colours, which the gradient span generators read per
+/// pixel. Colours are interpolated between stops in premultiplied form (so a
+/// transparent stop does not darken its neighbour), optionally in linear
+/// light, and stored as straight colours in 1/256 of a level so that a
+/// generator can round them or dither them to 8 bits.
 #ifndef TUK_GRADIENT_LUT_H
 #define TUK_GRADIENT_LUT_H
 
@@ -35,6 +36,7 @@ namespace tuk
             unsigned short a; ///< opacity times 256
         };
 
+        /// A table without stops: it has no colours until stops are added and built.
         gradient_lut()                               = default;
         gradient_lut(const gradient_lut&)            = delete;
         gradient_lut& operator=(const gradient_lut&) = delete;

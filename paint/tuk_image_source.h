@@ -1,13 +1,14 @@
-// Image sources: read access to the pixels of a rendering buffer in one of
-// the library's byte layouts, for the image pattern span generator. Each
-// source knows its layout (channel order, straight or premultiplied alpha,
-// one, three or four bytes a pixel) and answers a pixel as a straight rgba8
-// colour or as premultiplied channels on the common scale 0..65025
-// (255 * 255: a straight channel times its opacity, opacity times 255), so
-// that filters weigh colours by opacity without losing precision.
-//
-// Callers pass only coordinates inside the buffer; the span generator
-// guarantees that for every transform.
+/// \file
+/// Image sources: read access to the pixels of a rendering buffer in one of
+/// the library's byte layouts, for the image pattern span generator. Each
+/// source knows its layout (channel order, straight or premultiplied alpha,
+/// one, three or four bytes a pixel) and answers a pixel as a straight rgba8
+/// colour or as premultiplied channels on the common scale 0..65025
+/// (255 * 255: a straight channel times its opacity, opacity times 255), so
+/// that filters weigh colours by opacity without losing precision.
+///
+/// Callers pass only coordinates inside the buffer; the span generator
+/// guarantees that for every transform.
 #ifndef TUK_IMAGE_SOURCE_H
 #define TUK_IMAGE_SOURCE_H
 
@@ -20,8 +21,10 @@
 // that the filter loops must inline to run at speed, which compilers do not
 // always do by themselves inside the loops' lambdas.
 #if defined(__GNUC__) || defined(__clang__)
+/// Forces a small helper of the paints' inner loops inline.
 #define TUK_PAINT_INLINE __attribute__((always_inline)) inline
 #else
+/// Forces a small helper of the paints' inner loops inline.
 #define TUK_PAINT_INLINE inline
 #endif
 

@@ -1,5 +1,6 @@
-// Extend modes of the paints: what a gradient shows beyond its ends and an
-// image beyond its edges; and the paints' shared floating-point steps.
+/// \file
+/// Extend modes of the paints: what a gradient shows beyond its ends and an
+/// image beyond its edges; and the paints' shared floating-point steps.
 #ifndef TUK_PAINT_EXTEND_H
 #define TUK_PAINT_EXTEND_H
 

@@ -1,10 +1,11 @@
-// The paint renderer: draws each span of a scanline in colours that a span
-// generator computes for its pixels (a gradient, an image, anything with
-// generate()), blending them with the span's covers into the base
-// renderer's pixel format. The span is first clipped to the base renderer's
-// clip box, so the generator only computes colours that are drawn and the
-// pixel format only sees pixels inside the buffer. The pixel format decides
-// how colours are blended (source over, or its compositing operator).
+/// \file
+/// The paint renderer: draws each span of a scanline in colours that a span
+/// generator computes for its pixels (a gradient, an image, anything with
+/// generate()), blending them with the span's covers into the base
+/// renderer's pixel format. The span is first clipped to the base renderer's
+/// clip box, so the generator only computes colours that are drawn and the
+/// pixel format only sees pixels inside the buffer. The pixel format decides
+/// how colours are blended (source over, or its compositing operator).
 #ifndef TUK_RENDERER_SCANLINE_AA_H
 #define TUK_RENDERER_SCANLINE_AA_H
 

@@ -1,6 +1,7 @@
-// The span allocator: the colour array that a span generator fills for one
-// span before the renderer blends it. It only grows: once it has held the
-// longest span of a picture, drawing allocates nothing more.
+/// \file
+/// The span allocator: the colour array that a span generator fills for one
+/// span before the renderer blends it. It only grows: once it has held the
+/// longest span of a picture, drawing allocates nothing more.
 #ifndef TUK_SPAN_ALLOCATOR_H
 #define TUK_SPAN_ALLOCATOR_H
 

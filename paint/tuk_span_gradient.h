@@ -1,17 +1,18 @@
-// Gradient paints: span generators that colour each pixel from a
-// gradient_lut through the gradient's parameter t at the pixel's centre.
-//
-// Coordinates: a gradient is defined in its own space (the gradient_linear,
-// gradient_radial and gradient_conic shapes below); the transform handed to
-// span_gradient maps that space to the pixel space of the buffer, where
-// pixel (x, y) has its centre at (x + 0.5, y + 0.5). The generator inverts
-// it once and steps through gradient space by the inverse's columns, so a
-// pixel costs additions, the shape's formula and a table lookup.
-//
-// Degenerate input paints what SVG says: a linear gradient of zero length
-// and a radial one whose end circle has zero radius paint the last stop's
-// colour; a radial gradient of two identical circles, a negative radius,
-// non-finite parameters or a singular transform paint nothing.
+/// \file
+/// Gradient paints: span generators that colour each pixel from a
+/// gradient_lut through the gradient's parameter t at the pixel's centre.
+///
+/// Coordinates: a gradient is defined in its own space (the gradient_linear,
+/// gradient_radial and gradient_conic shapes below); the transform handed to
+/// span_gradient maps that space to the pixel space of the buffer, where
+/// pixel (x, y) has its centre at (x + 0.5, y + 0.5). The generator inverts
+/// it once and steps through gradient space by the inverse's columns, so a
+/// pixel costs additions, the shape's formula and a table lookup.
+///
+/// Degenerate input paints what SVG says: a linear gradient of zero length
+/// and a radial one whose end circle has zero radius paint the last stop's
+/// colour; a radial gradient of two identical circles, a negative radius,
+/// non-finite parameters or a singular transform paint nothing.
 #ifndef TUK_SPAN_GRADIENT_H
 #define TUK_SPAN_GRADIENT_H
 
@@ -52,6 +53,7 @@ namespace tuk
         double x2 = 1.0; ///< end point, x
         double y2 = 0.0; ///< end point, y
 
+        /// A gradient of zero length at the origin.
         gradient_linear() = default;
         /// From (x1_, y1_) to (x2_, y2_).
         gradient_linear(double x1_, double y1_, double x2_, double y2_) : x1(x1_), y1(y1_), x2(x2_), y2(y2_)
@@ -87,6 +89,7 @@ namespace tuk
         double fy = 0.0; ///< start (focal) circle centre, y
         double fr = 0.0; ///< start (focal) circle radius
 
+        /// A gradient of zero radius at the origin.
         gradient_radial() = default;
         /// End circle (cx_, cy_, r_) with the focal point (fx_, fy_) and focal radius fr_.
         gradient_radial(double cx_, double cy_, double r_, double fx_, double fy_, double fr_ = 0.0) :
@@ -114,6 +117,7 @@ namespace tuk
         double cy    = 0.0; ///< centre, y
         double angle = 0.0; ///< direction of t = 0, in radians
 
+        /// A sweep around the origin, starting along the x axis.
         gradient_conic() = default;
         /// Around (cx_, cy_), starting in direction angle_.
         gradient_conic(double cx_, double cy_, double angle_ = 0.0) : cx(cx_), cy(cy_), angle(angle_) {}

@@ -1,23 +1,24 @@
-// Image patterns: a span generator that colours each pixel from an image
-// source seen through an affine transform, with nearest, bilinear or
-// bicubic filtering and an extend mode at the image's edges.
-//
-// Coordinates: the transform maps image space to the buffer's pixel space.
-// Source pixel (i, j) covers [i, i + 1) x [j, j + 1) of image space, its
-// centre at (i + 0.5, j + 0.5); the generator maps each destination pixel
-// centre back into image space and samples there:
-// - nearest takes the pixel that contains the point;
-// - bilinear weighs the four pixel centres around it by the tent function;
-// - bicubic weighs sixteen by the cubic convolution kernel with a = -0.5
-//   (Catmull-Rom), whose overshoot is clamped to a valid premultiplied colour.
-// Filters weigh premultiplied colours, so a transparent pixel adds no colour
-// to its neighbours; the result is handed on as a straight colour.
-//
-// Every index is brought inside the source by the extend mode before a
-// read (pad: clamped to the edge; repeat: modulo the size; reflect: modulo
-// twice the size, mirrored; none: a sample outside is transparent), for any
-// transform. A singular or non-finite transform, an empty image, and points
-// whose image coordinates are not a number paint nothing (transparent).
+/// \file
+/// Image patterns: a span generator that colours each pixel from an image
+/// source seen through an affine transform, with nearest, bilinear or
+/// bicubic filtering and an extend mode at the image's edges.
+///
+/// Coordinates: the transform maps image space to the buffer's pixel space.
+/// Source pixel (i, j) covers [i, i + 1) x [j, j + 1) of image space, its
+/// centre at (i + 0.5, j + 0.5); the generator maps each destination pixel
+/// centre back into image space and samples there:
+/// - nearest takes the pixel that contains the point;
+/// - bilinear weighs the four pixel centres around it by the tent function;
+/// - bicubic weighs sixteen by the cubic convolution kernel with a = -0.5
+///   (Catmull-Rom), whose overshoot is clamped to a valid premultiplied colour.
+/// Filters weigh premultiplied colours, so a transparent pixel adds no colour
+/// to its neighbours; the result is handed on as a straight colour.
+///
+/// Every index is brought inside the source by the extend mode before a
+/// read (pad: clamped to the edge; repeat: modulo the size; reflect: modulo
+/// twice the size, mirrored; none: a sample outside is transparent), for any
+/// transform. A singular or non-finite transform, an empty image, and points
+/// whose image coordinates are not a number paint nothing (transparent).
 #ifndef TUK_SPAN_IMAGE_H
 #define TUK_SPAN_IMAGE_H
 

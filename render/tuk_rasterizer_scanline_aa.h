@@ -1,30 +1,31 @@
-// The anti-aliased scanline rasterizer. Vertices in pixel coordinates
-// (doubles) become subpixel integers (256 per pixel, see tuk_raster_units.h),
-// contours are closed implicitly and optionally clipped against a box, and
-// every edge is walked through the pixel cells it crosses by outline_aa,
-// which records per cell a signed vertical extent (cover) and a signed
-// doubled area. After sorting, the sweep walks each pixel row from left to
-// right, turns the running cover and the cell areas into exact area
-// coverage and emits it through a fill rule and a gamma table into a
-// scanline container.
-//
-// Coordinates outside the contract: a vertex whose x or y is NaN or
-// infinite is ignored (its command has no effect). A vertex given in pixels
-// (add_vertex, add_path) may lie anywhere, also beyond the 32-bit subpixel
-// range (about +-8.39 million pixels): an edge reaching more than 1024
-// pixels outside the window is cut there in doubles, so it crosses the
-// window where it truly runs. The subpixel calls (move_to, line_to) take
-// coordinates as they are.
-//
-// Set the clip box to the target (for a renderer_base rb:
-// clip_box(rb.clip_x1(), rb.clip_y1(), rb.clip_x2() + 1, rb.clip_y2() + 1)).
-// Then the work of a shape is bounded by its part inside the target: one
-// vertex a billion pixels away costs a few cells along the target's edge.
-// Without it the rasterizer still stores only cells a 16-bit scanline can
-// show (columns and rows -32768 .. 32767), but an edge crossing that square
-// is walked through all of it, tens of thousands of cells for one stray
-// vertex. Pixels are never lost to the cell budget: a shape that needs more
-// cells than one pass may store is rendered in bands of rows.
+/// \file
+/// The anti-aliased scanline rasterizer. Vertices in pixel coordinates
+/// (doubles) become subpixel integers (256 per pixel, see tuk_raster_units.h),
+/// contours are closed implicitly and optionally clipped against a box, and
+/// every edge is walked through the pixel cells it crosses by outline_aa,
+/// which records per cell a signed vertical extent (cover) and a signed
+/// doubled area. After sorting, the sweep walks each pixel row from left to
+/// right, turns the running cover and the cell areas into exact area
+/// coverage and emits it through a fill rule and a gamma table into a
+/// scanline container.
+///
+/// Coordinates outside the contract: a vertex whose x or y is NaN or
+/// infinite is ignored (its command has no effect). A vertex given in pixels
+/// (add_vertex, add_path) may lie anywhere, also beyond the 32-bit subpixel
+/// range (about +-8.39 million pixels): an edge reaching more than 1024
+/// pixels outside the window is cut there in doubles, so it crosses the
+/// window where it truly runs. The subpixel calls (move_to, line_to) take
+/// coordinates as they are.
+///
+/// Set the clip box to the target (for a renderer_base rb:
+/// clip_box(rb.clip_x1(), rb.clip_y1(), rb.clip_x2() + 1, rb.clip_y2() + 1)).
+/// Then the work of a shape is bounded by its part inside the target: one
+/// vertex a billion pixels away costs a few cells along the target's edge.
+/// Without it the rasterizer still stores only cells a 16-bit scanline can
+/// show (columns and rows -32768 .. 32767), but an edge crossing that square
+/// is walked through all of it, tens of thousands of cells for one stray
+/// vertex. Pixels are never lost to the cell budget: a shape that needs more
+/// cells than one pass may store is rendered in bands of rows.
 #ifndef TUK_RASTERIZER_SCANLINE_AA_H
 #define TUK_RASTERIZER_SCANLINE_AA_H
 
@@ -103,9 +104,11 @@ namespace tuk
             unsigned count; ///< cells in the row
         };
 
+        /// An empty accumulator; its cell blocks are allocated as edges need them.
         outline_aa();
         outline_aa(const outline_aa&)            = delete;
         outline_aa& operator=(const outline_aa&) = delete;
+        /// Frees the cell blocks.
         ~outline_aa();
 
         /// Forgets every cell and the current point; the blocks are kept.
@@ -171,8 +174,8 @@ namespace tuk
     /// Which points are inside: non-zero winding, or an odd number of crossings.
     enum fill_rule_e
     {
-        fill_rule_non_zero = 0,
-        fill_rule_even_odd = 1
+        fill_rule_non_zero = 0, ///< inside where the winding number is not zero
+        fill_rule_even_odd = 1  ///< inside where the winding number is odd
     };
 
     /// Turns contours given in pixels into exact area coverage, row by row, for the scanline renderers (AA_Shift: bits of the output coverage).
@@ -189,13 +192,14 @@ namespace tuk
         /// Coverage levels of the output: aa_num alpha values 0 to aa_mask.
         enum aa_scale_e : int
         {
-            aa_shift = AA_Shift,
-            aa_num   = 1 << aa_shift, // alpha values 0 .. aa_mask
-            aa_mask  = aa_num - 1,
-            aa_2num  = aa_num * 2, // even-odd folding period
-            aa_2mask = aa_2num - 1
+            aa_shift = AA_Shift,      ///< bits of a coverage value
+            aa_num   = 1 << aa_shift, ///< coverage values 0 .. aa_mask
+            aa_mask  = aa_num - 1,    ///< full coverage
+            aa_2num  = aa_num * 2,    ///< even-odd folding period
+            aa_2mask = aa_2num - 1    ///< mask of the folding period
         };
 
+        /// An empty rasterizer: no clip box, non-zero fill, linear gamma.
         rasterizer_scanline_aa()
         {
             for(int i = 0; i < aa_num; ++i) m_gamma[i] = i;
