@@ -74,6 +74,8 @@ namespace tuk
         const double cd2 = cdx * cdx + cdy * cdy;
         const double dr2 = dr * dr;
         a                = cd2 - dr2;
+        fr_dr            = fr * dr;
+        fr2              = fr * fr;
         // The focal circle touches the end circle from inside: the
         // quadratic degenerates to a linear equation. Relative to the
         // terms, differences below this are rounding of an exact touch.
@@ -86,9 +88,9 @@ namespace tuk
     bool gradient_radial::parameter(double x, double y, double* t) const
     {
         const double pdx = x - fx, pdy = y - fy;
-        const double b1 = pdx * cdx, b2 = pdy * cdy, b3 = fr * dr;
+        const double b1 = pdx * cdx, b2 = pdy * cdy, b3 = fr_dr;
         const double b  = b1 + b2 + b3;
-        const double c1 = pdx * pdx, c2 = pdy * pdy, c3 = fr * fr;
+        const double c1 = pdx * pdx, c2 = pdy * pdy, c3 = fr2;
         const double c = c1 + c2 - c3;
         if(linear)
         {

@@ -106,6 +106,7 @@ namespace tuk
     private:
         double cdx = 0.0, cdy = 0.0, dr = 0.0; // end circle minus start circle
         double a = 0.0, inv_a = 0.0;           // |cd|^2 - dr^2 and its inverse
+        double fr_dr = 0.0, fr2 = 0.0;         // fr dr and fr^2, the same for every point
         bool linear = false;                   // a is zero: one root
     };
 
