@@ -44,11 +44,6 @@ namespace tuk
                 *a         = *b;
                 *b         = t;
             }
-
-            inline long long clamp_to_int(long long v)
-            {
-                return v < -INT_MAX ? -INT_MAX : v > INT_MAX ? INT_MAX : v;
-            }
         }
 
         // ---- the cell store ---------------------------------------------------
