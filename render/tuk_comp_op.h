@@ -1,6 +1,6 @@
 /// \file
 /// Compositing operators: the Porter-Duff operators, plus, and the blend
-/// modes of the W3C Compositing and Blending specification, on premultiplied
+/// modes of W3C Compositing and Blending Level 1, on premultiplied
 /// colour. Each operator is a small struct whose apply() takes a source and a
 /// destination pixel of premultiplied bytes and gives the result as bytes
 /// times 255 (products of two bytes, 255 * 255 = 1), so that the coverage
@@ -22,7 +22,7 @@
 
 namespace tuk
 {
-    /// The compositing operators, in the order of the W3C specification's lists.
+    /// The compositing operators, Porter-Duff first, then plus, then the blend modes.
     enum comp_op_e
     {
         comp_op_clear,       ///< nothing: transparent black

@@ -1,8 +1,8 @@
 // SVG path data drawn by the whole pipeline (parse_svg_path, conv_transform,
 // conv_curve, the rasterizer) against Cairo drawing the same strings. The
 // Cairo side reads the strings with its own small reader written here
-// (strtod, SVG's endpoint-to-centre arc conversion from the specification's
-// implementation notes, quadratics raised to cubics), so the two share
+// (strtod, SVG's endpoint-to-centre arc conversion as its implementation
+// notes give it, quadratics raised to cubics), so the two share
 // nothing but the string. Both flatten finely (1/64 px here, 0.01 px in
 // Cairo) so that the comparison sees the parsing and the coverage, not the
 // tolerances. On a mismatch both pictures and their difference are written
