@@ -424,6 +424,13 @@ namespace tuk
                 return fast_two_sum(s.hi, s.lo + (a.lo + (u_lo + series_tail)));
             }
 
+            // (c_hi + c_lo) - a for a constant c, as a double-double.
+            double_double constant_minus(double c_hi, double c_lo, const double_double& a)
+            {
+                const double_double d = two_sum(c_hi, -a.hi);
+                return fast_two_sum(d.hi, d.lo + (c_lo - a.lo));
+            }
+
             // atan2 of finite or infinite, not NaN, y and x as a double-double.
             double_double atan2_double_double(double y, double x)
             {
@@ -463,16 +470,8 @@ namespace tuk
                     }
                     angle = atan_unit(t, t_lo);
                 }
-                if(steep)
-                {
-                    const double_double d = two_sum(half_pi_hi, -angle.hi);
-                    angle                 = fast_two_sum(d.hi, d.lo + (half_pi_lo - angle.lo));
-                }
-                if(std::signbit(x))
-                {
-                    const double_double d = two_sum(pi_hi, -angle.hi);
-                    angle                 = fast_two_sum(d.hi, d.lo + (pi_lo - angle.lo));
-                }
+                if(steep) angle = constant_minus(half_pi_hi, half_pi_lo, angle);
+                if(std::signbit(x)) angle = constant_minus(pi_hi, pi_lo, angle);
                 if(std::signbit(y))
                 {
                     angle.hi = -angle.hi;
@@ -503,11 +502,11 @@ namespace tuk
                 return fast_two_sum(a.hi, a.lo + (x_lo / root.hi - x * root.lo));
             }
 
-            // c - k (a.hi + a.lo) for the constant c_hi + c_lo, k = 1 or 2.
+            // c - k (a.hi + a.lo) for the constant c_hi + c_lo, k = 1 or 2
+            // (k a is exact).
             double minus_multiple(double c_hi, double c_lo, double k, const double_double& a)
             {
-                const double_double d = two_sum(c_hi, -(k * a.hi));
-                return d.hi + (d.lo + (c_lo - k * a.lo));
+                return constant_minus(c_hi, c_lo, {k * a.hi, k * a.lo}).hi;
             }
 
             // --- logarithm and exponential -----------------------------
