@@ -4,6 +4,8 @@
 //
 //     outline_text/<px>/tuk_uncached   each glyph's outline read from FreeType,
 //                                      flattened, filled and blended every time
+//     outline_text/<px>/tuk_uncached_conv_curve  the same with the curves
+//                                      flattened by conv_curve
 //     outline_text/<px>/tuk_uncached_scale4  the same with the curves kept
 //                                      within 1/16 pixel instead of 1/512
 //     outline_text/<px>/tuk_outlines   outlines from the glyph cache
@@ -19,6 +21,7 @@
 
 #include <memory>
 
+#include "tuk_conv_curve.h"
 #include "tuk_font_face.h"
 #include "tuk_glyph_cache.h"
 #include "tuk_render_text.h"
@@ -34,6 +37,33 @@
 namespace
 {
     using namespace tuk_bench;
+
+    // A cached outline moved by (dx, dy): its vertices with the offset
+    // added, curve commands unchanged, for conv_curve.
+    class glyph_outline_at
+    {
+    public:
+        glyph_outline_at(const tuk::path_storage& outline, double dx, double dy) :
+                m_outline(&outline), m_dx(dx), m_dy(dy), m_index(0)
+        {
+        }
+
+        void rewind(unsigned) { m_index = 0; }
+        unsigned vertex(double* x, double* y)
+        {
+            const unsigned cmd = m_outline->vertex_at(m_index, x, y);
+            if(tuk::is_stop_cmd(cmd)) return cmd;
+            ++m_index;
+            *x += m_dx;
+            *y += m_dy;
+            return cmd;
+        }
+
+    private:
+        const tuk::path_storage* m_outline; // not owned
+        double m_dx, m_dy;                  // pixels
+        unsigned m_index;                   // next vertex
+    };
 
     constexpr unsigned glyph_count = 1000;
 
@@ -132,6 +162,7 @@ namespace
     enum class tuk_mode
     {
         uncached,
+        uncached_conv_curve,
         uncached_scale4,
         outlines,
         coverage
@@ -140,7 +171,7 @@ namespace
     TUK_BENCH_NOINLINE void draw_tuk(tuk_text_target& t, laid_out& s, tuk_mode mode,
                                      tuk::path_storage& scratch)
     {
-        if(mode != tuk_mode::uncached)
+        if(mode != tuk_mode::uncached && mode != tuk_mode::uncached_conv_curve)
         {
             for(const tuk::positioned_glyph& g : s.glyphs)
                 tuk::render_glyph(t.ras, t.sl, t.solid, s.cache, g.glyph, g.x, g.y);
@@ -149,11 +180,16 @@ namespace
         for(const tuk::positioned_glyph& g : s.glyphs)
         {
             if(!s.face.glyph_outline(g.glyph, scratch) || scratch.size() == 0) continue;
-            tuk::detail::glyph_outline_at moved(scratch, g.x, g.y);
-            tuk::conv_curve<tuk::detail::glyph_outline_at> curves(moved);
-            curves.approximation_scale(s.cache.approximation_scale());
             t.ras.reset();
-            t.ras.add_path(curves);
+            if(mode == tuk_mode::uncached)
+                tuk::add_glyph_outline(t.ras, scratch, g.x, g.y, s.cache.approximation_scale());
+            else
+            {
+                glyph_outline_at moved(scratch, g.x, g.y);
+                tuk::conv_curve<glyph_outline_at> curves(moved);
+                curves.approximation_scale(s.cache.approximation_scale());
+                t.ras.add_path(curves);
+            }
             tuk::render_scanlines(t.ras, t.sl, t.solid);
         }
     }
@@ -338,6 +374,7 @@ namespace
             const std::string prefix = "outline_text/" + std::to_string(int(size)) + "/";
             const std::pair<const char*, tuk_mode> modes[] = {
                 {"tuk_uncached", tuk_mode::uncached},
+                {"tuk_uncached_conv_curve", tuk_mode::uncached_conv_curve},
                 {"tuk_uncached_scale4", tuk_mode::uncached_scale4},
                 {"tuk_outlines", tuk_mode::outlines},
                 {"tuk_coverage", tuk_mode::coverage}};

@@ -2,7 +2,7 @@
 // the coverage rasterized once per glyph and pen phase.
 #include "tuk_glyph_cache.h"
 
-#include "tuk_conv_curve.h"
+#include "tuk_glyph_flattener.h"
 #include "tuk_render_text.h"
 
 namespace tuk
@@ -104,12 +104,9 @@ namespace tuk
         out.covers.clear();
         out.min_x = out.max_x = 0;
 
-        detail::glyph_outline_at outline(g.outline, dx, dy);
-        conv_curve<detail::glyph_outline_at> curves(outline);
-        curves.approximation_scale(m_approximation_scale);
         m_rasterizer.reset();
         m_rasterizer.filling_rule(fill_rule_non_zero);
-        m_rasterizer.add_path(curves);
+        add_glyph_outline(m_rasterizer, g.outline, dx, dy, m_approximation_scale);
         if(!m_rasterizer.rewind_rows()) return;
         out.min_x = m_rasterizer.min_x();
         out.max_x = m_rasterizer.max_x();

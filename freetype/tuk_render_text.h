@@ -2,8 +2,8 @@
 /// Drawing text: the glyphs of a text_line filled into any renderer that
 /// takes scanlines (the solid renderer, a paint's renderer) over any pixel
 /// format. Each glyph's outline is moved to its pen position, its curves
-/// flattened by conv_curve at the cache's approximation scale, and filled by
-/// the rasterizer given, with its clip box, gamma and fill rule; glyphs are
+/// flattened at the cache's approximation scale (add_glyph_outline), and
+/// filled by the rasterizer given, with its clip box, gamma and fill rule; glyphs are
 /// blended one after the other, as a font's overlapping glyphs are.
 ///
 /// With the cache's coverage on, a glyph is drawn from its cached coverage
@@ -23,8 +23,8 @@
 #define TUK_RENDER_TEXT_H
 
 #include "tuk_basics.h"
-#include "tuk_conv_curve.h"
 #include "tuk_glyph_cache.h"
+#include "tuk_glyph_flattener.h"
 #include "tuk_path_storage.h"
 #include "tuk_renderer_scanline.h"
 #include "tuk_text_line.h"
@@ -35,33 +35,6 @@ namespace tuk
 {
     namespace detail
     {
-        // A cached outline moved by (dx, dy): its vertices with the offset
-        // added, curve commands unchanged, for the curve converter.
-        class glyph_outline_at
-        {
-        public:
-            glyph_outline_at(const path_storage& outline, double dx, double dy) :
-                    m_outline(&outline), m_dx(dx), m_dy(dy), m_index(0)
-            {
-            }
-
-            void rewind(unsigned) { m_index = 0; }
-            unsigned vertex(double* x, double* y)
-            {
-                const unsigned cmd = m_outline->vertex_at(m_index, x, y);
-                if(is_stop_cmd(cmd)) return cmd;
-                ++m_index;
-                *x += m_dx;
-                *y += m_dy;
-                return cmd;
-            }
-
-        private:
-            const path_storage* m_outline; // not owned
-            double m_dx, m_dy;             // pixels
-            unsigned m_index;              // next vertex
-        };
-
         // Part of one row of cached coverage moved to its pixel, read by a
         // scanline renderer as it reads a rasterizer's scanline. A row with
         // more spans than the view holds is handed on in several parts.
@@ -164,11 +137,8 @@ namespace tuk
         }
         const cached_glyph* g = cache.glyph(glyph);
         if(!g || g->outline.size() == 0) return;
-        detail::glyph_outline_at outline(g->outline, x, y);
-        conv_curve<detail::glyph_outline_at> curves(outline);
-        curves.approximation_scale(cache.approximation_scale());
         ras.reset();
-        ras.add_path(curves);
+        add_glyph_outline(ras, g->outline, x, y, cache.approximation_scale());
         render_scanlines(ras, sl, ren);
     }
 
