@@ -179,10 +179,18 @@ namespace
         }
         for(const tuk::positioned_glyph& g : s.glyphs)
         {
-            if(!s.face.glyph_outline(g.glyph, scratch) || scratch.size() == 0) continue;
+            tuk::glyph_metrics m;
+            if(!s.face.glyph_outline(g.glyph, scratch, &m) || scratch.size() == 0) continue;
             t.ras.reset();
             if(mode == tuk_mode::uncached)
-                tuk::add_glyph_outline(t.ras, scratch, g.x, g.y, s.cache.approximation_scale());
+            {
+                // As render_glyph draws a cached outline.
+                tuk::detail::subpixel_front<tuk::rasterizer_scanline_aa<>> front{&t.ras};
+                if(tuk::detail::fits_subpixels(m, g.x, g.y))
+                    tuk::add_glyph_outline(front, scratch, g.x, g.y, s.cache.approximation_scale());
+                else
+                    tuk::add_glyph_outline(t.ras, scratch, g.x, g.y, s.cache.approximation_scale());
+            }
             else
             {
                 glyph_outline_at moved(scratch, g.x, g.y);

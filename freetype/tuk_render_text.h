@@ -101,6 +101,37 @@ namespace tuk
             return true;
         }
 
+        // A rasterizer's front for outlines known to lie near the pixels it
+        // shows: each point goes in as subpixels, as add_vertex converts a
+        // point inside its far box, without the tests add_vertex makes on
+        // every point for coordinates that are not finite or far away.
+        template <class Rasterizer> struct subpixel_front
+        {
+            Rasterizer* ras;
+            void add_vertex(double x, double y, unsigned cmd)
+            {
+                if(is_move_to_cmd(cmd))
+                    ras->move_to(Rasterizer::to_subpixel(x), Rasterizer::to_subpixel(y));
+                else if(is_vertex_cmd(cmd))
+                    ras->line_to(Rasterizer::to_subpixel(x), Rasterizer::to_subpixel(y));
+                else if(is_close_cmd(cmd))
+                    ras->close_polygon();
+            }
+        };
+
+        // Whether a glyph's points, with the pen at (x, y), may go in as
+        // subpixels: finite, far inside the range a subpixel holds, and no
+        // larger than the margin of the rasterizer's far box (1,024 pixels
+        // around what it shows), so that a glyph of which any part shows
+        // lies wholly inside that box, where add_vertex converts each point
+        // as it is; a glyph that shows nothing gives no pixel either way.
+        inline bool fits_subpixels(const glyph_metrics& m, double x, double y)
+        {
+            const double near = 1 << 20, largest = 512.0;
+            return m.x1 + x > -near && m.x2 + x < near && m.y1 + y > -near && m.y2 + y < near &&
+                   m.x2 - m.x1 <= largest && m.y2 - m.y1 <= largest;
+        }
+
         // Pen positions this far from the origin are drawn from the outline:
         // their 1/64 steps leave the range the coverage's offsets are kept in.
         constexpr double coverage_position_limit = 1e9;
@@ -138,7 +169,13 @@ namespace tuk
         const cached_glyph* g = cache.glyph(glyph);
         if(!g || g->outline.size() == 0) return;
         ras.reset();
-        add_glyph_outline(ras, g->outline, x, y, cache.approximation_scale());
+        if(detail::fits_subpixels(g->metrics, x, y))
+        {
+            detail::subpixel_front<Rasterizer> front{&ras};
+            add_glyph_outline(front, g->outline, x, y, cache.approximation_scale());
+        }
+        else
+            add_glyph_outline(ras, g->outline, x, y, cache.approximation_scale());
         render_scanlines(ras, sl, ren);
     }
 

@@ -6,6 +6,7 @@
 #include "png_io.h"
 #include "recording_pixfmt.h"
 
+#include "tuk_glyph_flattener.h"
 #include "tuk_pixel_formats_rgb.h"
 #include "tuk_render_text.h"
 #include "tuk_renderer_base.h"
@@ -115,6 +116,53 @@ namespace
                 EXPECT_GE(y, 27u - 17u);
             }
         EXPECT_GT(inked, 500u);
+    }
+
+    // Every pixel of a glyph drawn by render_glyph, whose points go into the
+    // rasterizer as subpixels where the glyph is near what it shows,
+    // against the same outline added point by point through add_vertex
+    // (which cuts far pieces and skips points that are not finite): glyphs
+    // inside, across each edge of a clip box smaller than the canvas, far
+    // outside it, and larger than the subpixel path takes, with and without
+    // the rasterizer's clip box.
+    TEST_F(render_fixture, SubpixelPointsDrawWhatAddVertexDraws)
+    {
+        using rec_base       = tuk::renderer_base<tuk_test::recording_pixfmt>;
+        const unsigned width = 260, height = 150;
+        const struct
+        {
+            double size, x, y;
+        } cases[] = {{40, 30.25, 60.5},   {40, -17.75, 70.125},  {40, 235.5, 33.0},       {40, 100.125, 12.0},
+                     {40, 120.0, 160.75}, {40, -3000.5, 80.0},   {40, 90.0, 5000.25},     {40, 4.0e7, 50.0},
+                     {700, -90.5, 420.0}, {700, -300.0, 200.25}, {3000, -1210.5, 1690.25}};
+        for(bool clip : {true, false})
+            for(const auto& c : cases)
+            {
+                ASSERT_TRUE(face.pixel_size(c.size));
+                tuk::glyph_cache cache(face);
+                const unsigned glyph = face.glyph_index('g');
+                tuk_test::recording_pixfmt mine(width, height, false), theirs(width, height, false);
+                rec_base mine_base(mine), their_base(theirs);
+                tuk::renderer_scanline_aa_solid<rec_base> mine_solid(mine_base), their_solid(their_base);
+                tuk::rasterizer_scanline_aa<> ras;
+                if(clip) ras.clip_box(12.0, 9.0, 241.0, 133.0);
+                tuk::scanline_p<unsigned char, short> sl;
+                tuk::render_glyph(ras, sl, mine_solid, cache, glyph, c.x, c.y);
+                ras.reset();
+                tuk::add_glyph_outline(ras, cache.glyph(glyph)->outline, c.x, c.y,
+                                       cache.approximation_scale());
+                tuk::render_scanlines(ras, sl, their_solid);
+                unsigned differ = 0, inked = 0;
+                for(unsigned y = 0; y < height; ++y)
+                    for(unsigned x = 0; x < width; ++x)
+                    {
+                        differ += mine.cover(x, y) != theirs.cover(x, y) ||
+                                  mine.writes(x, y) != theirs.writes(x, y);
+                        inked += theirs.cover(x, y) != 0;
+                    }
+                EXPECT_EQ(differ, 0u) << c.size << " px at (" << c.x << ", " << c.y << "), clip " << clip;
+                if(c.x == 30.25 || c.size > 512) { EXPECT_GT(inked, 100u) << c.size << " px at " << c.x; }
+            }
     }
 
     TEST_F(render_fixture, AnyScanlineRendererTakesTheTextAndTheCachedCoverageIsTheSameShape)
