@@ -73,10 +73,11 @@ namespace tuk
         // convex) keeps across / |D(middle) / 2| <= m^2.
         for(unsigned tries = 0; tries < 4 && n > 1; ++tries)
         {
-            const unsigned m = n - 1;
-            const double k   = std::floor(slowest_at * m - 0.5);
-            double slowest   = 1e300;
-            for(double j : {k, k + 1.0})
+            const unsigned m       = n - 1;
+            const double k         = std::floor(slowest_at * m - 0.5);
+            double slowest         = 1e300;
+            const double around[2] = {k, k + 1.0};
+            for(double j : around)
             {
                 const double i  = j < 0.0 ? 0.0 : (j > m - 1.0 ? m - 1.0 : j);
                 const double t  = (i + 0.5) / m;
