@@ -168,15 +168,17 @@ namespace
         coverage
     };
 
-    TUK_BENCH_NOINLINE void draw_tuk(tuk_text_target& t, laid_out& s, tuk_mode mode,
-                                     tuk::path_storage& scratch)
+    // Each way of drawing in a function of its own, so that the code of one
+    // does not change how the compiler lays out another.
+    TUK_BENCH_NOINLINE void draw_cached(tuk_text_target& t, laid_out& s)
     {
-        if(mode != tuk_mode::uncached && mode != tuk_mode::uncached_conv_curve)
-        {
-            for(const tuk::positioned_glyph& g : s.glyphs)
-                tuk::render_glyph(t.ras, t.sl, t.solid, s.cache, g.glyph, g.x, g.y);
-            return;
-        }
+        for(const tuk::positioned_glyph& g : s.glyphs)
+            tuk::render_glyph(t.ras, t.sl, t.solid, s.cache, g.glyph, g.x, g.y);
+    }
+
+    TUK_BENCH_NOINLINE void draw_uncached(tuk_text_target& t, laid_out& s, tuk_mode mode,
+                                          tuk::path_storage& scratch)
+    {
         for(const tuk::positioned_glyph& g : s.glyphs)
         {
             tuk::glyph_metrics m;
@@ -200,6 +202,15 @@ namespace
             }
             tuk::render_scanlines(t.ras, t.sl, t.solid);
         }
+    }
+
+    TUK_BENCH_NOINLINE void draw_tuk(tuk_text_target& t, laid_out& s, tuk_mode mode,
+                                     tuk::path_storage& scratch)
+    {
+        if(mode == tuk_mode::uncached || mode == tuk_mode::uncached_conv_curve)
+            draw_uncached(t, s, mode, scratch);
+        else
+            draw_cached(t, s);
     }
 
     void run_tuk(benchmark::State& state, double size, tuk_mode mode, const std::string& name)
