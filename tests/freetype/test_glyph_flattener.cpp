@@ -39,20 +39,22 @@ namespace
 
     // The distance, both ways, between the quadratic and its polyline of n
     // equal parameter steps: every curve point from the polyline, every
-    // polyline point from the curve (from curve samples much denser than
-    // the tolerance, whose spacing is added to the error allowed).
-    double polyline_distance(const point* p, unsigned n, double* spacing)
+    // polyline point from the curve. The curve is sampled densely: from the
+    // polyline its samples are measured exactly (the largest distance, a
+    // smooth function, lies between two samples only by a second-order
+    // amount), while a polyline point's distance from the samples may
+    // exceed its distance from the curve by half their spacing, which is
+    // taken off.
+    double polyline_distance(const point* p, unsigned n)
     {
         const unsigned fine = 400;
         std::vector<point> curve;
         for(unsigned i = 0; i <= n * fine; ++i) curve.push_back(quadratic_at(p, double(i) / (n * fine)));
         std::vector<point> poly;
         for(unsigned k = 0; k <= n; ++k) poly.push_back(quadratic_at(p, double(k) / n));
-        double worst = 0.0;
-        *spacing     = 0.0;
+        double worst = 0.0, spacing = 0.0;
         for(size_t i = 1; i < curve.size(); ++i)
-            *spacing =
-                std::max(*spacing, std::hypot(curve[i].x - curve[i - 1].x, curve[i].y - curve[i - 1].y));
+            spacing = std::max(spacing, std::hypot(curve[i].x - curve[i - 1].x, curve[i].y - curve[i - 1].y));
         // Near points lie in the same step or the next ones: the curve's
         // steps are searched one step either side.
         for(size_t i = 0; i < curve.size(); ++i)
@@ -74,7 +76,7 @@ namespace
                 const size_t last  = std::min(curve.size(), size_t(k + 2) * fine + 1);
                 for(size_t i = first; i < last; ++i)
                     d = std::min(d, std::hypot(q.x - curve[i].x, q.y - curve[i].y));
-                worst = std::max(worst, d);
+                worst = std::max(worst, d - spacing / 2);
             }
         return worst;
     }
@@ -100,7 +102,8 @@ namespace
         {{{10.0, 1.0}, {-3.0, 4.0}, {10.0, 7.0}}, false}, // a sharp turn round its control
         {{{0.0, 0.0}, {2.0, 1.0}, {4.0, 2.0}}, false},    // straight, control in the middle
         {{{0.0, 0.0}, {4.5, 2.25}, {4.0, 2.0}}, false},   // straight, running past its end and back
-        {{{0.0, 0.0}, {1.0, 3.0}, {9.0, 5.0}}, false},    // the slowest point inside the curve
+        {{{0.0, 0.0}, {1.0, 3.0}, {9.0, 5.0}}, false},    // slowest at the start
+        {{{0.0, 0.0}, {10.0, 0.0}, {10.1, 10.0}}, false}, // slowest in the middle, 40 % slower than at the ends
     };
 
     TEST(QuadraticSteps, KeepEveryCurveWithinTheToleranceOfItsPolyline)
@@ -110,9 +113,8 @@ namespace
             {
                 const unsigned n = steps(c.p, scale);
                 ASSERT_GE(n, 1u);
-                double spacing;
-                const double distance = polyline_distance(c.p, n, &spacing);
-                EXPECT_LE(distance, 0.25 / scale + spacing)
+                const double distance = polyline_distance(c.p, n);
+                EXPECT_LE(distance, 0.25 / scale * (1 + 1e-9))
                     << "scale " << scale << ", curve from (" << c.p[0].x << ", " << c.p[0].y << "), " << n
                     << " steps";
             }
@@ -131,8 +133,7 @@ namespace
                 // the bound says: one step fewer leaves the tolerance.
                 if(c.symmetric && n > 1)
                 {
-                    double spacing;
-                    EXPECT_GT(polyline_distance(c.p, n - 1, &spacing), 0.25 / scale)
+                    EXPECT_GT(polyline_distance(c.p, n - 1), 0.25 / scale)
                         << "scale " << scale << ", " << n << " steps";
                 }
             }
