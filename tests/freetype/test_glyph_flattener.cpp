@@ -94,7 +94,7 @@ namespace
         bool symmetric; // a parabola symmetric about its axis: its bound is tight
     };
     const quadratic_case quadratics[] = {
-        {{{0.0, 0.0}, {3.0, 1.25}, {6.0, 0.0}}, true},    {{{1.5, 2.0}, {4.5, 9.0}, {7.5, 2.0}}, true},
+        {{{0.0, 0.0}, {3.0, 1.25}, {6.0, 0.0}}, true},      {{{1.5, 2.0}, {4.5, 9.0}, {7.5, 2.0}}, true},
         {{{0.0, 0.0}, {5.0, 0.0}, {5.0, 7.0}}, false},    // a quarter turn, the tangent turns 90 degrees
         {{{0.25, 0.5}, {0.5, 0.625}, {9.0, 3.0}}, false}, // control near the start: uneven speed
         {{{2.0, 3.0}, {11.0, 4.0}, {11.5, 4.1}}, false},  // control near the end
@@ -104,6 +104,8 @@ namespace
         {{{0.0, 0.0}, {4.5, 2.25}, {4.0, 2.0}}, false},   // straight, running past its end and back
         {{{0.0, 0.0}, {1.0, 3.0}, {9.0, 5.0}}, false},    // slowest at the start
         {{{0.0, 0.0}, {10.0, 0.0}, {10.1, 10.0}}, false}, // slowest in the middle, 40 % slower than at the ends
+        {{{0.0, 0.0}, {11.02, 2.3}, {10.86, 9.91}}, false}, // slowest just after a step's middle
+        {{{0.0, 0.0}, {3.54, 2.2}, {5.3, 0.74}}, false},
     };
 
     TEST(QuadraticSteps, KeepEveryCurveWithinTheToleranceOfItsPolyline)
