@@ -14,6 +14,7 @@
 #include "tuk_rendering_buffer.h"
 
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <string>
 #include <vector>
@@ -191,6 +192,76 @@ namespace
         {
             const bool only_here = from_outline.covers.find(pixel.first) == from_outline.covers.end();
             EXPECT_TRUE(!only_here || pixel.second <= 1);
+        }
+    }
+
+    // The cached coverage of glyphs with stems, bars and curves, unpacked
+    // pixel by pixel, against the rasterizer's own sweep of the same outline
+    // at the same phase: the same cover at every pixel, none for the pixels
+    // it leaves empty. Its spans are ordered, apart, and joined wherever
+    // they touch, except beside a run of 16 pixels or more, which stays a
+    // run; and there are fewer of them than the sweep's.
+    TEST_F(render_fixture, CachedCoverageKeepsEveryCoverInFewerSpans)
+    {
+        const int phase_x = 13, phase_y = 41;
+        for(double size : {48.0, 120.0})
+        {
+            ASSERT_TRUE(face.pixel_size(size));
+            tuk::glyph_cache cache(face);
+            cache.cache_coverage(true);
+            unsigned long cached_spans = 0, swept_spans = 0, long_runs = 0;
+            for(char letter : std::string("HmW@e"))
+            {
+                const unsigned glyph         = face.glyph_index(std::uint32_t(letter));
+                const tuk::glyph_coverage* c = cache.coverage(glyph, phase_x, phase_y);
+                ASSERT_NE(c, nullptr);
+                std::map<std::pair<int, int>, int> cached, swept;
+                for(const tuk::coverage_row& row : c->rows)
+                {
+                    int right       = INT_MIN;
+                    bool right_long = false;
+                    for(unsigned k = 0; k < row.span_count; ++k)
+                    {
+                        const tuk::coverage_span& span = c->spans[row.first_span + k];
+                        const int count                = span.len < 0 ? -span.len : span.len;
+                        const bool is_long             = span.len < 0 && count >= 16;
+                        ASSERT_GT(count, 0);
+                        ASSERT_GE(span.x, right) << letter << " row " << row.y << ": spans out of order";
+                        EXPECT_TRUE(span.x > right || is_long || right_long)
+                            << size << " px " << letter << " row " << row.y << ": touching spans not joined";
+                        long_runs += is_long;
+                        for(int i = 0; i < count; ++i)
+                            cached[{span.x + i, row.y}] =
+                                c->covers[span.cover_offset + unsigned(span.len < 0 ? 0 : i)];
+                        right      = span.x + count;
+                        right_long = is_long;
+                    }
+                    cached_spans += row.span_count;
+                }
+                tuk::rasterizer_scanline_aa<> ras;
+                tuk::scanline_p<unsigned char, short> sl;
+                tuk::add_glyph_outline(ras, cache.glyph(glyph)->outline, phase_x / 64.0, phase_y / 64.0,
+                                       cache.approximation_scale());
+                ASSERT_TRUE(ras.rewind_rows());
+                sl.reset(ras.min_x(), ras.max_x());
+                while(ras.sweep_row(sl))
+                {
+                    auto span = sl.begin();
+                    for(unsigned n = sl.span_count(); n > 0; --n, ++span)
+                    {
+                        ++swept_spans;
+                        const int count = span->len < 0 ? -span->len : span->len;
+                        for(int i = 0; i < count; ++i)
+                        {
+                            const int cover = span->covers[span->len < 0 ? 0 : i];
+                            if(cover) swept[{span->x + i, sl.y()}] = cover;
+                        }
+                    }
+                }
+                EXPECT_EQ(cached, swept) << size << " px " << letter;
+            }
+            EXPECT_LT(cached_spans, swept_spans) << size << " px";
+            if(size > 100) { EXPECT_GT(long_runs, 10u) << "runs of 16 pixels or more stay runs"; }
         }
     }
 
