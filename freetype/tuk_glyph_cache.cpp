@@ -145,7 +145,13 @@ namespace tuk
 
         m_rasterizer.reset();
         m_rasterizer.filling_rule(fill_rule_non_zero);
-        add_glyph_outline(m_rasterizer, g.outline, dx, dy, m_approximation_scale);
+        if(detail::fits_subpixels(g.metrics, dx, dy))
+        {
+            detail::subpixel_front<rasterizer_scanline_aa<1, 8>> front{&m_rasterizer};
+            add_glyph_outline(front, g.outline, dx, dy, m_approximation_scale);
+        }
+        else
+            add_glyph_outline(m_rasterizer, g.outline, dx, dy, m_approximation_scale);
         if(!m_rasterizer.rewind_rows()) return;
         out.min_x = m_rasterizer.min_x();
         out.max_x = m_rasterizer.max_x();

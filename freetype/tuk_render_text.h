@@ -101,6 +101,41 @@ namespace tuk
             return true;
         }
 
+        // Cached coverage moved by (dx, dy) pixels straight into the solid
+        // renderer's pixel format, when it lies wholly inside the base
+        // renderer's clip box: what the base renderer would blend, without
+        // its clipping of every span. Other renderers take the scanlines.
+        template <class Renderer> bool blend_inside(Renderer&, const glyph_coverage&, int, int)
+        {
+            return false;
+        }
+        template <class BaseRenderer>
+        bool blend_inside(renderer_scanline_aa_solid<BaseRenderer>& ren, const glyph_coverage& c, int dx,
+                          int dy)
+        {
+            BaseRenderer& base = ren.base_renderer();
+            if(c.min_x + dx < base.clip_x1() || c.max_x + dx > base.clip_x2() ||
+               c.rows.front().y + dy < base.clip_y1() || c.rows.back().y + dy > base.clip_y2())
+                return false;
+            auto& pixels      = base.ren();
+            const auto colour = ren.color();
+            for(const coverage_row& row : c.rows)
+            {
+                const int y                  = row.y + dy;
+                const coverage_span* span    = c.spans.data() + row.first_span;
+                const coverage_span* the_end = span + row.span_count;
+                for(; span != the_end; ++span)
+                {
+                    const unsigned char* covers = c.covers.data() + span->cover_offset;
+                    if(span->len > 0)
+                        pixels.blend_span(span->x + dx, y, unsigned(span->len), colour, covers);
+                    else
+                        pixels.blend_run(span->x + dx, y, unsigned(-span->len), colour, *covers);
+                }
+            }
+            return true;
+        }
+
         // A rasterizer's front for outlines known to lie near the pixels it
         // shows: each point goes in as subpixels, as add_vertex converts a
         // point inside its far box, without the tests add_vertex makes on
@@ -161,6 +196,7 @@ namespace tuk
                    (c->max_x + int(ix) < x1 || c->min_x + int(ix) > x2 || c->rows.back().y + int(iy) < y1 ||
                     c->rows.front().y + int(iy) > y2))
                     return;
+                if(detail::blend_inside(ren, *c, int(ix), int(iy))) return;
                 detail::coverage_scanline view;
                 view.render(*c, int(ix), int(iy), ren);
                 return;

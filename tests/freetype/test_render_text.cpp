@@ -265,6 +265,66 @@ namespace
         }
     }
 
+    // A renderer that only passes the scanlines on to the solid renderer:
+    // it takes the cached coverage through the scanline view and the base
+    // renderer's clipping of every span.
+    template <class Solid> struct passing_renderer
+    {
+        Solid* solid;
+        template <class Scanline> void render(const Scanline& sl) { solid->render(sl); }
+    };
+
+    // Cached coverage blended straight into the pixel format where a glyph
+    // lies inside the base renderer's clip box, and through the scanlines
+    // where it does not: the same bytes as through the scanlines always.
+    // The clip box is smaller than the buffer and off its corner, and the
+    // glyphs sit inside it, across each of its edges and just inside them.
+    TEST_F(render_fixture, CachedCoverageBlendsInsideTheClipBoxAsTheScanlinesDo)
+    {
+        const unsigned width = 120, height = 90;
+        using pixfmt_type = tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>>;
+        using base_type   = tuk::renderer_base<pixfmt_type>;
+        using solid_type  = tuk::renderer_scanline_aa_solid<base_type>;
+        std::vector<unsigned char> direct(width * height * 3, 250), passed(width * height * 3, 250);
+        tuk::row_ptr_cache<unsigned char> direct_rows(direct.data(), width, height, int(width * 3)),
+            passed_rows(passed.data(), width, height, int(width * 3));
+        pixfmt_type direct_pixels(direct_rows), passed_pixels(passed_rows);
+        base_type direct_base(direct_pixels), passed_base(passed_pixels);
+        for(base_type* b : {&direct_base, &passed_base}) b->clip_box(7, 5, 101, 77);
+        solid_type direct_solid(direct_base), passed_solid(passed_base);
+        for(solid_type* s : {&direct_solid, &passed_solid}) s->color(tuk::rgba8(30, 140, 60, 200));
+        passing_renderer<solid_type> passing{&passed_solid};
+        tuk::rasterizer_scanline_aa<> ras;
+        tuk::scanline_p<unsigned char, short> sl;
+        tuk::glyph_cache cache(face);
+        cache.cache_coverage(true);
+        const unsigned glyph       = face.glyph_index('B');
+        const tuk::cached_glyph* g = cache.glyph(glyph);
+        ASSERT_TRUE(g);
+        // Pens that put the glyph's ink against each edge of the clip box.
+        const double left = 7 - g->metrics.x1, right = 101 - g->metrics.x2, top = 5 - g->metrics.y1,
+                     bottom    = 77 - g->metrics.y2;
+        const double pens[][2] = {{40.25, 40.5},        {left + 0.5, 30.0},   {left - 2.0, 30.0},
+                                  {right - 0.75, 50.0}, {right + 1.5, 50.0},  {60.0, top + 0.25},
+                                  {60.0, top - 3.0},    {30.0, bottom - 0.5}, {30.0, bottom + 2.0}};
+        for(const auto& pen : pens)
+        {
+            tuk::render_glyph(ras, sl, direct_solid, cache, glyph, pen[0], pen[1]);
+            tuk::render_glyph(ras, sl, passing, cache, glyph, pen[0], pen[1]);
+        }
+        EXPECT_TRUE(direct == passed);
+        unsigned changed = 0, outside = 0;
+        for(unsigned y = 0; y < height; ++y)
+            for(unsigned x = 0; x < width; ++x)
+            {
+                const bool ink = direct[(y * width + x) * 3 + 1] != 250;
+                changed += ink;
+                outside += ink && (x < 7 || x > 101 || y < 5 || y > 77);
+            }
+        EXPECT_GT(changed, 400u);
+        EXPECT_EQ(outside, 0u);
+    }
+
     TEST_F(render_fixture, CoverageIsMadeOncePerGlyphAndPhase)
     {
         tuk::rasterizer_scanline_aa<> ras;
