@@ -4,6 +4,8 @@
 //
 //     outline_text/<px>/tuk_uncached   each glyph's outline read from FreeType,
 //                                      flattened, filled and blended every time
+//     outline_text/<px>/tuk_uncached_conv_curve  the same with the curves
+//                                      flattened by conv_curve
 //     outline_text/<px>/tuk_uncached_scale4  the same with the curves kept
 //                                      within 1/16 pixel instead of 1/512
 //     outline_text/<px>/tuk_outlines   outlines from the glyph cache
@@ -19,6 +21,7 @@
 
 #include <memory>
 
+#include "tuk_conv_curve.h"
 #include "tuk_font_face.h"
 #include "tuk_glyph_cache.h"
 #include "tuk_render_text.h"
@@ -34,6 +37,33 @@
 namespace
 {
     using namespace tuk_bench;
+
+    // A cached outline moved by (dx, dy): its vertices with the offset
+    // added, curve commands unchanged, for conv_curve.
+    class glyph_outline_at
+    {
+    public:
+        glyph_outline_at(const tuk::path_storage& outline, double dx, double dy) :
+                m_outline(&outline), m_dx(dx), m_dy(dy), m_index(0)
+        {
+        }
+
+        void rewind(unsigned) { m_index = 0; }
+        unsigned vertex(double* x, double* y)
+        {
+            const unsigned cmd = m_outline->vertex_at(m_index, x, y);
+            if(tuk::is_stop_cmd(cmd)) return cmd;
+            ++m_index;
+            *x += m_dx;
+            *y += m_dy;
+            return cmd;
+        }
+
+    private:
+        const tuk::path_storage* m_outline; // not owned
+        double m_dx, m_dy;                  // pixels
+        unsigned m_index;                   // next vertex
+    };
 
     constexpr unsigned glyph_count = 1000;
 
@@ -132,30 +162,55 @@ namespace
     enum class tuk_mode
     {
         uncached,
+        uncached_conv_curve,
         uncached_scale4,
         outlines,
         coverage
     };
 
+    // Each way of drawing in a function of its own, so that the code of one
+    // does not change how the compiler lays out another.
+    TUK_BENCH_NOINLINE void draw_cached(tuk_text_target& t, laid_out& s)
+    {
+        for(const tuk::positioned_glyph& g : s.glyphs)
+            tuk::render_glyph(t.ras, t.sl, t.solid, s.cache, g.glyph, g.x, g.y);
+    }
+
+    TUK_BENCH_NOINLINE void draw_uncached(tuk_text_target& t, laid_out& s, tuk_mode mode,
+                                          tuk::path_storage& scratch)
+    {
+        for(const tuk::positioned_glyph& g : s.glyphs)
+        {
+            tuk::glyph_metrics m;
+            if(!s.face.glyph_outline(g.glyph, scratch, &m) || scratch.size() == 0) continue;
+            t.ras.reset();
+            if(mode == tuk_mode::uncached)
+            {
+                // As render_glyph draws a cached outline.
+                tuk::detail::subpixel_front<tuk::rasterizer_scanline_aa<>> front{&t.ras};
+                if(tuk::detail::fits_subpixels(m, g.x, g.y))
+                    tuk::add_glyph_outline(front, scratch, g.x, g.y, s.cache.approximation_scale());
+                else
+                    tuk::add_glyph_outline(t.ras, scratch, g.x, g.y, s.cache.approximation_scale());
+            }
+            else
+            {
+                glyph_outline_at moved(scratch, g.x, g.y);
+                tuk::conv_curve<glyph_outline_at> curves(moved);
+                curves.approximation_scale(s.cache.approximation_scale());
+                t.ras.add_path(curves);
+            }
+            tuk::render_scanlines(t.ras, t.sl, t.solid);
+        }
+    }
+
     TUK_BENCH_NOINLINE void draw_tuk(tuk_text_target& t, laid_out& s, tuk_mode mode,
                                      tuk::path_storage& scratch)
     {
-        if(mode != tuk_mode::uncached)
-        {
-            for(const tuk::positioned_glyph& g : s.glyphs)
-                tuk::render_glyph(t.ras, t.sl, t.solid, s.cache, g.glyph, g.x, g.y);
-            return;
-        }
-        for(const tuk::positioned_glyph& g : s.glyphs)
-        {
-            if(!s.face.glyph_outline(g.glyph, scratch) || scratch.size() == 0) continue;
-            tuk::detail::glyph_outline_at moved(scratch, g.x, g.y);
-            tuk::conv_curve<tuk::detail::glyph_outline_at> curves(moved);
-            curves.approximation_scale(s.cache.approximation_scale());
-            t.ras.reset();
-            t.ras.add_path(curves);
-            tuk::render_scanlines(t.ras, t.sl, t.solid);
-        }
+        if(mode == tuk_mode::uncached || mode == tuk_mode::uncached_conv_curve)
+            draw_uncached(t, s, mode, scratch);
+        else
+            draw_cached(t, s);
     }
 
     void run_tuk(benchmark::State& state, double size, tuk_mode mode, const std::string& name)
@@ -338,6 +393,7 @@ namespace
             const std::string prefix = "outline_text/" + std::to_string(int(size)) + "/";
             const std::pair<const char*, tuk_mode> modes[] = {
                 {"tuk_uncached", tuk_mode::uncached},
+                {"tuk_uncached_conv_curve", tuk_mode::uncached_conv_curve},
                 {"tuk_uncached_scale4", tuk_mode::uncached_scale4},
                 {"tuk_outlines", tuk_mode::outlines},
                 {"tuk_coverage", tuk_mode::coverage}};

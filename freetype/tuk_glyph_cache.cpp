@@ -2,7 +2,7 @@
 // the coverage rasterized once per glyph and pen phase.
 #include "tuk_glyph_cache.h"
 
-#include "tuk_conv_curve.h"
+#include "tuk_glyph_flattener.h"
 #include "tuk_render_text.h"
 
 namespace tuk
@@ -11,6 +11,8 @@ namespace tuk
     {
         constexpr std::size_t default_coverage_budget = std::size_t(16) << 20;
         constexpr double default_coverage_size_limit  = 256.0;
+        // Runs of cached coverage this long or longer stay runs.
+        constexpr int coverage_run_limit = 16;
     }
 
     glyph_cache::glyph_cache(font_face& face) :
@@ -97,6 +99,43 @@ namespace tuk
         return c;
     }
 
+    // A span that touches the one before it in its row joins it, unless
+    // either is a run long enough to be blended faster as a run: each span
+    // drawn costs a call of the renderer, and a glyph's rows are mostly
+    // short runs between the covers of its edges. The covers are the same.
+    void glyph_cache::append_span(glyph_coverage& out, unsigned row_first, int x, int len,
+                                  const unsigned char* covers)
+    {
+        const int count = len < 0 ? -len : len;
+        if(out.spans.size() > row_first)
+        {
+            coverage_span& last   = out.spans.back();
+            const int last_count  = last.len < 0 ? -last.len : last.len;
+            const bool last_short = last.len > 0 || last_count < coverage_run_limit;
+            if(last.x + last_count == x && last_short && (len > 0 || count < coverage_run_limit))
+            {
+                // The last span's covers end the array: a run spreads out
+                // in place, and the new covers follow.
+                if(last.len < 0)
+                {
+                    out.covers.insert(out.covers.end(), std::size_t(last_count - 1), out.covers.back());
+                    last.len = last_count;
+                }
+                if(len < 0)
+                    out.covers.insert(out.covers.end(), std::size_t(count), *covers);
+                else
+                    out.covers.insert(out.covers.end(), covers, covers + count);
+                last.len += count;
+                return;
+            }
+        }
+        out.spans.push_back({x, len, unsigned(out.covers.size())});
+        if(len < 0)
+            out.covers.push_back(*covers);
+        else
+            out.covers.insert(out.covers.end(), covers, covers + count);
+    }
+
     void glyph_cache::render_coverage(const cached_glyph& g, double dx, double dy, glyph_coverage& out)
     {
         out.rows.clear();
@@ -104,27 +143,28 @@ namespace tuk
         out.covers.clear();
         out.min_x = out.max_x = 0;
 
-        detail::glyph_outline_at outline(g.outline, dx, dy);
-        conv_curve<detail::glyph_outline_at> curves(outline);
-        curves.approximation_scale(m_approximation_scale);
         m_rasterizer.reset();
         m_rasterizer.filling_rule(fill_rule_non_zero);
-        m_rasterizer.add_path(curves);
+        if(detail::fits_subpixels(g.metrics, dx, dy))
+        {
+            detail::subpixel_front<rasterizer_scanline_aa<1, 8>> front{&m_rasterizer};
+            add_glyph_outline(front, g.outline, dx, dy, m_approximation_scale);
+        }
+        else
+            add_glyph_outline(m_rasterizer, g.outline, dx, dy, m_approximation_scale);
         if(!m_rasterizer.rewind_rows()) return;
         out.min_x = m_rasterizer.min_x();
         out.max_x = m_rasterizer.max_x();
         m_scanline.reset(out.min_x, out.max_x);
         while(m_rasterizer.sweep_row(m_scanline))
         {
-            coverage_row row{m_scanline.y(), unsigned(out.spans.size()), m_scanline.span_count()};
+            coverage_row row{m_scanline.y(), unsigned(out.spans.size()), 0};
             auto span = m_scanline.begin();
             for(unsigned n = m_scanline.span_count(); n > 0; --n, ++span)
             {
                 if(span->len < 0)
                 {
-                    if(*span->covers == 0) continue;
-                    out.spans.push_back({span->x, span->len, unsigned(out.covers.size())});
-                    out.covers.push_back(*span->covers);
+                    if(*span->covers != 0) append_span(out, row.first_span, span->x, span->len, span->covers);
                     continue;
                 }
                 // Pixels of no coverage are left out: each one drawn would
@@ -135,8 +175,7 @@ namespace tuk
                     const int first = i;
                     while(i < span->len && span->covers[i] != 0) ++i;
                     if(i == first) break;
-                    out.spans.push_back({span->x + first, i - first, unsigned(out.covers.size())});
-                    out.covers.insert(out.covers.end(), span->covers + first, span->covers + i);
+                    append_span(out, row.first_span, span->x + first, i - first, span->covers + first);
                 }
             }
             row.span_count = unsigned(out.spans.size()) - row.first_span;

@@ -130,6 +130,8 @@ namespace tuk
     private:
         void drop_coverage();
         void render_coverage(const cached_glyph& g, double dx, double dy, glyph_coverage& out);
+        static void append_span(glyph_coverage& out, unsigned row_first, int x, int len,
+                                const unsigned char* covers);
 
         font_face* m_face;                   // not owned
         std::vector<cached_glyph*> m_glyphs; // by glyph index; null until first use

@@ -2,8 +2,8 @@
 /// Drawing text: the glyphs of a text_line filled into any renderer that
 /// takes scanlines (the solid renderer, a paint's renderer) over any pixel
 /// format. Each glyph's outline is moved to its pen position, its curves
-/// flattened by conv_curve at the cache's approximation scale, and filled by
-/// the rasterizer given, with its clip box, gamma and fill rule; glyphs are
+/// flattened at the cache's approximation scale (add_glyph_outline), and
+/// filled by the rasterizer given, with its clip box, gamma and fill rule; glyphs are
 /// blended one after the other, as a font's overlapping glyphs are.
 ///
 /// With the cache's coverage on, a glyph is drawn from its cached coverage
@@ -23,8 +23,8 @@
 #define TUK_RENDER_TEXT_H
 
 #include "tuk_basics.h"
-#include "tuk_conv_curve.h"
 #include "tuk_glyph_cache.h"
+#include "tuk_glyph_flattener.h"
 #include "tuk_path_storage.h"
 #include "tuk_renderer_scanline.h"
 #include "tuk_text_line.h"
@@ -35,33 +35,6 @@ namespace tuk
 {
     namespace detail
     {
-        // A cached outline moved by (dx, dy): its vertices with the offset
-        // added, curve commands unchanged, for the curve converter.
-        class glyph_outline_at
-        {
-        public:
-            glyph_outline_at(const path_storage& outline, double dx, double dy) :
-                    m_outline(&outline), m_dx(dx), m_dy(dy), m_index(0)
-            {
-            }
-
-            void rewind(unsigned) { m_index = 0; }
-            unsigned vertex(double* x, double* y)
-            {
-                const unsigned cmd = m_outline->vertex_at(m_index, x, y);
-                if(is_stop_cmd(cmd)) return cmd;
-                ++m_index;
-                *x += m_dx;
-                *y += m_dy;
-                return cmd;
-            }
-
-        private:
-            const path_storage* m_outline; // not owned
-            double m_dx, m_dy;             // pixels
-            unsigned m_index;              // next vertex
-        };
-
         // Part of one row of cached coverage moved to its pixel, read by a
         // scanline renderer as it reads a rasterizer's scanline. A row with
         // more spans than the view holds is handed on in several parts.
@@ -128,6 +101,72 @@ namespace tuk
             return true;
         }
 
+        // Cached coverage moved by (dx, dy) pixels straight into the solid
+        // renderer's pixel format, when it lies wholly inside the base
+        // renderer's clip box: what the base renderer would blend, without
+        // its clipping of every span. Other renderers take the scanlines.
+        template <class Renderer> bool blend_inside(Renderer&, const glyph_coverage&, int, int)
+        {
+            return false;
+        }
+        template <class BaseRenderer>
+        bool blend_inside(renderer_scanline_aa_solid<BaseRenderer>& ren, const glyph_coverage& c, int dx,
+                          int dy)
+        {
+            BaseRenderer& base = ren.base_renderer();
+            if(c.min_x + dx < base.clip_x1() || c.max_x + dx > base.clip_x2() ||
+               c.rows.front().y + dy < base.clip_y1() || c.rows.back().y + dy > base.clip_y2())
+                return false;
+            auto& pixels      = base.ren();
+            const auto colour = ren.color();
+            for(const coverage_row& row : c.rows)
+            {
+                const int y                  = row.y + dy;
+                const coverage_span* span    = c.spans.data() + row.first_span;
+                const coverage_span* the_end = span + row.span_count;
+                for(; span != the_end; ++span)
+                {
+                    const unsigned char* covers = c.covers.data() + span->cover_offset;
+                    if(span->len > 0)
+                        pixels.blend_span(span->x + dx, y, unsigned(span->len), colour, covers);
+                    else
+                        pixels.blend_run(span->x + dx, y, unsigned(-span->len), colour, *covers);
+                }
+            }
+            return true;
+        }
+
+        // A rasterizer's front for outlines known to lie near the pixels it
+        // shows: each point goes in as subpixels, as add_vertex converts a
+        // point inside its far box, without the tests add_vertex makes on
+        // every point for coordinates that are not finite or far away.
+        template <class Rasterizer> struct subpixel_front
+        {
+            Rasterizer* ras;
+            void add_vertex(double x, double y, unsigned cmd)
+            {
+                if(is_move_to_cmd(cmd))
+                    ras->move_to(Rasterizer::to_subpixel(x), Rasterizer::to_subpixel(y));
+                else if(is_vertex_cmd(cmd))
+                    ras->line_to(Rasterizer::to_subpixel(x), Rasterizer::to_subpixel(y));
+                else if(is_close_cmd(cmd))
+                    ras->close_polygon();
+            }
+        };
+
+        // Whether a glyph's points, with the pen at (x, y), may go in as
+        // subpixels: finite, far inside the range a subpixel holds, and no
+        // larger than the margin of the rasterizer's far box (1,024 pixels
+        // around what it shows), so that a glyph of which any part shows
+        // lies wholly inside that box, where add_vertex converts each point
+        // as it is; a glyph that shows nothing gives no pixel either way.
+        inline bool fits_subpixels(const glyph_metrics& m, double x, double y)
+        {
+            const double near = 1 << 20, largest = 512.0;
+            return m.x1 + x > -near && m.x2 + x < near && m.y1 + y > -near && m.y2 + y < near &&
+                   m.x2 - m.x1 <= largest && m.y2 - m.y1 <= largest;
+        }
+
         // Pen positions this far from the origin are drawn from the outline:
         // their 1/64 steps leave the range the coverage's offsets are kept in.
         constexpr double coverage_position_limit = 1e9;
@@ -157,6 +196,7 @@ namespace tuk
                    (c->max_x + int(ix) < x1 || c->min_x + int(ix) > x2 || c->rows.back().y + int(iy) < y1 ||
                     c->rows.front().y + int(iy) > y2))
                     return;
+                if(detail::blend_inside(ren, *c, int(ix), int(iy))) return;
                 detail::coverage_scanline view;
                 view.render(*c, int(ix), int(iy), ren);
                 return;
@@ -164,11 +204,14 @@ namespace tuk
         }
         const cached_glyph* g = cache.glyph(glyph);
         if(!g || g->outline.size() == 0) return;
-        detail::glyph_outline_at outline(g->outline, x, y);
-        conv_curve<detail::glyph_outline_at> curves(outline);
-        curves.approximation_scale(cache.approximation_scale());
         ras.reset();
-        ras.add_path(curves);
+        if(detail::fits_subpixels(g->metrics, x, y))
+        {
+            detail::subpixel_front<Rasterizer> front{&ras};
+            add_glyph_outline(front, g->outline, x, y, cache.approximation_scale());
+        }
+        else
+            add_glyph_outline(ras, g->outline, x, y, cache.approximation_scale());
         render_scanlines(ras, sl, ren);
     }
 

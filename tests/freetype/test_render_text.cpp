@@ -6,6 +6,7 @@
 #include "png_io.h"
 #include "recording_pixfmt.h"
 
+#include "tuk_glyph_flattener.h"
 #include "tuk_pixel_formats_rgb.h"
 #include "tuk_render_text.h"
 #include "tuk_renderer_base.h"
@@ -13,6 +14,7 @@
 #include "tuk_rendering_buffer.h"
 
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <string>
 #include <vector>
@@ -117,6 +119,53 @@ namespace
         EXPECT_GT(inked, 500u);
     }
 
+    // Every pixel of a glyph drawn by render_glyph, whose points go into the
+    // rasterizer as subpixels where the glyph is near what it shows,
+    // against the same outline added point by point through add_vertex
+    // (which cuts far pieces and skips points that are not finite): glyphs
+    // inside, across each edge of a clip box smaller than the canvas, far
+    // outside it, and larger than the subpixel path takes, with and without
+    // the rasterizer's clip box.
+    TEST_F(render_fixture, SubpixelPointsDrawWhatAddVertexDraws)
+    {
+        using rec_base       = tuk::renderer_base<tuk_test::recording_pixfmt>;
+        const unsigned width = 260, height = 150;
+        const struct
+        {
+            double size, x, y;
+        } cases[] = {{40, 30.25, 60.5},   {40, -17.75, 70.125},  {40, 235.5, 33.0},       {40, 100.125, 12.0},
+                     {40, 120.0, 160.75}, {40, -3000.5, 80.0},   {40, 90.0, 5000.25},     {40, 4.0e7, 50.0},
+                     {700, -90.5, 420.0}, {700, -300.0, 200.25}, {3000, -1210.5, 1690.25}};
+        for(bool clip : {true, false})
+            for(const auto& c : cases)
+            {
+                ASSERT_TRUE(face.pixel_size(c.size));
+                tuk::glyph_cache cache(face);
+                const unsigned glyph = face.glyph_index('g');
+                tuk_test::recording_pixfmt mine(width, height, false), theirs(width, height, false);
+                rec_base mine_base(mine), their_base(theirs);
+                tuk::renderer_scanline_aa_solid<rec_base> mine_solid(mine_base), their_solid(their_base);
+                tuk::rasterizer_scanline_aa<> ras;
+                if(clip) ras.clip_box(12.0, 9.0, 241.0, 133.0);
+                tuk::scanline_p<unsigned char, short> sl;
+                tuk::render_glyph(ras, sl, mine_solid, cache, glyph, c.x, c.y);
+                ras.reset();
+                tuk::add_glyph_outline(ras, cache.glyph(glyph)->outline, c.x, c.y,
+                                       cache.approximation_scale());
+                tuk::render_scanlines(ras, sl, their_solid);
+                unsigned differ = 0, inked = 0;
+                for(unsigned y = 0; y < height; ++y)
+                    for(unsigned x = 0; x < width; ++x)
+                    {
+                        differ += mine.cover(x, y) != theirs.cover(x, y) ||
+                                  mine.writes(x, y) != theirs.writes(x, y);
+                        inked += theirs.cover(x, y) != 0;
+                    }
+                EXPECT_EQ(differ, 0u) << c.size << " px at (" << c.x << ", " << c.y << "), clip " << clip;
+                if(c.x == 30.25 || c.size > 512) { EXPECT_GT(inked, 100u) << c.size << " px at " << c.x; }
+            }
+    }
+
     TEST_F(render_fixture, AnyScanlineRendererTakesTheTextAndTheCachedCoverageIsTheSameShape)
     {
         tuk::rasterizer_scanline_aa<> ras;
@@ -144,6 +193,136 @@ namespace
             const bool only_here = from_outline.covers.find(pixel.first) == from_outline.covers.end();
             EXPECT_TRUE(!only_here || pixel.second <= 1);
         }
+    }
+
+    // The cached coverage of glyphs with stems, bars and curves, unpacked
+    // pixel by pixel, against the rasterizer's own sweep of the same outline
+    // at the same phase: the same cover at every pixel, none for the pixels
+    // it leaves empty. Its spans are ordered, apart, and joined wherever
+    // they touch, except beside a run of 16 pixels or more, which stays a
+    // run; and there are fewer of them than the sweep's.
+    TEST_F(render_fixture, CachedCoverageKeepsEveryCoverInFewerSpans)
+    {
+        const int phase_x = 13, phase_y = 41;
+        for(double size : {48.0, 120.0})
+        {
+            ASSERT_TRUE(face.pixel_size(size));
+            tuk::glyph_cache cache(face);
+            cache.cache_coverage(true);
+            unsigned long cached_spans = 0, swept_spans = 0, long_runs = 0;
+            for(char letter : std::string("HmW@e"))
+            {
+                const unsigned glyph         = face.glyph_index(std::uint32_t(letter));
+                const tuk::glyph_coverage* c = cache.coverage(glyph, phase_x, phase_y);
+                ASSERT_NE(c, nullptr);
+                std::map<std::pair<int, int>, int> cached, swept;
+                for(const tuk::coverage_row& row : c->rows)
+                {
+                    int right       = INT_MIN;
+                    bool right_long = false;
+                    for(unsigned k = 0; k < row.span_count; ++k)
+                    {
+                        const tuk::coverage_span& span = c->spans[row.first_span + k];
+                        const int count                = span.len < 0 ? -span.len : span.len;
+                        const bool is_long             = span.len < 0 && count >= 16;
+                        ASSERT_GT(count, 0);
+                        ASSERT_GE(span.x, right) << letter << " row " << row.y << ": spans out of order";
+                        EXPECT_TRUE(span.x > right || is_long || right_long)
+                            << size << " px " << letter << " row " << row.y << ": touching spans not joined";
+                        long_runs += is_long;
+                        for(int i = 0; i < count; ++i)
+                            cached[{span.x + i, row.y}] =
+                                c->covers[span.cover_offset + unsigned(span.len < 0 ? 0 : i)];
+                        right      = span.x + count;
+                        right_long = is_long;
+                    }
+                    cached_spans += row.span_count;
+                }
+                tuk::rasterizer_scanline_aa<> ras;
+                tuk::scanline_p<unsigned char, short> sl;
+                tuk::add_glyph_outline(ras, cache.glyph(glyph)->outline, phase_x / 64.0, phase_y / 64.0,
+                                       cache.approximation_scale());
+                ASSERT_TRUE(ras.rewind_rows());
+                sl.reset(ras.min_x(), ras.max_x());
+                while(ras.sweep_row(sl))
+                {
+                    auto span = sl.begin();
+                    for(unsigned n = sl.span_count(); n > 0; --n, ++span)
+                    {
+                        ++swept_spans;
+                        const int count = span->len < 0 ? -span->len : span->len;
+                        for(int i = 0; i < count; ++i)
+                        {
+                            const int cover = span->covers[span->len < 0 ? 0 : i];
+                            if(cover) swept[{span->x + i, sl.y()}] = cover;
+                        }
+                    }
+                }
+                EXPECT_EQ(cached, swept) << size << " px " << letter;
+            }
+            EXPECT_LT(cached_spans, swept_spans) << size << " px";
+            if(size > 100) { EXPECT_GT(long_runs, 10u) << "runs of 16 pixels or more stay runs"; }
+        }
+    }
+
+    // A renderer that only passes the scanlines on to the solid renderer:
+    // it takes the cached coverage through the scanline view and the base
+    // renderer's clipping of every span.
+    template <class Solid> struct passing_renderer
+    {
+        Solid* solid;
+        template <class Scanline> void render(const Scanline& sl) { solid->render(sl); }
+    };
+
+    // Cached coverage blended straight into the pixel format where a glyph
+    // lies inside the base renderer's clip box, and through the scanlines
+    // where it does not: the same bytes as through the scanlines always.
+    // The clip box is smaller than the buffer and off its corner, and the
+    // glyphs sit inside it, across each of its edges and just inside them.
+    TEST_F(render_fixture, CachedCoverageBlendsInsideTheClipBoxAsTheScanlinesDo)
+    {
+        const unsigned width = 120, height = 90;
+        using pixfmt_type = tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>>;
+        using base_type   = tuk::renderer_base<pixfmt_type>;
+        using solid_type  = tuk::renderer_scanline_aa_solid<base_type>;
+        std::vector<unsigned char> direct(width * height * 3, 250), passed(width * height * 3, 250);
+        tuk::row_ptr_cache<unsigned char> direct_rows(direct.data(), width, height, int(width * 3)),
+            passed_rows(passed.data(), width, height, int(width * 3));
+        pixfmt_type direct_pixels(direct_rows), passed_pixels(passed_rows);
+        base_type direct_base(direct_pixels), passed_base(passed_pixels);
+        for(base_type* b : {&direct_base, &passed_base}) b->clip_box(7, 5, 101, 77);
+        solid_type direct_solid(direct_base), passed_solid(passed_base);
+        for(solid_type* s : {&direct_solid, &passed_solid}) s->color(tuk::rgba8(30, 140, 60, 200));
+        passing_renderer<solid_type> passing{&passed_solid};
+        tuk::rasterizer_scanline_aa<> ras;
+        tuk::scanline_p<unsigned char, short> sl;
+        tuk::glyph_cache cache(face);
+        cache.cache_coverage(true);
+        const unsigned glyph       = face.glyph_index('B');
+        const tuk::cached_glyph* g = cache.glyph(glyph);
+        ASSERT_TRUE(g);
+        // Pens that put the glyph's ink against each edge of the clip box.
+        const double left = 7 - g->metrics.x1, right = 101 - g->metrics.x2, top = 5 - g->metrics.y1,
+                     bottom    = 77 - g->metrics.y2;
+        const double pens[][2] = {{40.25, 40.5},        {left + 0.5, 30.0},   {left - 2.0, 30.0},
+                                  {right - 0.75, 50.0}, {right + 1.5, 50.0},  {60.0, top + 0.25},
+                                  {60.0, top - 3.0},    {30.0, bottom - 0.5}, {30.0, bottom + 2.0}};
+        for(const auto& pen : pens)
+        {
+            tuk::render_glyph(ras, sl, direct_solid, cache, glyph, pen[0], pen[1]);
+            tuk::render_glyph(ras, sl, passing, cache, glyph, pen[0], pen[1]);
+        }
+        EXPECT_TRUE(direct == passed);
+        unsigned changed = 0, outside = 0;
+        for(unsigned y = 0; y < height; ++y)
+            for(unsigned x = 0; x < width; ++x)
+            {
+                const bool ink = direct[(y * width + x) * 3 + 1] != 250;
+                changed += ink;
+                outside += ink && (x < 7 || x > 101 || y < 5 || y > 77);
+            }
+        EXPECT_GT(changed, 400u);
+        EXPECT_EQ(outside, 0u);
     }
 
     TEST_F(render_fixture, CoverageIsMadeOncePerGlyphAndPhase)

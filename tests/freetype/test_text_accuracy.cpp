@@ -5,8 +5,13 @@
 // rendering of the same outline at the same position
 // (FT_RENDER_MODE_NORMAL). Against the exact area at least 99.9 % of the
 // pixels either touches lie within 2 levels, none beyond 8; FreeType's
-// renderer is itself further from the exact area than that, and tuk is
-// checked to be at least as near to it.
+// renderer is itself further from the exact area than that (it flattens
+// the curves its own, coarser way), and tuk is checked to be at least as
+// near to it. Rasterizer against rasterizer, FreeType's anti-aliasing
+// rasterizer fills the very polygon tuk fills (the curves flattened as tuk
+// flattens them, an outline of line segments only, its points in 26.6):
+// with both given those rounded points the same bound holds, and tuk as it
+// draws (points in 1/256 pixel) stays within 2 levels on about 99 %.
 // The pens sit at the layout's fractional positions and 21/64 pixel below
 // a pixel's edge, so horizontal and vertical phases are both exercised;
 // the glyphs go through the solid renderer into a recording pixel format,
@@ -16,6 +21,7 @@
 #include "png_io.h"
 #include "recording_pixfmt.h"
 
+#include "tuk_glyph_flattener.h"
 #include "tuk_render_text.h"
 #include "tuk_renderer_base.h"
 #include "tuk_renderer_scanline.h"
@@ -23,6 +29,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -92,17 +99,86 @@ namespace
     // What the three pictures of a glyph give against each other.
     struct comparison
     {
-        accuracy tuk_freetype; // tuk against FreeType
+        accuracy tuk_freetype; // tuk against FreeType's rendering of the glyph
         accuracy tuk_exact;    // tuk against the exact area
         accuracy freetype_exact;
+        accuracy tuk_polygon;  // tuk against FreeType's rasterizer filling tuk's polygon in 26.6
+        accuracy same_polygon; // both rasterizers filling that polygon in 26.6
 
         void add(const comparison& c)
         {
             tuk_freetype.add(c.tuk_freetype);
             tuk_exact.add(c.tuk_exact);
             freetype_exact.add(c.freetype_exact);
+            tuk_polygon.add(c.tuk_polygon);
+            same_polygon.add(c.same_polygon);
         }
     };
+
+    // The vertices a rasterizer is handed, as add_glyph_outline hands them.
+    struct polygon_recorder
+    {
+        struct vertex
+        {
+            double x, y;
+            unsigned cmd;
+        };
+        std::vector<vertex> vertices;
+        void add_vertex(double x, double y, unsigned cmd) { vertices.push_back({x, y, cmd}); }
+    };
+
+    // A canvas pixel position to FreeType's 26.6, y up from the canvas's bottom edge.
+    FT_Pos to_26_6(double v) { return FT_Pos(std::lround(v * 64)); }
+
+    // The polygon filled by FreeType's anti-aliasing rasterizer
+    // (FT_Outline_Get_Bitmap, non-zero rule): an outline of line segments
+    // only, its points rounded to 1/64 pixel, into a canvas of width x
+    // height. Also hands the rounded polygon to ras, in canvas pixels, for
+    // tuk's rasterizer to fill the very same points.
+    template <class Rasterizer>
+    std::vector<unsigned char> freetype_fill(FT_Library library, const polygon_recorder& polygon,
+                                             unsigned width, unsigned height, Rasterizer& ras)
+    {
+        std::vector<FT_Vector> points;
+        std::vector<short> ends;
+        bool open = false;
+        for(const polygon_recorder::vertex& v : polygon.vertices)
+        {
+            if(tuk::is_move_to_cmd(v.cmd) && open) ends.push_back(short(points.size() - 1));
+            if(tuk::is_vertex_cmd(v.cmd))
+            {
+                const FT_Vector p = {to_26_6(v.x), to_26_6(double(height) - v.y)};
+                points.push_back(p);
+                open = true;
+                ras.add_vertex(double(p.x) / 64, double(height) - double(p.y) / 64, v.cmd);
+            }
+            else if(tuk::is_close_cmd(v.cmd) && open)
+            {
+                ends.push_back(short(points.size() - 1));
+                open = false;
+                ras.add_vertex(0, 0, v.cmd);
+            }
+        }
+        if(open) ends.push_back(short(points.size() - 1));
+        std::vector<unsigned char> coverage(size_t(width) * height, 0);
+        std::vector<char> tags(points.size(), FT_CURVE_TAG_ON);
+        FT_Outline outline{};
+        outline.n_points   = decltype(outline.n_points)(points.size());
+        outline.n_contours = decltype(outline.n_contours)(ends.size());
+        outline.points     = points.data();
+        outline.tags       = reinterpret_cast<decltype(outline.tags)>(tags.data());
+        outline.contours   = reinterpret_cast<decltype(outline.contours)>(ends.data());
+        outline.flags      = FT_OUTLINE_NONE;
+        FT_Bitmap bitmap{};
+        bitmap.rows       = height;
+        bitmap.width      = width;
+        bitmap.pitch      = int(width);
+        bitmap.buffer     = coverage.data();
+        bitmap.num_grays  = 256;
+        bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+        EXPECT_EQ(FT_Outline_Get_Bitmap(library, &outline, &bitmap), 0);
+        return coverage;
+    }
 
     // The exact coverage as the rasterizer's 256 levels: floor(256 c), at most 255.
     int exact_level(double c) { return std::min(255, int(std::floor(c * 256))); }
@@ -146,6 +222,22 @@ namespace
         EXPECT_EQ(canvas.problem(), "");
         const tuk_test::exact_glyph exact(g->outline, fx, fy, left, top, right, bottom);
 
+        // The polygon tuk filled (its curves flattened as render_glyph
+        // flattens them), filled by FreeType's rasterizer, and by tuk's
+        // from the same points rounded to 1/64 pixel.
+        const unsigned width = unsigned(right - left), height = unsigned(bottom - top);
+        polygon_recorder polygon;
+        tuk::add_glyph_outline(polygon, g->outline, fx - left, fy - top, cache.approximation_scale());
+        pixfmt_type rounded_canvas(width, height, false);
+        base_type rounded_base(rounded_canvas);
+        tuk::renderer_scanline_aa_solid<base_type> rounded_solid(rounded_base);
+        rounded_solid.color(tuk::rgba8(0, 0, 0, 255));
+        ras.reset();
+        const std::vector<unsigned char> filled =
+            freetype_fill(reference.library(), polygon, width, height, ras);
+        tuk::render_scanlines(ras, sl, rounded_solid);
+        result.tuk_polygon.glyphs = result.same_polygon.glyphs = 1;
+
         result.tuk_freetype.glyphs = result.tuk_exact.glyphs = result.freetype_exact.glyphs = 1;
         for(int row = top; row < bottom; ++row)
             for(int column = left; column < right; ++column)
@@ -159,6 +251,10 @@ namespace
                 count(result.tuk_freetype, mine, theirs, where);
                 count(result.tuk_exact, mine, truth, where);
                 count(result.freetype_exact, theirs, truth, where);
+                const size_t at   = size_t(row - top) * width + size_t(column - left);
+                const int rounded = int(rounded_canvas.cover(unsigned(column - left), unsigned(row - top)));
+                count(result.tuk_polygon, mine, filled[at], where);
+                count(result.same_polygon, rounded, filled[at], where);
             }
         return result;
     }
@@ -214,7 +310,25 @@ namespace
         report("tuk - exact", c.tuk_exact, size);
         report("tuk - FreeType", c.tuk_freetype, size);
         report("FreeType - exact", c.freetype_exact, size);
+        report("tuk - FreeType's rasterizer, tuk's polygon in 26.6", c.tuk_polygon, size);
+        report("both rasterizers, tuk's polygon in 26.6", c.same_polygon, size);
         EXPECT_GE(c.tuk_exact.glyphs, 1000u);
+        // Rasterizer against rasterizer on the polygon tuk fills, its points
+        // rounded to 1/64 pixel for FreeType (its outlines have no finer
+        // unit) and given to both: at least 99.9 % of the pixels within 2
+        // levels, none beyond 8, and in fact none beyond 3.
+        EXPECT_GE(c.same_polygon.glyphs, 1000u);
+        EXPECT_GE(share_within_2(c.same_polygon), 0.999) << "worst: " << c.same_polygon.worst;
+        EXPECT_EQ(c.same_polygon.beyond_8, 0u) << "worst: " << c.same_polygon.worst;
+        EXPECT_LE(c.same_polygon.largest, 3) << "worst: " << c.same_polygon.worst;
+        // tuk as it draws, its points in 1/256 pixel, against FreeType's
+        // fill of the rounded points: the rounding moves an edge by up to
+        // 1/128 pixel, 2 levels of a pixel it crosses, which takes the share
+        // within 2 levels down to about 99 % (measured 99.6 % at 9 px, 99.1 %
+        // at 48 px); still none beyond 8, none beyond 6.
+        EXPECT_GE(share_within_2(c.tuk_polygon), 0.99) << "worst: " << c.tuk_polygon.worst;
+        EXPECT_EQ(c.tuk_polygon.beyond_8, 0u) << "worst: " << c.tuk_polygon.worst;
+        EXPECT_LE(c.tuk_polygon.largest, 6) << "worst: " << c.tuk_polygon.worst;
         // tuk against the exact area of the outline: the claim.
         EXPECT_GE(share_within_2(c.tuk_exact), 0.999) << "worst: " << c.tuk_exact.worst;
         EXPECT_EQ(c.tuk_exact.beyond_8, 0u) << "worst: " << c.tuk_exact.worst;
