@@ -310,6 +310,83 @@ namespace tuk
             int m_den = 1, m_mod = 0, m_lift = 0, m_rem = 0;
         };
 
+        // ---- the dense accumulator -----------------------------------------------
+
+        // The cells of a shape summed in place, one dense_cell_aa per pixel
+        // of its box, plus one occupancy bit per pixel: the sweep visits the
+        // set bits only (a find-first-set over 64-bit words) and clears each
+        // pixel as it reads it, so that its cost follows the pixels touched,
+        // not the box. No cell is stored or sorted. The storage only grows;
+        // between shapes it is all zero.
+        class dense_accumulator
+        {
+        public:
+            // Prepares the box of width x height pixels from (x0, y0); what an
+            // earlier shape left is cleared first. With keep, the sweep reads
+            // without clearing (the shape stays until the next begin).
+            void begin(int x0, int y0, unsigned width, unsigned height, bool keep);
+            // Adds a cell's sums to its pixel, which lies in the box. A sum
+            // leaving +-2^30 carries its multiples of 2^30 into the carry
+            // plane, so that no number of edges overflows a pixel.
+            TUK_WALK_INLINE void add(const cell_aa& c)
+            {
+                const unsigned column = unsigned(c.x - m_view.x0);
+                const size_t row      = size_t(unsigned(c.y - m_view.y0));
+                const size_t at       = row * m_view.width + column;
+                dense_cell_aa& d      = m_view.cells[at];
+                d.cover += c.cover;
+                d.area += c.area;
+                if(((unsigned(d.area) + carry_limit) | (unsigned(d.cover) + carry_limit)) >= 2u * carry_limit)
+                    carry(at);
+                m_view.bits[row * m_view.words + (column >> 6)] |= 1ull << (column & 63u);
+                ++m_count;
+            }
+            // The pixels the shape may touch (its vertices' box, which holds
+            // every cell it adds): the rows the sweep visits.
+            void bounds(int x1, int y1, int x2, int y2)
+            {
+                m_min_x = x1;
+                m_min_y = y1;
+                m_max_x = x2;
+                m_max_y = y2;
+            }
+            // The sweep has read (and so cleared) every row.
+            void swept()
+            {
+                if(!m_view.keep) m_clean = true;
+            }
+            // Zeroes whatever the last shape left.
+            void clear();
+
+            const dense_view& view() const { return m_view; }
+            unsigned count() const { return m_count; }
+            int min_x() const { return m_min_x; }
+            int min_y() const { return m_min_y; }
+            int max_x() const { return m_max_x; }
+            int max_y() const { return m_max_y; }
+            // Every row's covers sum to zero (for debug assertions).
+            bool covers_balanced() const;
+
+        private:
+            static constexpr unsigned carry_limit = 1u << 30;
+            void carry(size_t at);
+
+            pod_array<dense_cell_aa> m_cells;
+            pod_array<dense_cell_aa> m_carry; // multiples of 2^30, zero between shapes
+            pod_array<unsigned long long> m_bits;
+            dense_view m_view{};
+            unsigned m_count = 0; // cells added
+            int m_min_x = cell_store::empty_min, m_min_y = cell_store::empty_min;
+            int m_max_x = cell_store::empty_max, m_max_y = cell_store::empty_max;
+            bool m_clean = true; // every pixel, carry and bit is zero
+        };
+
+        // A vertex of a shape that may yet go to the dense accumulator.
+        struct dense_vertex
+        {
+            int x, y;
+        };
+
         // ---- the accumulator ----------------------------------------------------
 
         // The walk, the keep filter and the parts above, driven by outline_aa.
@@ -328,6 +405,19 @@ namespace tuk
             TUK_WALK_INLINE void line_to(int x, int y);
             void sort_cells();
             bool next_band();
+            // Shapes that fit go to the dense accumulator; forgets the shape.
+            void dense_sweep(bool on);
+            // After a sort: the shape is in the dense accumulator.
+            bool dense_on() const { return m_dense_on; }
+            const dense_accumulator& dense() const { return m_dense; }
+            void dense_swept() { m_dense.swept(); }
+            // Bounds and count of what the sort left: the dense
+            // accumulator's or the store's.
+            unsigned count() const { return m_dense_on ? m_dense.count() : m_store.count(); }
+            int min_x() const { return m_dense_on ? m_dense.min_x() : m_store.min_x(); }
+            int min_y() const { return m_dense_on ? m_dense.min_y() : m_store.min_y(); }
+            int max_x() const { return m_dense_on ? m_dense.max_x() : m_store.max_x(); }
+            int max_y() const { return m_dense_on ? m_dense.max_y() : m_store.max_y(); }
 
             bool banded() const { return m_bands.active(); }
             bool sorted() const { return m_sorted; }
@@ -338,6 +428,17 @@ namespace tuk
             bool covers_balanced() const;
 
         private:
+            // ---- the dense path
+            TUK_WALK_INLINE void collect(int x, int y, bool move);
+            bool fits_dense() const;
+            void walk_dense();
+            void walk_collected();
+            void leave_dense();
+            void enter_window_dense();
+            void window_fits_dense();
+            void cell_move_to(int x, int y);
+            void cell_line_to(int x, int y);
+
             // ---- the keep filter
             void keep_rows(int y1, int y2);
             bool room_for_edge(int x, int y);
@@ -372,6 +473,16 @@ namespace tuk
             void plan_bands();
             void sort_stored_cells();
 
+            dense_accumulator m_dense;
+            pod_vector<dense_vertex> m_dense_vertices;      // the shape while it may go dense
+            pod_vector<unsigned> m_dense_moves;             // indices of its move_to vertices
+            pod_array<int> m_row_edges;                     // scratch of rows_within_edge_limit
+            int m_vx1 = 0, m_vy1 = 0, m_vx2 = 0, m_vy2 = 0; // the vertices' box, subpixels
+            unsigned m_dense_edges = 0;                     // line_to vertices collected
+            bool m_window_dense    = false; // a long shape may go to a window-sized dense accumulator
+            bool m_dense_allowed   = false; // dense_sweep(true)
+            bool m_collecting      = false; // vertices are collected, nothing walked
+            bool m_dense_on        = false; // cells go to (and are in) m_dense
             cell_store m_store;
             merge_scratch m_merge;
             cell_sorter m_sorter;

@@ -46,6 +46,14 @@ namespace tuk
     /// the products of the cell walk stay within 32 bits.
     constexpr int split_dx_limit = 0x400000;
 
+    /// The dense accumulator takes shapes of at most this many vertices
+    /// (kept as 8 bytes each until the shape is sorted; a longer shape is
+    /// walked into cells as it comes).
+    constexpr unsigned dense_vertex_limit = 1u << 16;
+    /// The dense accumulator takes shapes whose box holds at most this many
+    /// pixels (8 bytes and one bit each: 16.8 MB at the limit), and no more
+    /// than two pixels per cell of the cell budget.
+    constexpr unsigned long long dense_pixel_limit = 1ull << 21;
     /// What a raster_box measures in: whole pixels or subpixel units.
     enum class raster_unit
     {
