@@ -475,7 +475,7 @@ namespace tuk
                         sum += cells[column].cover;
                         if(m_view.carry) sum += m_view.carry[row * m_view.width + column].cover * (1ll << 30);
                     }
-                if(sum != 0) return false;
+                if(sum) return false;
             }
             return true;
         }
