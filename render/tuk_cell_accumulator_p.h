@@ -367,10 +367,13 @@ namespace tuk
             // Every row's covers sum to zero (for debug assertions).
             bool covers_balanced() const;
 
-        private:
             static constexpr unsigned carry_limit = 1u << 30;
+            // The pixel at index at of the box carries its multiples of 2^30.
             void carry(size_t at);
+            // The dense walk adds cells itself and counts them here.
+            void counted(unsigned cells) { m_count += cells; }
 
+        private:
             pod_array<dense_cell_aa> m_cells;
             pod_array<dense_cell_aa> m_carry; // multiples of 2^30, zero between shapes
             pod_array<unsigned long long> m_bits;
@@ -466,6 +469,7 @@ namespace tuk
             void walk_row(int ey, int x1, int y1, int x2, int y2);
             void walk_vertical(int x, int y1, int y2);
             void walk_vertical_kept(int x, int y1, int y2);
+            void walk_dense_edge(int x1, int y1, int x2, int y2);
 
             // ---- the bands
             void clear_cells();
