@@ -482,191 +482,6 @@ namespace tuk
 
         // ---- the dense walk --------------------------------------------------------
 
-        namespace
-        {
-            // The walk of edges inside the dense accumulator's box: the steps
-            // of the cell walk (the same stepper, the same pieces, the same
-            // halving of wide edges), each piece added straight to its pixel
-            // through row pointers held here instead of through a current
-            // cell. A pixel's sums are the cells' sums, so the picture is the
-            // same.
-            class dense_walker
-            {
-            public:
-                explicit dense_walker(dense_accumulator& acc) :
-                        m_acc(acc), m_view(acc.view()), m_row_cells(nullptr), m_row_bits(nullptr)
-                {
-                }
-                ~dense_walker() { m_acc.counted(m_count); }
-                dense_walker(const dense_walker&)            = delete;
-                dense_walker& operator=(const dense_walker&) = delete;
-
-                void edge(int x1, int y1, int x2, int y2)
-                {
-                    const long long dx = static_cast<long long>(x2) - x1;
-                    if(dx >= split_dx_limit || dx <= -split_dx_limit)
-                    {
-                        const int cx = int((static_cast<long long>(x1) + x2) >> 1);
-                        const int cy = int((static_cast<long long>(y1) + y2) >> 1);
-                        edge(x1, y1, cx, cy);
-                        edge(cx, cy, x2, y2);
-                        return;
-                    }
-                    rows(x1, y1, x2, y2);
-                }
-
-            private:
-                TUK_WALK_INLINE void at_row(int ey)
-                {
-                    m_row_offset = size_t(unsigned(ey - m_view.y0)) * m_view.width;
-                    m_row_cells  = m_view.cells + m_row_offset;
-                    m_row_bits   = m_view.bits + size_t(unsigned(ey - m_view.y0)) * m_view.words;
-                }
-                TUK_WALK_INLINE void add(int ex, int cover, int area)
-                {
-                    if((cover | area) == 0) return;
-                    const unsigned column = unsigned(ex - m_view.x0);
-                    dense_cell_aa& d      = m_row_cells[column];
-                    d.cover += cover;
-                    d.area += area;
-                    if(((unsigned(d.area) + dense_accumulator::carry_limit) |
-                        (unsigned(d.cover) + dense_accumulator::carry_limit)) >=
-                       2u * dense_accumulator::carry_limit)
-                        m_acc.carry(m_row_offset + column);
-                    m_row_bits[column >> 6] |= 1ull << (column & 63u);
-                    ++m_count;
-                }
-
-                // walk_rows<true> of the cell walk.
-                void rows(int x1, int y1, int x2, int y2)
-                {
-                    const int dx  = x2 - x1;
-                    int dy        = y2 - y1;
-                    const int ey1 = y1 >> subpixel_shift;
-                    const int ey2 = y2 >> subpixel_shift;
-                    const int fy1 = y1 & subpixel_mask;
-                    const int fy2 = y2 & subpixel_mask;
-                    at_row(ey1);
-                    if(ey1 == ey2)
-                    {
-                        row(x1, fy1, x2, fy2);
-                        return;
-                    }
-                    int first = subpixel_scale;
-                    int incr  = 1;
-                    if(dy < 0)
-                    {
-                        first = 0;
-                        incr  = -1;
-                    }
-                    if(dx == 0)
-                    {
-                        // One column, every inner row fully crossed.
-                        const int ex     = x1 >> subpixel_shift;
-                        const int two_fx = 2 * (x1 & subpixel_mask);
-                        int delta        = first - fy1;
-                        add(ex, delta, two_fx * delta);
-                        delta          = first + first - subpixel_scale;
-                        const int area = two_fx * delta;
-                        for(int ey = ey1 + incr; ey != ey2; ey += incr)
-                        {
-                            at_row(ey);
-                            add(ex, delta, area);
-                        }
-                        at_row(ey2);
-                        delta = fy2 - subpixel_scale + first;
-                        add(ex, delta, two_fx * delta);
-                        return;
-                    }
-                    int p = (subpixel_scale - fy1) * dx;
-                    if(dy < 0)
-                    {
-                        p  = fy1 * dx;
-                        dy = -dy;
-                    }
-                    row_stepper step;
-                    int x_from = x1 + step.start(p, dy);
-                    row(x1, fy1, x_from, first);
-                    int ey = ey1 + incr;
-                    if(ey != ey2)
-                    {
-                        step.steps_of(subpixel_scale * dx);
-                        do {
-                            const int x_to = x_from + step.next();
-                            at_row(ey);
-                            row(x_from, subpixel_scale - first, x_to, first);
-                            x_from = x_to;
-                            ey += incr;
-                        } while(ey != ey2);
-                    }
-                    at_row(ey2);
-                    row(x_from, subpixel_scale - first, x2, fy2);
-                }
-
-                // walk_row of the cell walk, in the row at_row chose.
-                void row(int x1, int y1, int x2, int y2)
-                {
-                    if(y1 == y2) return;
-                    int ex1       = x1 >> subpixel_shift;
-                    const int ex2 = x2 >> subpixel_shift;
-                    const int fx1 = x1 & subpixel_mask;
-                    const int fx2 = x2 & subpixel_mask;
-                    if(ex1 == ex2)
-                    {
-                        const int delta = y2 - y1;
-                        add(ex1, delta, (fx1 + fx2) * delta);
-                        return;
-                    }
-                    int dx = x2 - x1;
-                    int p, first, incr;
-                    if(dx >= 0)
-                    {
-                        p     = (subpixel_scale - fx1) * (y2 - y1);
-                        first = subpixel_scale;
-                        incr  = 1;
-                    }
-                    else
-                    {
-                        p     = fx1 * (y2 - y1);
-                        first = 0;
-                        incr  = -1;
-                        dx    = -dx;
-                    }
-                    row_stepper step;
-                    int delta = step.start(p, dx);
-                    add(ex1, delta, (fx1 + first) * delta);
-                    ex1 += incr;
-                    y1 += delta;
-                    if(ex1 != ex2)
-                    {
-                        step.steps_of(subpixel_scale * (y2 - y1 + delta));
-                        while(ex1 != ex2)
-                        {
-                            delta = step.next();
-                            add(ex1, delta, subpixel_scale * delta);
-                            y1 += delta;
-                            ex1 += incr;
-                        }
-                    }
-                    delta = y2 - y1;
-                    add(ex2, delta, (fx2 + subpixel_scale - first) * delta);
-                }
-
-                dense_accumulator& m_acc;
-                const dense_view m_view;
-                size_t m_row_offset = 0;
-                dense_cell_aa* m_row_cells;
-                unsigned long long* m_row_bits;
-                unsigned m_count = 0;
-            };
-        }
-
-        void cell_accumulator::walk_dense_edge(int x1, int y1, int x2, int y2)
-        {
-            dense_walker walker(m_dense);
-            walker.edge(x1, y1, x2, y2);
-        }
-
         // ---- the accumulator ----------------------------------------------------
 
         cell_accumulator::cell_accumulator() :
@@ -907,9 +722,11 @@ namespace tuk
             m_dense.begin(x1, y1, unsigned((m_vx2 >> subpixel_shift) - x1 + 1),
                           unsigned((m_vy2 >> subpixel_shift) - y1 + 1), false);
             m_dense.bounds(x1, y1, m_vx2 >> subpixel_shift, m_vy2 >> subpixel_shift);
+            m_walker.start(m_dense);
             m_dense_on = true;
             walk_collected();
             flush_current_cell();
+            m_walker.hand_count();
         }
 
         void cell_accumulator::walk_collected()
@@ -940,6 +757,7 @@ namespace tuk
                           unsigned(m_window.y2() - m_window.y1() + 1), true);
             // What the shape may yet touch: the whole window.
             m_dense.bounds(m_window.x1(), m_window.y1(), m_window.x2(), m_window.y2());
+            m_walker.start(m_dense);
             m_dense_on = true;
             walk_collected();
             m_dense_vertices.clear();
@@ -1395,6 +1213,7 @@ namespace tuk
             flush_current_cell();
             if(m_dense_on)
             {
+                m_walker.hand_count();
                 m_sorted = true;
                 return;
             }
