@@ -356,6 +356,16 @@ namespace tuk
                 far_move_to(x, y);
                 return;
             }
+            // The common vertex, converted, lies well inside the far box, as
+            // its predecessor did: the test in integers is enough.
+            const int sx = to_subpixel(x), sy = to_subpixel(y);
+            if(m_far.prev_flags == 0 && m_far.inner.contains(sx, sy))
+            {
+                m_far.prev_x = x;
+                m_far.prev_y = y;
+                line_to(sx, sy);
+                return;
+            }
             const unsigned flags = m_far.flags(x, y), from_flags = m_far.prev_flags;
             const double from_x = m_far.prev_x, from_y = m_far.prev_y;
             m_far.prev_x     = x;
@@ -363,7 +373,7 @@ namespace tuk
             m_far.prev_flags = flags;
             // The common edge, inside the far box, is converted as it is.
             if((flags | from_flags) == 0 || !m_far.open)
-                line_to(to_subpixel(x), to_subpixel(y));
+                line_to(sx, sy);
             else
                 cut_far_piece(from_x, from_y, from_flags, x, y, flags, 0);
         }
@@ -396,10 +406,20 @@ namespace tuk
         /// Adds an edge to (x, y), subpixel units, clipped when a clip box is set.
         void line_to(int x, int y)
         {
-            if(clipping)
-                clip_segment(x, y);
-            else
+            if(!clipping)
+            {
                 line_to_no_clip(x, y);
+                return;
+            }
+            // Inside the clip box after a vertex inside it: nothing to clip.
+            if(prev_flags == 0 && status == contour_open && m_clip.contains(x, y))
+            {
+                prev_x = x;
+                prev_y = y;
+                outline.line_to(x, y);
+                return;
+            }
+            clip_segment(x, y);
         }
 
         /// Closes the contour back to its start point.
@@ -849,6 +869,7 @@ namespace tuk
         struct far_cut
         {
             double x1 = 0, y1 = 0, x2 = 0, y2 = 0; // pixels
+            subpixel_box inner;                    // the subpixels whose points lie strictly inside the box
             double start_x = 0, start_y = 0;       // the contour's first point, uncut
             double prev_x = 0, prev_y = 0;         // the previous point, uncut
             unsigned start_flags = 0, prev_flags = 0;
@@ -866,6 +887,11 @@ namespace tuk
                 y1         = clamp(window.y1() - margin);
                 x2         = clamp(window.x2() + 1.0 + margin);
                 y2         = clamp(window.y2() + 1.0 + margin);
+                // A subpixel s holds the points of s .. s + 1 (or s - 1 .. s
+                // below zero), which lie strictly inside when s lies one unit
+                // inside the box's corners (integers of at most 2^31 - 1).
+                inner = subpixel_box(int(x1 * subpixel_scale) + 1, int(y1 * subpixel_scale) + 1,
+                                     int(x2 * subpixel_scale) - 1, int(y2 * subpixel_scale) - 1);
             }
             unsigned flags(double x, double y) const
             {
