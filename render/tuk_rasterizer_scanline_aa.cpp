@@ -686,7 +686,13 @@ namespace tuk
                 return;
             }
             // An edge without a start point starts at the pen, as in the walk.
-            if(!move && m_dense_vertices.size() == 0) collect(m_pen_x, m_pen_y, true);
+            if(!move && m_dense_vertices.size() == 0)
+            {
+                m_dense_moves.push_back(0);
+                m_dense_vertices.push_back({m_pen_x, m_pen_y});
+                m_vx1 = m_vx2 = m_pen_x;
+                m_vy1 = m_vy2 = m_pen_y;
+            }
             if(move)
                 m_dense_moves.push_back(m_dense_vertices.size());
             else
