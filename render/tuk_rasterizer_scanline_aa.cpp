@@ -673,7 +673,7 @@ namespace tuk
         // vertices than the limit is walked into cells from here on.
         TUK_WALK_INLINE void cell_accumulator::collect(int x, int y, bool move)
         {
-            if(m_dense_vertices.size() >= dense_vertex_limit)
+            if(m_dense_vertices.size() >= (m_window_dense ? dense_vertex_limit : dense_collect_limit))
             {
                 if(m_window_dense)
                     enter_window_dense();

@@ -146,13 +146,17 @@ namespace tuk
     /// per pixel), band by band.
     ///
     /// With dense_sweep(true) (the rasterizer's setting) a shape of at most
-    /// dense_vertex_limit vertices whose box lies in the window and holds at
-    /// most dense_pixel_limit pixels (and no more than two per cell of the
-    /// budget) goes instead into the dense accumulator at sort_cells: its
+    /// dense_vertex_limit vertices (dense_collect_limit when the window is
+    /// too large for a window-sized dense accumulator) whose box lies in the
+    /// window and holds at most dense_pixel_limit pixels (and no more than
+    /// two per cell of the budget) goes instead into the dense accumulator
+    /// at sort_cells: its
     /// cells summed per pixel over the box, no cell stored and none sorted
     /// (dense() is then true, cell_count() counts the cells summed, and the
-    /// sweep reads dense_rows(), clearing each pixel as it reads it). Larger
-    /// shapes take the cells and, past the budget, the bands.
+    /// sweep reads dense_rows(), clearing each pixel as it reads it). A
+    /// longer shape in a window that fits goes on into a window-sized dense
+    /// accumulator as it comes, read without clearing. Other shapes take the
+    /// cells and, past the budget, the bands.
     class outline_aa
     {
     public:
