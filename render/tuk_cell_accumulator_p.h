@@ -325,22 +325,6 @@ namespace tuk
             // earlier shape left is cleared first. With keep, the sweep reads
             // without clearing (the shape stays until the next begin).
             void begin(int x0, int y0, unsigned width, unsigned height, bool keep);
-            // Adds a cell's sums to its pixel, which lies in the box. A sum
-            // leaving +-2^30 carries its multiples of 2^30 into the carry
-            // plane, so that no number of edges overflows a pixel.
-            TUK_WALK_INLINE void add(const cell_aa& c)
-            {
-                const unsigned column = unsigned(c.x - m_view.x0);
-                const size_t row      = size_t(unsigned(c.y - m_view.y0));
-                const size_t at       = row * m_view.width + column;
-                dense_cell_aa& d      = m_view.cells[at];
-                d.cover += c.cover;
-                d.area += c.area;
-                if(((unsigned(d.area) + carry_limit) | (unsigned(d.cover) + carry_limit)) >= 2u * carry_limit)
-                    carry(at);
-                m_view.bits[row * m_view.words + (column >> 6)] |= 1ull << (column & 63u);
-                ++m_count;
-            }
             // The pixels the shape may touch (its vertices' box, which holds
             // every cell it adds): the rows the sweep visits.
             void bounds(int x1, int y1, int x2, int y2)

@@ -569,11 +569,8 @@ namespace tuk
         TUK_WALK_INLINE void cell_accumulator::add_current_cell()
         {
             if((m_current.area | m_current.cover) == 0) return;
-            if(m_dense_on)
-            {
-                m_dense.add(m_current);
-                return;
-            }
+            // The dense walk adds to its pixels itself: the current cell stays empty.
+            assert(!m_dense_on);
             if(!m_keep.contains(m_current.x, m_current.y))
             {
                 add_cell_outside();
