@@ -649,3 +649,43 @@ namespace
         }
     }
 }
+
+namespace
+{
+    // A long shape in a clip box stays in the window-sized accumulator
+    // after its render: the next shape must find every pixel of it cleared.
+    TEST(DenseAccumulator, TheNextShapeStartsFromClearedPixels)
+    {
+        auto triangle_picture = [](rasterizer& ras)
+        {
+            tuk_test::guarded_buffer buf(300, 200);
+            pixfmt pf(buf.rbuf);
+            base rb(pf);
+            solid ren(rb);
+            ren.color(tuk::rgba8(0, 0, 0));
+            add_contour(ras, {{20.5, 10.25}, {280.75, 40.5}, {150.25, 190.5}});
+            scanline sl;
+            tuk::render_scanlines(ras, sl, ren);
+            std::vector<unsigned char> bytes;
+            for(unsigned y = 0; y < 200; ++y)
+                bytes.insert(bytes.end(), buf.pixel(0, y), buf.pixel(0, y) + 900);
+            return bytes;
+        };
+        rasterizer fresh;
+        fresh.clip_box(0, 0, 300, 200);
+        const std::vector<unsigned char> expected = triangle_picture(fresh);
+
+        rasterizer used;
+        used.clip_box(0, 0, 300, 200);
+        add_contour(used, scribble(70000));
+        tuk_test::guarded_buffer first(300, 200);
+        pixfmt pf(first.rbuf);
+        base rb(pf);
+        solid ren(rb);
+        ren.color(tuk::rgba8(0, 0, 0));
+        scanline sl;
+        tuk::render_scanlines(used, sl, ren);
+        used.reset();
+        EXPECT_EQ(triangle_picture(used) == expected, true);
+    }
+}
