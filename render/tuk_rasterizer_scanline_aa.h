@@ -36,15 +36,6 @@
 #include <cassert>
 #include <cmath>
 
-// The sweep's per-pixel calls into its sink are inlined whatever the
-// compiler's size heuristics would choose: a call there costs a third of a
-// small fill.
-#if defined(__GNUC__) || defined(__clang__)
-#define TUK_SWEEP_INLINE inline __attribute__((always_inline))
-#else
-#define TUK_SWEEP_INLINE inline
-#endif
-
 namespace tuk
 {
     namespace detail
@@ -739,6 +730,8 @@ namespace tuk
 
         // Into a base renderer: runs at once, the covers of adjacent cell
         // pixels gathered into one span, as the scanline would gather them.
+        // Its calls are inlined whatever the compiler's size heuristics
+        // would choose: a call there costs a third of a small fill.
         template <class BaseRenderer> struct renderer_sink
         {
             BaseRenderer& ren;
@@ -748,7 +741,7 @@ namespace tuk
             int span_x        = 0;
             unsigned span_len = 0;
 
-            TUK_SWEEP_INLINE void cell(int x, unsigned alpha)
+            [[gnu::always_inline]] inline void cell(int x, unsigned alpha)
             {
                 if(span_len && span_x + int(span_len) == x)
                 {
@@ -760,12 +753,12 @@ namespace tuk
                 covers[0] = static_cast<unsigned char>(alpha);
                 span_len  = 1;
             }
-            TUK_SWEEP_INLINE void run(int x, unsigned len, unsigned alpha)
+            [[gnu::always_inline]] inline void run(int x, unsigned len, unsigned alpha)
             {
                 flush();
                 ren.blend_run(x, y, x + int(len) - 1, colour, static_cast<unsigned char>(alpha));
             }
-            TUK_SWEEP_INLINE void flush()
+            [[gnu::always_inline]] inline void flush()
             {
                 if(span_len) ren.blend_span(span_x, y, int(span_len), colour, covers);
                 span_len = 0;
@@ -894,8 +887,9 @@ namespace tuk
                 // A subpixel s holds the points of s .. s + 1 (or s - 1 .. s
                 // below zero), which lie strictly inside when s lies one unit
                 // inside the box's corners (integers of at most 2^31 - 1).
-                inner = subpixel_box(int(x1 * subpixel_scale) + 1, int(y1 * subpixel_scale) + 1,
-                                     int(x2 * subpixel_scale) - 1, int(y2 * subpixel_scale) - 1);
+                const double scale = double(subpixel_scale);
+                inner = subpixel_box(int(x1 * scale) + 1, int(y1 * scale) + 1, int(x2 * scale) - 1,
+                                     int(y2 * scale) - 1);
             }
             unsigned flags(double x, double y) const
             {
