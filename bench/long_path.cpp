@@ -9,12 +9,15 @@
 //     long_path_outline/<vertices>   the same converters read to the end
 //                                    without the rasterizer: the geometry
 //
-// Peak memory per million vertices: run one size at a time, e.g.
-// --benchmark_filter=long_path/1000000$, under /usr/bin/time -v.
+// The counter peak_MB is the process's peak resident memory so far (the
+// benchmarks run from small to large, so each size's figure is its own when
+// one size is run at a time, e.g. --benchmark_filter=long_path/1000000$);
+// MB/Mvertex divides it by the millions of vertices.
 #include "smooth_freehand.h"
 #include "wandering_line.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -76,6 +79,11 @@ namespace
         state.counters["ns/vertex"] =
             benchmark::Counter(double(vertices) * 1e-9,
                                benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const double peak_mb         = double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+        state.counters["peak_MB"]    = peak_mb;
+        state.counters["MB/Mvertex"] = peak_mb / (double(vertices) * 1e-6);
     }
 
     // The converters of the_application, configured as it configures them,

@@ -310,6 +310,267 @@ namespace tuk
             int m_den = 1, m_mod = 0, m_lift = 0, m_rem = 0;
         };
 
+        // ---- the dense accumulator -----------------------------------------------
+
+        // The cells of a shape summed in place, one dense_cell_aa per pixel
+        // of its box, plus one occupancy bit per pixel: the sweep visits the
+        // set bits only (a find-first-set over 64-bit words) and clears each
+        // pixel as it reads it, so that its cost follows the pixels touched,
+        // not the box. No cell is stored or sorted. The storage only grows;
+        // between shapes it is all zero.
+        class dense_accumulator
+        {
+        public:
+            // Prepares the box of width x height pixels from (x0, y0); what an
+            // earlier shape left is cleared first. With keep, the sweep reads
+            // without clearing (the shape stays until the next begin).
+            void begin(int x0, int y0, unsigned width, unsigned height, bool keep);
+            // The pixels the shape may touch (its vertices' box, which holds
+            // every cell it adds): the rows the sweep visits.
+            void bounds(int x1, int y1, int x2, int y2)
+            {
+                m_min_x = x1;
+                m_min_y = y1;
+                m_max_x = x2;
+                m_max_y = y2;
+            }
+            // The sweep has read (and so cleared) every row.
+            void swept()
+            {
+                if(!m_view.keep) m_clean = true;
+            }
+            // Zeroes whatever the last shape left.
+            void clear();
+
+            const dense_view& view() const { return m_view; }
+            unsigned count() const { return m_count; }
+            int min_x() const { return m_min_x; }
+            int min_y() const { return m_min_y; }
+            int max_x() const { return m_max_x; }
+            int max_y() const { return m_max_y; }
+            // Every row's covers sum to zero (for debug assertions).
+            bool covers_balanced() const;
+
+            static constexpr unsigned carry_limit = 1u << 30;
+            // The pixel at index at of the box carries its multiples of 2^30.
+            void carry(size_t at);
+            // The dense walk adds cells itself and counts them here.
+            void counted(unsigned cells) { m_count += cells; }
+
+        private:
+            pod_array<dense_cell_aa> m_cells;
+            pod_array<dense_cell_aa> m_carry; // multiples of 2^30, zero between shapes
+            pod_array<unsigned long long> m_bits;
+            dense_view m_view{};
+            unsigned m_count = 0; // cells added
+            int m_min_x = cell_store::empty_min, m_min_y = cell_store::empty_min;
+            int m_max_x = cell_store::empty_max, m_max_y = cell_store::empty_max;
+            bool m_clean = true; // every pixel, carry and bit is zero
+        };
+
+        // ---- the dense walk --------------------------------------------------------
+
+        // The walk of edges inside the dense accumulator's box: the steps
+        // of the cell walk (the same stepper, the same pieces, the same
+        // halving of wide edges), each piece added straight to its pixel
+        // through row pointers held here instead of through a current
+        // cell. A pixel's sums are the cells' sums, so the picture is the
+        // same.
+        class dense_walker
+        {
+        public:
+            // Walks into acc's box from now on.
+            void start(dense_accumulator& acc)
+            {
+                m_acc   = &acc;
+                m_view  = acc.view();
+                m_count = 0;
+            }
+            // The pieces added so far go to the accumulator's count.
+            void hand_count()
+            {
+                if(m_acc) m_acc->counted(m_count);
+                m_count = 0;
+            }
+
+            TUK_WALK_INLINE void edge(int x1, int y1, int x2, int y2)
+            {
+                // An edge inside one pixel: one piece.
+                if(((x1 ^ x2) | (y1 ^ y2)) >> subpixel_shift == 0)
+                {
+                    at_row(y1 >> subpixel_shift);
+                    const int fx1 = x1 & subpixel_mask, fx2 = x2 & subpixel_mask, delta = y2 - y1;
+                    add(x1 >> subpixel_shift, delta, (fx1 + fx2) * delta);
+                    return;
+                }
+                wide(x1, y1, x2, y2);
+            }
+
+        private:
+            void wide(int x1, int y1, int x2, int y2)
+            {
+                const long long dx = static_cast<long long>(x2) - x1;
+                if(dx >= split_dx_limit || dx <= -split_dx_limit)
+                {
+                    const int cx = int((static_cast<long long>(x1) + x2) >> 1);
+                    const int cy = int((static_cast<long long>(y1) + y2) >> 1);
+                    wide(x1, y1, cx, cy);
+                    wide(cx, cy, x2, y2);
+                    return;
+                }
+                rows(x1, y1, x2, y2);
+            }
+
+            TUK_WALK_INLINE void at_row(int ey)
+            {
+                m_row_offset = size_t(unsigned(ey - m_view.y0)) * m_view.width;
+                m_row_cells  = m_view.cells + m_row_offset;
+                m_row_bits   = m_view.bits + size_t(unsigned(ey - m_view.y0)) * m_view.words;
+            }
+            TUK_WALK_INLINE void add(int ex, int cover, int area)
+            {
+                if((cover | area) == 0) return;
+                const unsigned column = unsigned(ex - m_view.x0);
+                dense_cell_aa& d      = m_row_cells[column];
+                d.cover += cover;
+                d.area += area;
+                if(((unsigned(d.area) + dense_accumulator::carry_limit) |
+                    (unsigned(d.cover) + dense_accumulator::carry_limit)) >=
+                   2u * dense_accumulator::carry_limit)
+                    m_acc->carry(m_row_offset + column);
+                m_row_bits[column >> 6] |= 1ull << (column & 63u);
+                ++m_count;
+            }
+
+            // walk_rows<true> of the cell walk.
+            void rows(int x1, int y1, int x2, int y2)
+            {
+                const int dx  = x2 - x1;
+                int dy        = y2 - y1;
+                const int ey1 = y1 >> subpixel_shift;
+                const int ey2 = y2 >> subpixel_shift;
+                const int fy1 = y1 & subpixel_mask;
+                const int fy2 = y2 & subpixel_mask;
+                at_row(ey1);
+                if(ey1 == ey2)
+                {
+                    row(x1, fy1, x2, fy2);
+                    return;
+                }
+                int first = subpixel_scale;
+                int incr  = 1;
+                if(dy < 0)
+                {
+                    first = 0;
+                    incr  = -1;
+                }
+                if(dx == 0)
+                {
+                    // One column, every inner row fully crossed.
+                    const int ex     = x1 >> subpixel_shift;
+                    const int two_fx = 2 * (x1 & subpixel_mask);
+                    int delta        = first - fy1;
+                    add(ex, delta, two_fx * delta);
+                    delta          = first + first - subpixel_scale;
+                    const int area = two_fx * delta;
+                    for(int ey = ey1 + incr; ey != ey2; ey += incr)
+                    {
+                        at_row(ey);
+                        add(ex, delta, area);
+                    }
+                    at_row(ey2);
+                    delta = fy2 - subpixel_scale + first;
+                    add(ex, delta, two_fx * delta);
+                    return;
+                }
+                int p = (subpixel_scale - fy1) * dx;
+                if(dy < 0)
+                {
+                    p  = fy1 * dx;
+                    dy = -dy;
+                }
+                row_stepper step;
+                int x_from = x1 + step.start(p, dy);
+                row(x1, fy1, x_from, first);
+                int ey = ey1 + incr;
+                if(ey != ey2)
+                {
+                    step.steps_of(subpixel_scale * dx);
+                    do {
+                        const int x_to = x_from + step.next();
+                        at_row(ey);
+                        row(x_from, subpixel_scale - first, x_to, first);
+                        x_from = x_to;
+                        ey += incr;
+                    } while(ey != ey2);
+                }
+                at_row(ey2);
+                row(x_from, subpixel_scale - first, x2, fy2);
+            }
+
+            // walk_row of the cell walk, in the row at_row chose.
+            void row(int x1, int y1, int x2, int y2)
+            {
+                if(y1 == y2) return;
+                int ex1       = x1 >> subpixel_shift;
+                const int ex2 = x2 >> subpixel_shift;
+                const int fx1 = x1 & subpixel_mask;
+                const int fx2 = x2 & subpixel_mask;
+                if(ex1 == ex2)
+                {
+                    const int delta = y2 - y1;
+                    add(ex1, delta, (fx1 + fx2) * delta);
+                    return;
+                }
+                int dx = x2 - x1;
+                int p, first, incr;
+                if(dx >= 0)
+                {
+                    p     = (subpixel_scale - fx1) * (y2 - y1);
+                    first = subpixel_scale;
+                    incr  = 1;
+                }
+                else
+                {
+                    p     = fx1 * (y2 - y1);
+                    first = 0;
+                    incr  = -1;
+                    dx    = -dx;
+                }
+                row_stepper step;
+                int delta = step.start(p, dx);
+                add(ex1, delta, (fx1 + first) * delta);
+                ex1 += incr;
+                y1 += delta;
+                if(ex1 != ex2)
+                {
+                    step.steps_of(subpixel_scale * (y2 - y1 + delta));
+                    while(ex1 != ex2)
+                    {
+                        delta = step.next();
+                        add(ex1, delta, subpixel_scale * delta);
+                        y1 += delta;
+                        ex1 += incr;
+                    }
+                }
+                delta = y2 - y1;
+                add(ex2, delta, (fx2 + subpixel_scale - first) * delta);
+            }
+
+            dense_accumulator* m_acc = nullptr;
+            dense_view m_view{};
+            size_t m_row_offset            = 0;
+            dense_cell_aa* m_row_cells     = nullptr;
+            unsigned long long* m_row_bits = nullptr;
+            unsigned m_count               = 0;
+        };
+
+        // A vertex of a shape that may yet go to the dense accumulator.
+        struct dense_vertex
+        {
+            int x, y;
+        };
+
         // ---- the accumulator ----------------------------------------------------
 
         // The walk, the keep filter and the parts above, driven by outline_aa.
@@ -328,6 +589,19 @@ namespace tuk
             TUK_WALK_INLINE void line_to(int x, int y);
             void sort_cells();
             bool next_band();
+            // Shapes that fit go to the dense accumulator; forgets the shape.
+            void dense_sweep(bool on);
+            // After a sort: the shape is in the dense accumulator.
+            bool dense_on() const { return m_dense_on; }
+            const dense_accumulator& dense() const { return m_dense; }
+            void dense_swept() { m_dense.swept(); }
+            // Bounds and count of what the sort left: the dense
+            // accumulator's or the store's.
+            unsigned count() const { return m_dense_on ? m_dense.count() : m_store.count(); }
+            int min_x() const { return m_dense_on ? m_dense.min_x() : m_store.min_x(); }
+            int min_y() const { return m_dense_on ? m_dense.min_y() : m_store.min_y(); }
+            int max_x() const { return m_dense_on ? m_dense.max_x() : m_store.max_x(); }
+            int max_y() const { return m_dense_on ? m_dense.max_y() : m_store.max_y(); }
 
             bool banded() const { return m_bands.active(); }
             bool sorted() const { return m_sorted; }
@@ -338,6 +612,17 @@ namespace tuk
             bool covers_balanced() const;
 
         private:
+            // ---- the dense path
+            TUK_WALK_INLINE void collect(int x, int y, bool move);
+            bool fits_dense() const;
+            void walk_dense();
+            void walk_collected();
+            void leave_dense();
+            void enter_window_dense();
+            void window_fits_dense();
+            void cell_move_to(int x, int y);
+            void cell_line_to(int x, int y);
+
             // ---- the keep filter
             void keep_rows(int y1, int y2);
             bool room_for_edge(int x, int y);
@@ -365,6 +650,7 @@ namespace tuk
             void walk_row(int ey, int x1, int y1, int x2, int y2);
             void walk_vertical(int x, int y1, int y2);
             void walk_vertical_kept(int x, int y1, int y2);
+            void walk_dense_edge(int x1, int y1, int x2, int y2) { m_walker.edge(x1, y1, x2, y2); }
 
             // ---- the bands
             void clear_cells();
@@ -372,6 +658,17 @@ namespace tuk
             void plan_bands();
             void sort_stored_cells();
 
+            dense_accumulator m_dense;
+            dense_walker m_walker;
+            pod_vector<dense_vertex> m_dense_vertices;      // the shape while it may go dense
+            pod_vector<unsigned> m_dense_moves;             // indices of its move_to vertices
+            pod_array<int> m_row_edges;                     // scratch of rows_within_edge_limit
+            int m_vx1 = 0, m_vy1 = 0, m_vx2 = 0, m_vy2 = 0; // the vertices' box, subpixels
+            unsigned m_dense_edges = 0;                     // line_to vertices collected
+            bool m_window_dense    = false; // a long shape may go to a window-sized dense accumulator
+            bool m_dense_allowed   = false; // dense_sweep(true)
+            bool m_collecting      = false; // vertices are collected, nothing walked
+            bool m_dense_on        = false; // cells go to (and are in) m_dense
             cell_store m_store;
             merge_scratch m_merge;
             cell_sorter m_sorter;

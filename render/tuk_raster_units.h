@@ -46,6 +46,18 @@ namespace tuk
     /// the products of the cell walk stay within 32 bits.
     constexpr int split_dx_limit = 0x400000;
 
+    /// With a clip box whose window the dense accumulator can hold, a shape
+    /// is collected for a dense accumulator over its own box up to this many
+    /// vertices (8 bytes each until the sort); a longer one goes on into a
+    /// window-sized dense accumulator as it comes.
+    constexpr unsigned dense_vertex_limit = 1u << 16;
+    /// Without one, a shape is collected up to this many vertices (4 MB);
+    /// a longer one is walked into cells as it comes.
+    constexpr unsigned dense_collect_limit = 1u << 19;
+    /// The dense accumulator takes shapes whose box holds at most this many
+    /// pixels (8 bytes and one bit each: 16.8 MB at the limit), and no more
+    /// than two pixels per cell of the cell budget.
+    constexpr unsigned long long dense_pixel_limit = 1ull << 21;
     /// What a raster_box measures in: whole pixels or subpixel units.
     enum class raster_unit
     {

@@ -385,6 +385,103 @@ namespace tuk
             return true;
         }
 
+        // ---- the dense accumulator -----------------------------------------------
+
+        void dense_accumulator::begin(int x0, int y0, unsigned width, unsigned height, bool keep)
+        {
+            clear();
+            const unsigned words = (width + 63u) >> 6;
+            const unsigned cells = width * height, bit_words = words * height;
+            // Grown storage starts zero, as the storage between shapes is.
+            if(cells > m_cells.capacity())
+            {
+                m_cells.allocate(cells, 0);
+                std::memset(static_cast<void*>(m_cells.data()), 0, size_t(cells) * sizeof(dense_cell_aa));
+            }
+            if(bit_words > m_bits.capacity())
+            {
+                m_bits.allocate(bit_words, 0);
+                std::memset(m_bits.data(), 0, size_t(bit_words) * sizeof(unsigned long long));
+            }
+            m_view  = {m_cells.data(), m_bits.data(), x0, y0, width, words, nullptr, keep};
+            m_clean = false;
+        }
+
+        // A pixel's sum near the 32-bit range: the carry plane (zero, and
+        // as large as the pixels) takes its multiples of 2^30.
+        void dense_accumulator::carry(size_t at)
+        {
+            if(!m_view.carry)
+            {
+                if(m_carry.capacity() < m_cells.capacity())
+                {
+                    m_carry.allocate(m_cells.capacity(), 0);
+                    std::memset(static_cast<void*>(m_carry.data()), 0,
+                                size_t(m_carry.capacity()) * sizeof(dense_cell_aa));
+                }
+                m_view.carry = m_carry.data();
+            }
+            dense_cell_aa& low    = m_view.cells[at];
+            dense_cell_aa& high   = m_view.carry[at];
+            const int cover_carry = low.cover / int(carry_limit), area_carry = low.area / int(carry_limit);
+            high.cover += cover_carry;
+            high.area += area_carry;
+            low.cover -= cover_carry * int(carry_limit);
+            low.area -= area_carry * int(carry_limit);
+        }
+
+        void dense_accumulator::clear()
+        {
+            if(!m_clean && m_count)
+            {
+                for(int y = m_min_y; y <= m_max_y; ++y)
+                {
+                    const size_t row         = size_t(unsigned(y - m_view.y0));
+                    unsigned long long* bits = m_view.bits + row * m_view.words;
+                    dense_cell_aa* cells     = m_view.cells + row * m_view.width;
+                    dense_cell_aa* carried   = m_view.carry ? m_view.carry + row * m_view.width : nullptr;
+                    for(unsigned w = 0; w < m_view.words; ++w)
+                    {
+                        for(unsigned long long b = bits[w]; b; b &= b - 1)
+                        {
+                            const unsigned column = (w << 6) + lowest_bit(b);
+                            cells[column]         = {0, 0};
+                            if(carried) carried[column] = {0, 0};
+                        }
+                        bits[w] = 0;
+                    }
+                }
+            }
+            m_clean      = true;
+            m_count      = 0;
+            m_view.carry = nullptr;
+            m_min_x = m_min_y = cell_store::empty_min;
+            m_max_x = m_max_y = cell_store::empty_max;
+        }
+
+        bool dense_accumulator::covers_balanced() const
+        {
+            if(m_clean) return true;
+            for(int y = m_min_y; y <= m_max_y; ++y)
+            {
+                const size_t row               = size_t(unsigned(y - m_view.y0));
+                const unsigned long long* bits = m_view.bits + row * m_view.words;
+                const dense_cell_aa* cells     = m_view.cells + row * m_view.width;
+                long long sum                  = 0;
+                for(unsigned w = 0; w < m_view.words; ++w)
+                    for(unsigned long long b = bits[w]; b; b &= b - 1)
+                    {
+                        const size_t column = (w << 6) + lowest_bit(b);
+                        sum += cells[column].cover;
+                        if(m_view.carry) sum += m_view.carry[row * m_view.width + column].cover * (1ll << 30);
+                    }
+                if(sum) return false;
+            }
+            return true;
+        }
+
+        // ---- the dense walk --------------------------------------------------------
+
         // ---- the accumulator ----------------------------------------------------
 
         cell_accumulator::cell_accumulator() :
@@ -412,6 +509,28 @@ namespace tuk
             m_bands.clear_vertices();
             m_bands.stop();
             keep_window();
+            m_dense_vertices.clear();
+            m_dense_moves.clear();
+            m_vx1 = m_vy1 = INT_MAX;
+            m_vx2 = m_vy2 = INT_MIN;
+            m_dense_edges = 0;
+            m_collecting  = m_dense_allowed;
+            m_dense_on    = false;
+        }
+
+        void cell_accumulator::dense_sweep(bool on)
+        {
+            m_dense_allowed = on;
+            reset();
+        }
+
+        // Whether a long shape may be walked into a window-sized dense accumulator.
+        void cell_accumulator::window_fits_dense()
+        {
+            const unsigned long long pixels =
+                static_cast<unsigned long long>(static_cast<long long>(m_window.x2()) - m_window.x1() + 1) *
+                static_cast<unsigned long long>(static_cast<long long>(m_window.y2()) - m_window.y1() + 1);
+            m_window_dense = pixels <= dense_pixel_limit && pixels <= 2ull * m_store.capacity();
         }
 
         void cell_accumulator::window(const pixel_box& w)
@@ -419,6 +538,7 @@ namespace tuk
             m_window        = w;
             m_window_inside = to_subpixels(w);
             m_largest_edge  = largest_edge(w);
+            window_fits_dense();
             reset();
         }
 
@@ -432,6 +552,7 @@ namespace tuk
         void cell_accumulator::cell_block_limit(unsigned blocks)
         {
             m_store.limit(blocks);
+            window_fits_dense();
             reset();
         }
 
@@ -448,6 +569,8 @@ namespace tuk
         TUK_WALK_INLINE void cell_accumulator::add_current_cell()
         {
             if((m_current.area | m_current.cover) == 0) return;
+            // The dense walk adds to its pixels itself: the current cell stays empty.
+            assert(!m_dense_on);
             if(!m_keep.contains(m_current.x, m_current.y))
             {
                 add_cell_outside();
@@ -500,22 +623,170 @@ namespace tuk
         TUK_WALK_INLINE void cell_accumulator::move_to(int x, int y)
         {
             if(m_sorted) reset();
+            if(m_collecting)
+            {
+                collect(x, y, true);
+                return;
+            }
+            cell_move_to(x, y);
+        }
+
+        void cell_accumulator::cell_move_to(int x, int y)
+        {
             if(m_keeping) m_bands.keep(x, y, true);
             move_to_cell_of(x, y);
         }
 
         TUK_WALK_INLINE void cell_accumulator::line_to(int x, int y)
         {
+            if(m_collecting)
+            {
+                collect(x, y, false);
+                m_sorted = false;
+                return;
+            }
+            cell_line_to(x, y);
+        }
+
+        void cell_accumulator::cell_line_to(int x, int y)
+        {
             // Until the shape outgrows the budget no vertex is kept: an edge
             // is walked only when the store has room for every cell it can
             // give, so that the cells stored are those of whole edges.
-            if(!m_keeping && m_store.count() + m_largest_edge > m_store.capacity() && !room_for_edge(x, y))
+            if(!m_keeping && !m_dense_on && m_store.count() + m_largest_edge > m_store.capacity() &&
+               !room_for_edge(x, y))
                 begin_bands();
             if(m_keeping) m_bands.keep(x, y, false);
             // A banded shape that goes on after its render is banded afresh.
             if(m_bands.active()) m_overflowed = true;
             walk_line(x, y);
             m_sorted = false;
+        }
+
+        // ---- the dense path --------------------------------------------------------
+
+        // A vertex of a shape that may go to the dense accumulator is only
+        // noted (with the box of them all) until the sort; a shape of more
+        // vertices than the limit is walked into cells from here on.
+        TUK_WALK_INLINE void cell_accumulator::collect(int x, int y, bool move)
+        {
+            if(m_dense_vertices.size() >= (m_window_dense ? dense_vertex_limit : dense_collect_limit))
+            {
+                if(m_window_dense)
+                    enter_window_dense();
+                else
+                    leave_dense();
+                if(move)
+                    cell_move_to(x, y);
+                else
+                    cell_line_to(x, y);
+                return;
+            }
+            // An edge without a start point starts at the pen, as in the walk.
+            if(!move && m_dense_vertices.size() == 0)
+            {
+                m_dense_moves.push_back(0);
+                m_dense_vertices.push_back({m_pen_x, m_pen_y});
+                m_vx1 = m_vx2 = m_pen_x;
+                m_vy1 = m_vy2 = m_pen_y;
+            }
+            if(move)
+                m_dense_moves.push_back(m_dense_vertices.size());
+            else
+                ++m_dense_edges;
+            m_dense_vertices.push_back({x, y});
+            if(x < m_vx1) m_vx1 = x;
+            if(x > m_vx2) m_vx2 = x;
+            if(y < m_vy1) m_vy1 = y;
+            if(y > m_vy2) m_vy2 = y;
+        }
+
+        // The shape's box lies in the window (so that no cell is folded or
+        // dropped) and fits the dense accumulator's limits.
+        bool cell_accumulator::fits_dense() const
+        {
+            if(m_dense_edges == 0) return false;
+            const int x1 = m_vx1 >> subpixel_shift, y1 = m_vy1 >> subpixel_shift;
+            const int x2 = m_vx2 >> subpixel_shift, y2 = m_vy2 >> subpixel_shift;
+            if(!m_window.contains(x1, y1) || !m_window.contains(x2, y2)) return false;
+            const unsigned long long columns =
+                static_cast<unsigned long long>(static_cast<long long>(x2) - x1 + 1);
+            const unsigned long long rows =
+                static_cast<unsigned long long>(static_cast<long long>(y2) - y1 + 1);
+            const unsigned long long pixels = columns * rows;
+            return pixels <= dense_pixel_limit && pixels <= 2ull * m_store.capacity();
+        }
+
+        // The collected shape walked into the dense accumulator over its box.
+        void cell_accumulator::walk_dense()
+        {
+            clear_cells();
+            const int x1 = m_vx1 >> subpixel_shift, y1 = m_vy1 >> subpixel_shift;
+            m_dense.begin(x1, y1, unsigned((m_vx2 >> subpixel_shift) - x1 + 1),
+                          unsigned((m_vy2 >> subpixel_shift) - y1 + 1), false);
+            m_dense.bounds(x1, y1, m_vx2 >> subpixel_shift, m_vy2 >> subpixel_shift);
+            m_walker.start(m_dense);
+            m_dense_on = true;
+            walk_collected();
+            flush_current_cell();
+            m_walker.hand_count();
+        }
+
+        void cell_accumulator::walk_collected()
+        {
+            unsigned next_move = 0;
+            for(unsigned i = 0, n = m_dense_vertices.size(); i < n; ++i)
+            {
+                const dense_vertex& v = m_dense_vertices[i];
+                if(next_move < m_dense_moves.size() && m_dense_moves[next_move] == i)
+                {
+                    ++next_move;
+                    move_to_cell_of(v.x, v.y);
+                }
+                else
+                    walk_line(v.x, v.y);
+            }
+        }
+
+        // A long shape in a window that fits the dense accumulator (a clip
+        // box): it is walked into a window-sized one as it comes, keeping
+        // neither vertices nor cells, and stays there until the next shape
+        // (the sweep reads it without clearing, as it reads cells).
+        void cell_accumulator::enter_window_dense()
+        {
+            m_collecting = false;
+            clear_cells();
+            m_dense.begin(m_window.x1(), m_window.y1(), unsigned(m_window.x2() - m_window.x1() + 1),
+                          unsigned(m_window.y2() - m_window.y1() + 1), true);
+            // What the shape may yet touch: the whole window.
+            m_dense.bounds(m_window.x1(), m_window.y1(), m_window.x2(), m_window.y2());
+            m_walker.start(m_dense);
+            m_dense_on = true;
+            walk_collected();
+            m_dense_vertices.clear();
+            m_dense_moves.clear();
+        }
+
+        // The shape goes to the cells: what was collected is walked there.
+        void cell_accumulator::leave_dense()
+        {
+            m_collecting = false;
+            m_dense_on   = false;
+            clear_cells();
+            unsigned next_move = 0;
+            for(unsigned i = 0, n = m_dense_vertices.size(); i < n; ++i)
+            {
+                const dense_vertex& v = m_dense_vertices[i];
+                if(next_move < m_dense_moves.size() && m_dense_moves[next_move] == i)
+                {
+                    ++next_move;
+                    cell_move_to(v.x, v.y);
+                }
+                else
+                    cell_line_to(v.x, v.y);
+            }
+            m_dense_vertices.clear();
+            m_dense_moves.clear();
         }
 
         // Whether the store has room for the cells of the edge from the pen
@@ -587,7 +858,9 @@ namespace tuk
         {
             // Past the budget nothing more is stored in this pass: the bands
             // walk the kept vertices again.
-            if(!m_overflowed)
+            if(m_dense_on)
+                walk_dense_edge(m_pen_x, m_pen_y, x, y);
+            else if(!m_overflowed)
             {
                 // A cell whose area nears the flush limit is stored and begun
                 // again, so that its 32-bit area cannot overflow.
@@ -922,6 +1195,18 @@ namespace tuk
 
         void cell_accumulator::sort_cells()
         {
+            // A collected shape is walked afresh at every sort: the sweep of
+            // the last one has cleared the dense accumulator.
+            if(m_collecting)
+            {
+                if(fits_dense())
+                {
+                    walk_dense();
+                    m_sorted = true;
+                    return;
+                }
+                leave_dense();
+            }
             if(m_sorted) return;
             // No room left for the current cell: the store goes to the spill.
             if(!m_keeping && m_store.count() >= m_store.capacity()) begin_bands();
@@ -929,6 +1214,12 @@ namespace tuk
             // (the walk may continue from the pen with a line_to) but starts
             // empty, so that it cannot be stored a second time.
             flush_current_cell();
+            if(m_dense_on)
+            {
+                m_walker.hand_count();
+                m_sorted = true;
+                return;
+            }
 
             if(m_overflowed)
             {
@@ -944,6 +1235,7 @@ namespace tuk
 
         bool cell_accumulator::covers_balanced() const
         {
+            if(m_dense_on) return m_dense.covers_balanced();
             if(m_dropped_right || m_store.count() == 0) return true;
             const outline_aa::sorted_y* rows = m_sorter.rows();
             for(unsigned r = 0, n = m_store.rows(); r < n; ++r)
@@ -1047,7 +1339,12 @@ namespace tuk
         m_row_index    = m_cells->sorter().rows();
         m_row_index_y  = m_cells->store().min_y();
         m_sorted_cells = m_cells->sorter().cells();
+        m_dense        = m_cells->dense_on();
+        m_dense_view   = m_cells->dense().view();
     }
+
+    void outline_aa::dense_sweep(bool on) { m_cells->dense_sweep(on); }
+    void outline_aa::dense_swept() { m_cells->dense_swept(); }
 
     void outline_aa::window(int x1, int y1, int x2, int y2) { m_cells->window(pixel_box(x1, y1, x2, y2)); }
 
@@ -1057,11 +1354,11 @@ namespace tuk
 
     unsigned outline_aa::cell_block_limit() const { return m_cells->cell_block_limit(); }
     bool outline_aa::banded() const { return m_cells->banded(); }
-    unsigned outline_aa::cell_count() const { return m_cells->store().count(); }
-    int outline_aa::min_x() const { return m_cells->store().min_x(); }
-    int outline_aa::min_y() const { return m_cells->store().min_y(); }
-    int outline_aa::max_x() const { return m_cells->store().max_x(); }
-    int outline_aa::max_y() const { return m_cells->store().max_y(); }
+    unsigned outline_aa::cell_count() const { return m_cells->count(); }
+    int outline_aa::min_x() const { return m_cells->min_x(); }
+    int outline_aa::min_y() const { return m_cells->min_y(); }
+    int outline_aa::max_x() const { return m_cells->max_x(); }
+    int outline_aa::max_y() const { return m_cells->max_y(); }
     unsigned outline_aa::block_count() const { return m_cells->store().block_count(); }
     bool outline_aa::sorted() const { return m_cells->sorted(); }
     bool outline_aa::covers_balanced() const { return !m_cells->sorted() || m_cells->covers_balanced(); }

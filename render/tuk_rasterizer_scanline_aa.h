@@ -66,6 +66,47 @@ namespace tuk
     /// Sorts num cell pointers from start by the cells' x (not stable).
     void qsort_cells(cell_aa** start, unsigned num);
 
+    /// One pixel of the dense accumulator: the sums of its cells.
+    struct dense_cell_aa
+    {
+        int cover; ///< sum of the covers of the pixel's cells
+        int area;  ///< sum of their areas
+    };
+
+    /// Where the dense accumulator keeps a shape: its pixels row by row over
+    /// the shape's box, and one occupancy bit per pixel (bit c % 64 of word
+    /// c / 64 of the row's words stands for column x0 + c).
+    struct dense_view
+    {
+        dense_cell_aa* cells;     ///< width pixels per row, from column x0 and row y0
+        unsigned long long* bits; ///< words 64-bit words per row
+        int x0;                   ///< column of the first pixel of a row
+        int y0;                   ///< row of the first row
+        unsigned width;           ///< pixels per row
+        unsigned words;           ///< occupancy words per row
+        dense_cell_aa* carry;     ///< null, or per pixel the multiples of 2^30 to add to its sums
+        bool keep;                ///< the sweep reads without clearing
+    };
+
+    namespace detail
+    {
+        /// The index of the lowest set bit of a word that is not zero.
+        inline unsigned lowest_bit(unsigned long long w)
+        {
+#if defined(__GNUC__) || defined(__clang__)
+            return unsigned(__builtin_ctzll(w));
+#else
+            unsigned n = 0;
+            while((w & 1u) == 0)
+            {
+                w >>= 1;
+                ++n;
+            }
+            return n;
+#endif
+        }
+    }
+
     namespace detail
     {
         class cell_accumulator;
@@ -94,6 +135,19 @@ namespace tuk
     /// and next_band() moves on; a band that runs out is cut in halves.
     /// Cells come out exactly as one unlimited pass would give them (summed
     /// per pixel), band by band.
+    ///
+    /// With dense_sweep(true) (the rasterizer's setting) a shape of at most
+    /// dense_vertex_limit vertices (dense_collect_limit when the window is
+    /// too large for a window-sized dense accumulator) whose box lies in the
+    /// window and holds at most dense_pixel_limit pixels (and no more than
+    /// two per cell of the budget) goes instead into the dense accumulator
+    /// at sort_cells: its
+    /// cells summed per pixel over the box, no cell stored and none sorted
+    /// (dense() is then true, cell_count() counts the cells summed, and the
+    /// sweep reads dense_rows(), clearing each pixel as it reads it). A
+    /// longer shape in a window that fits goes on into a window-sized dense
+    /// accumulator as it comes, read without clearing. Other shapes take the
+    /// cells and, past the budget, the bands.
     class outline_aa
     {
     public:
@@ -162,6 +216,18 @@ namespace tuk
         /// Blocks allocated so far; they survive reset() and are reused.
         unsigned block_count() const;
 
+        /// Lets sort_cells put a shape that fits into the dense accumulator
+        /// (off by default: row() and cells() then always hold the cells);
+        /// forgets the shape.
+        void dense_sweep(bool on);
+        /// After sort_cells: true when the shape is in the dense accumulator.
+        bool dense() const { return m_dense; }
+        /// The dense accumulator's pixels, when dense().
+        const dense_view& dense_rows() const { return m_dense_view; }
+        /// The sweep has read every row of the dense accumulator (and so
+        /// cleared it); a later sort walks the shape into it again.
+        void dense_swept();
+
     private:
         void refresh_sorted();
 
@@ -169,6 +235,8 @@ namespace tuk
         const sorted_y* m_row_index    = nullptr; // after a sort: the rows from m_row_index_y
         int m_row_index_y              = 0;       //
         cell_aa* const* m_sorted_cells = nullptr; //
+        dense_view m_dense_view{};                // after a sort into the dense accumulator
+        bool m_dense = false;                     //
     };
 
     /// Which points are inside: non-zero winding, or an odd number of crossings.
@@ -203,6 +271,7 @@ namespace tuk
         rasterizer_scanline_aa()
         {
             for(int i = 0; i < aa_num; ++i) m_gamma[i] = i;
+            outline.dense_sweep(true);
         }
 
         /// Forgets the shape.
@@ -282,6 +351,16 @@ namespace tuk
                 far_move_to(x, y);
                 return;
             }
+            // The common vertex, converted, lies well inside the far box, as
+            // its predecessor did: the test in integers is enough.
+            const int sx = to_subpixel(x), sy = to_subpixel(y);
+            if(m_far.prev_flags == 0 && m_far.inner.contains(sx, sy))
+            {
+                m_far.prev_x = x;
+                m_far.prev_y = y;
+                line_to(sx, sy);
+                return;
+            }
             const unsigned flags = m_far.flags(x, y), from_flags = m_far.prev_flags;
             const double from_x = m_far.prev_x, from_y = m_far.prev_y;
             m_far.prev_x     = x;
@@ -289,7 +368,7 @@ namespace tuk
             m_far.prev_flags = flags;
             // The common edge, inside the far box, is converted as it is.
             if((flags | from_flags) == 0 || !m_far.open)
-                line_to(to_subpixel(x), to_subpixel(y));
+                line_to(sx, sy);
             else
                 cut_far_piece(from_x, from_y, from_flags, x, y, flags, 0);
         }
@@ -322,10 +401,20 @@ namespace tuk
         /// Adds an edge to (x, y), subpixel units, clipped when a clip box is set.
         void line_to(int x, int y)
         {
-            if(clipping)
-                clip_segment(x, y);
-            else
+            if(!clipping)
+            {
                 line_to_no_clip(x, y);
+                return;
+            }
+            // Inside the clip box after a vertex inside it: nothing to clip.
+            if(prev_flags == 0 && status == contour_open && m_clip.contains(x, y))
+            {
+                prev_x = x;
+                prev_y = y;
+                outline.line_to(x, y);
+                return;
+            }
+            clip_segment(x, y);
         }
 
         /// Closes the contour back to its start point.
@@ -450,6 +539,11 @@ namespace tuk
             {
                 if(current_row > outline.max_y())
                 {
+                    if(outline.dense())
+                    {
+                        outline.dense_swept();
+                        return false;
+                    }
                     if(!outline.next_band()) return false;
                     assert(outline.covers_balanced());
                     current_row   = outline.min_y();
@@ -501,10 +595,15 @@ namespace tuk
             // A full-height winding in the units of area: a fully covered
             // pixel has area 2 * 256 * 256 = cover 256 * 512.
             constexpr long long cover_to_area = 2 * subpixel_scale;
-            const outline_aa::sorted_y& r     = outline.row(y);
-            cell_aa* const* cell              = outline.cells() + r.start;
-            unsigned left                     = r.count;
-            long long cover                   = 0;
+            if(outline.dense())
+            {
+                sweep_dense<EvenOdd, Gamma>(y, sink);
+                return;
+            }
+            const outline_aa::sorted_y& r = outline.row(y);
+            cell_aa* const* cell          = outline.cells() + r.start;
+            unsigned left                 = r.count;
+            long long cover               = 0;
             while(left)
             {
                 const cell_aa* c = *cell;
@@ -546,6 +645,82 @@ namespace tuk
             }
         }
 
+        // The same for a row of the dense accumulator: its pixels in the
+        // order of their occupancy bits, each cleared as it is read.
+        template <bool EvenOdd, bool Gamma, class Sink> void sweep_dense(int y, Sink& sink) const
+        {
+            const dense_view& d = outline.dense_rows();
+            if(d.carry || d.keep)
+                sweep_dense_as<EvenOdd, Gamma, true>(y, sink);
+            else
+                sweep_dense_as<EvenOdd, Gamma, false>(y, sink);
+        }
+
+        // Without Rare, no carry plane and every pixel cleared. The view is
+        // copied: the sink's stores could otherwise alias its fields.
+        template <bool EvenOdd, bool Gamma, bool Rare, class Sink>
+        void sweep_dense_as(int y, Sink& sink) const
+        {
+            constexpr long long cover_to_area  = 2 * subpixel_scale;
+            const dense_view d                 = outline.dense_rows();
+            const size_t row                   = size_t(unsigned(y - d.y0));
+            dense_cell_aa* const pixels        = d.cells + row * d.width;
+            dense_cell_aa* const carried       = Rare && d.carry ? d.carry + row * d.width : nullptr;
+            const bool keep                    = Rare && d.keep;
+            unsigned long long* const row_bits = d.bits + row * d.words;
+            const int x0                       = d.x0;
+            long long cover                    = 0;
+            int x = 0x7FFFFFFF; // the first pixel after the last one swept (none yet)
+            for(unsigned w = 0, words = d.words; w < words; ++w)
+            {
+                unsigned long long b = row_bits[w];
+                if(!b) continue;
+                if(!keep) row_bits[w] = 0;
+                do {
+                    const unsigned column = (w << 6) + detail::lowest_bit(b);
+                    b &= b - 1;
+                    dense_cell_aa& c = pixels[column];
+                    const int cx     = x0 + int(column);
+                    if(cx > x)
+                    {
+                        unsigned alpha = alpha_as<EvenOdd, Gamma>(cover * cover_to_area);
+                        if(alpha) sink.run(x, unsigned(cx - x), alpha);
+                    }
+                    cover += c.cover;
+                    long long area = c.area;
+                    if(Rare && carried)
+                    {
+                        dense_cell_aa& high = carried[column];
+                        cover += high.cover * (1ll << 30);
+                        area += high.area * (1ll << 30);
+                        if(!keep) high = {0, 0};
+                    }
+                    if(!keep) c = {0, 0};
+                    x = cx;
+                    if(area)
+                    {
+                        unsigned alpha = alpha_as<EvenOdd, Gamma>(cover * cover_to_area - area);
+                        if(alpha) sink.cell(cx, alpha);
+                        ++x;
+                    }
+                } while(b);
+            }
+            if(cover && x <= m_sweep_right)
+            {
+                unsigned alpha = alpha_as<EvenOdd, Gamma>(cover * cover_to_area);
+                if(alpha) sink.run(x, unsigned(m_sweep_right - x + 1), alpha);
+            }
+        }
+
+        // Discards what it is given: the rows of the dense accumulator
+        // outside a renderer's clip box are swept only to clear them.
+        struct no_sink
+        {
+            void cell(int, unsigned) {}
+            void run(int, unsigned, unsigned) {}
+            void flush() {}
+        };
+
         template <class Scanline> struct scanline_sink
         {
             Scanline& sl;
@@ -555,6 +730,8 @@ namespace tuk
 
         // Into a base renderer: runs at once, the covers of adjacent cell
         // pixels gathered into one span, as the scanline would gather them.
+        // Its calls are inlined whatever the compiler's size heuristics
+        // would choose: a call there costs a third of a small fill.
         template <class BaseRenderer> struct renderer_sink
         {
             BaseRenderer& ren;
@@ -564,7 +741,7 @@ namespace tuk
             int span_x        = 0;
             unsigned span_len = 0;
 
-            void cell(int x, unsigned alpha)
+            [[gnu::always_inline]] inline void cell(int x, unsigned alpha)
             {
                 if(span_len && span_x + int(span_len) == x)
                 {
@@ -576,12 +753,12 @@ namespace tuk
                 covers[0] = static_cast<unsigned char>(alpha);
                 span_len  = 1;
             }
-            void run(int x, unsigned len, unsigned alpha)
+            [[gnu::always_inline]] inline void run(int x, unsigned len, unsigned alpha)
             {
                 flush();
                 ren.blend_run(x, y, x + int(len) - 1, colour, static_cast<unsigned char>(alpha));
             }
-            void flush()
+            [[gnu::always_inline]] inline void flush()
             {
                 if(span_len) ren.blend_span(span_x, y, int(span_len), colour, covers);
                 span_len = 0;
@@ -623,6 +800,15 @@ namespace tuk
         {
             using pixfmt_type  = typename BaseRenderer::pixfmt_type;
             const int clip_top = ren.clip_y1(), clip_bottom = ren.clip_y2();
+            if(outline.dense())
+            {
+                // Every row is swept, those outside the clip box only to clear them.
+                no_sink none;
+                const int top = outline.min_y(), bottom = outline.max_y();
+                for(int y = top; y <= bottom && y < clip_top; ++y) sweep_dense<EvenOdd, Gamma>(y, none);
+                for(int y = clip_bottom + 1 > top ? clip_bottom + 1 : top; y <= bottom; ++y)
+                    sweep_dense<EvenOdd, Gamma>(y, none);
+            }
             for(;;)
             {
                 m_sweep_right = outline.max_x();
@@ -641,6 +827,7 @@ namespace tuk
                 if(outline.max_y() >= clip_bottom || !outline.next_band()) break;
                 assert(outline.covers_balanced());
             }
+            if(outline.dense()) outline.dense_swept();
             current_row = outline.max_y() + 1;
         }
 
@@ -679,6 +866,7 @@ namespace tuk
         struct far_cut
         {
             double x1 = 0, y1 = 0, x2 = 0, y2 = 0; // pixels
+            subpixel_box inner;                    // the subpixels whose points lie strictly inside the box
             double start_x = 0, start_y = 0;       // the contour's first point, uncut
             double prev_x = 0, prev_y = 0;         // the previous point, uncut
             unsigned start_flags = 0, prev_flags = 0;
@@ -696,6 +884,12 @@ namespace tuk
                 y1         = clamp(window.y1() - margin);
                 x2         = clamp(window.x2() + 1.0 + margin);
                 y2         = clamp(window.y2() + 1.0 + margin);
+                // A subpixel s holds the points of s .. s + 1 (or s - 1 .. s
+                // below zero), which lie strictly inside when s lies one unit
+                // inside the box's corners (integers of at most 2^31 - 1).
+                const double scale = double(subpixel_scale);
+                inner = subpixel_box(int(x1 * scale) + 1, int(y1 * scale) + 1, int(x2 * scale) - 1,
+                                     int(y2 * scale) - 1);
             }
             unsigned flags(double x, double y) const
             {

@@ -514,3 +514,178 @@ namespace
             }
     }
 }
+
+namespace
+{
+    // ---- the dense accumulator --------------------------------------------
+
+    // A scribble of n vertices inside 300 x 200, as a freehand line gives.
+    contour scribble(int n)
+    {
+        contour c;
+        for(int i = 0; i < n; ++i) c.push_back({3.3 + (i * 37 % 2897) / 10.0, 4.1 + (i * 53 % 1913) / 10.0});
+        return c;
+    }
+
+    // A shape that fits the dense accumulator gives the picture the cells
+    // give: the same shape with a budget of one block, whose 8,192 pixels
+    // its box exceeds, goes through the cells (merged or in bands). Among
+    // the cases 10,000 copies of one square under even-odd, whose pixels'
+    // sums pass the 32-bit range and carry; and long scribbles in a clip
+    // box, walked as they come into a window-sized accumulator.
+    TEST(DenseAccumulator, GivesThePictureOfTheCells)
+    {
+        const budget_case cases[] = {
+            {"star of 10 points",
+             [] {
+                 return std::vector<contour>{star({151.3, 97.6}, 40, 95, 10)};
+             },
+             false, false, false},
+            {"300 overlapping stars, even-odd, gamma, clipped",
+             []
+             {
+                 std::vector<contour> s;
+                 for(int i = 0; i < 300; ++i) s.push_back(star({150, 100}, 30, 125, 7, i * 0.01));
+                 return s;
+             },
+             true, true, true},
+            {"10,000 squares, even-odd",
+             []
+             {
+                 std::vector<contour> s(10000,
+                                        contour{{10.3, 10.6}, {14.8, 10.6}, {14.8, 13.1}, {10.3, 13.1}});
+                 s.push_back({{250.2, 190.1}, {251.7, 190.4}, {250.9, 191.8}});
+                 return s;
+             },
+             true, false, false},
+            {"10,000 squares, non-zero",
+             []
+             {
+                 std::vector<contour> s(10000,
+                                        contour{{10.3, 10.6}, {14.8, 10.6}, {14.8, 13.1}, {10.3, 13.1}});
+                 s.push_back({{250.2, 190.1}, {251.7, 190.4}, {250.9, 191.8}});
+                 return s;
+             },
+             false, false, false},
+            {"scribble of 70,000 vertices, clipped", [] { return std::vector<contour>{scribble(70000)}; },
+             false, false, true},
+            {"scribble of 70,000 vertices, even-odd, clipped",
+             [] { return std::vector<contour>{scribble(70000)}; }, true, false, true},
+            {"scribble of 70,000 vertices", [] { return std::vector<contour>{scribble(70000)}; }, false,
+             false, false},
+            {"touching the right and bottom edges, clipped",
+             [] {
+                 return std::vector<contour>{{{120.5, 60.25}, {300, 80.75}, {300, 200}, {140.75, 200}}};
+             },
+             false, false, true},
+        };
+        for(const budget_case& c : cases)
+        {
+            const std::vector<contour> shape = c.shape();
+            picture_options dense, cells;
+            dense.even_odd = cells.even_odd = c.even_odd;
+            dense.gamma = cells.gamma = c.gamma;
+            dense.clip = cells.clip                   = c.clip;
+            cells.blocks                              = 1;
+            const std::vector<unsigned char> expected = picture(shape, cells);
+            const std::vector<unsigned char> got      = picture(shape, dense);
+            unsigned differ = 0, painted = 0;
+            for(size_t i = 0; i < got.size(); ++i)
+            {
+                differ += got[i] != expected[i];
+                painted += expected[i] != 255;
+            }
+            EXPECT_EQ(differ, 0u) << c.name;
+            EXPECT_GT(painted, 30u) << c.name;
+        }
+    }
+
+    // The dense accumulator is read like the cells: a shape rendered again
+    // gives its picture again, and one continued with a line_to after its
+    // render is drawn whole, for a short shape (walked afresh at every sort)
+    // and for a long one in a clip box (kept in the window-sized
+    // accumulator until the next shape).
+    TEST(DenseAccumulator, AShapeRenderedAgainOrContinuedIsDrawnWhole)
+    {
+        for(int vertices : {40, 70000})
+        {
+            auto render_three = [vertices](unsigned blocks)
+            {
+                std::vector<std::vector<unsigned char>> out;
+                tuk_test::guarded_buffer bufs[3] = {{300, 200}, {300, 200}, {300, 200}};
+                rasterizer ras;
+                if(blocks) ras.cell_block_limit(blocks);
+                ras.clip_box(0, 0, 300, 200);
+                const contour c = scribble(vertices);
+                add_contour(ras, c);
+                scanline sl;
+                for(int k = 0; k < 3; ++k)
+                {
+                    pixfmt pf(bufs[k].rbuf);
+                    base rb(pf);
+                    solid ren(rb);
+                    ren.color(tuk::rgba8(0, 0, 0));
+                    tuk::render_scanlines(ras, sl, ren);
+                    // The second render draws the shape again; the third its
+                    // continuation, a triangle from the pen at the start.
+                    if(k == 1)
+                    {
+                        ras.line_to(rasterizer::to_subpixel(297.5), rasterizer::to_subpixel(2.5));
+                        ras.line_to(rasterizer::to_subpixel(290.25), rasterizer::to_subpixel(180.5));
+                    }
+                    std::vector<unsigned char> bytes;
+                    for(unsigned y = 0; y < 200; ++y)
+                        bytes.insert(bytes.end(), bufs[k].pixel(0, y), bufs[k].pixel(0, y) + 900);
+                    out.push_back(bytes);
+                }
+                return out;
+            };
+            // Through the cells: the window's 60,501 pixels exceed two per cell of seven blocks.
+            const auto expected = render_three(7);
+            const auto got      = render_three(0);
+            EXPECT_EQ(expected[0], expected[1]);
+            EXPECT_NE(expected[1], expected[2]);
+            for(int k = 0; k < 3; ++k) EXPECT_EQ(got[k] == expected[k], true) << vertices << " render " << k;
+        }
+    }
+}
+
+namespace
+{
+    // A long shape in a clip box stays in the window-sized accumulator
+    // after its render: the next shape must find every pixel of it cleared.
+    TEST(DenseAccumulator, TheNextShapeStartsFromClearedPixels)
+    {
+        auto triangle_picture = [](rasterizer& ras)
+        {
+            tuk_test::guarded_buffer buf(300, 200);
+            pixfmt pf(buf.rbuf);
+            base rb(pf);
+            solid ren(rb);
+            ren.color(tuk::rgba8(0, 0, 0));
+            add_contour(ras, {{20.5, 10.25}, {280.75, 40.5}, {150.25, 190.5}});
+            scanline sl;
+            tuk::render_scanlines(ras, sl, ren);
+            std::vector<unsigned char> bytes;
+            for(unsigned y = 0; y < 200; ++y)
+                bytes.insert(bytes.end(), buf.pixel(0, y), buf.pixel(0, y) + 900);
+            return bytes;
+        };
+        rasterizer fresh;
+        fresh.clip_box(0, 0, 300, 200);
+        const std::vector<unsigned char> expected = triangle_picture(fresh);
+
+        rasterizer used;
+        used.clip_box(0, 0, 300, 200);
+        add_contour(used, scribble(70000));
+        tuk_test::guarded_buffer first(300, 200);
+        pixfmt pf(first.rbuf);
+        base rb(pf);
+        solid ren(rb);
+        ren.color(tuk::rgba8(0, 0, 0));
+        scanline sl;
+        tuk::render_scanlines(used, sl, ren);
+        used.reset();
+        EXPECT_EQ(triangle_picture(used) == expected, true);
+    }
+}
