@@ -415,6 +415,12 @@ namespace tuk
         /// Bands the target is cut into.
         unsigned band_count() const { return m_band_count; }
 
+        /// Cell blocks of 4096 each band's rasterizer may fill in one pass
+        /// before it merges or bands a shape (rasterizer_scanline_aa's
+        /// cell_block_limit; by default its default). A band of few rows
+        /// needs fewer: a smaller budget bounds the memory of many bands.
+        void cell_block_limit(unsigned blocks) { m_block_limit = blocks ? blocks : 1; }
+
         /// Renders every shape of s, in the order they were added, into the
         /// rows of rbuf, clipped to the scene's width and height and to the
         /// buffer, on ex's threads (see the executor concept above).
@@ -455,6 +461,7 @@ namespace tuk
             rasterizer_scanline_aa<> banded; // stores the band's rows of unclipped edges
             rasterizer_scanline_aa<> whole;  // clipped to the target, for shapes leaving it
             unsigned gamma_version = 0;
+            unsigned block_limit   = 0; // 0: the rasterizers' default
         };
 
         // Inside the clip box of the target (0, 0, width, height), where the
@@ -584,6 +591,12 @@ namespace tuk
             const long long end_s = (static_cast<long long>(bottom) + 1) * subpixel_scale;
             // The band's rasterizer stores cells of its rows only; the edges
             // go in unclipped, so its clip box is the target's columns.
+            if(st.block_limit != m_block_limit)
+            {
+                st.banded.cell_block_limit(m_block_limit);
+                st.whole.cell_block_limit(m_block_limit);
+                st.block_limit = m_block_limit;
+            }
             st.banded.clip_box(0, top, double(m_width), bottom + 0.5);
             st.whole.clip_box(0, 0, double(m_width), double(m_height));
             if(st.gamma_version != s.m_gamma_version)
@@ -703,8 +716,9 @@ namespace tuk
         const scene_type* m_scene            = nullptr;
         row_ptr_cache<unsigned char>* m_rbuf = nullptr;
         unsigned m_band_count                = 64; // bands asked for
-        unsigned m_bands                     = 0;  // bands of this frame
-        unsigned m_band_rows                 = 1;  // rows of a band (the last may have fewer)
+        unsigned m_block_limit               = 0; // cell blocks of a band's pass; 0: the rasterizers' default
+        unsigned m_bands                     = 0; // bands of this frame
+        unsigned m_band_rows                 = 1; // rows of a band (the last may have fewer)
         unsigned m_width = 0, m_height = 0;
         unsigned m_chunk_edges = 0; // edges of a bucketing chunk
         std::vector<std::unique_ptr<band_state>> m_states;

@@ -298,6 +298,39 @@ namespace
         }
     }
 
+    // A budget of one block of cells makes the larger shapes of a band go
+    // through the rasterizer's own merge and bands: still the same bytes.
+    TEST(ParallelRender, SmallCellBudgetPerBandGivesTheSameBytes)
+    {
+        std::vector<shape> dense;
+        for(int copy = 0; copy < 3; ++copy)
+        {
+            std::vector<shape> more = random_shapes(40, 99u + unsigned(copy), 20);
+            dense.insert(dense.end(), more.begin(), more.end());
+        }
+        // A long zig-zag over every row: thousands of cells in each band.
+        shape zig;
+        for(int i = 0; i <= 400; ++i)
+            zig.vertices.push_back(
+                {3.5 + (i % 2) * 290.25, 1.0 + i * 0.5, i ? tuk::cmd_line_to : tuk::cmd_move_to});
+        zig.colour = tuk::rgba8(10, 90, 30, 150);
+        zig.rule   = tuk::fill_rule_even_odd;
+        dense.push_back(zig);
+        const scene_case c{"dense", dense, true};
+        const std::vector<unsigned char> expected = reference_picture<pixfmt_bgr>(c, 3);
+        std::vector<unsigned char> bytes          = blank(3);
+        tuk::row_ptr_cache<unsigned char> rbuf(bytes.data(), target_width, target_height,
+                                               int(target_width * 3));
+        tuk::scene<tuk::rgba8> sc(target_width, target_height);
+        record(c, sc);
+        tuk::band_renderer<pixfmt_bgr> renderer;
+        renderer.band_count(4);
+        renderer.cell_block_limit(1);
+        tuk::thread_pool pool(4);
+        renderer.render(sc, rbuf, pool);
+        EXPECT_EQ(differing_pixels(bytes, expected, 3), 0u);
+    }
+
     TEST(ParallelRender, PremultipliedFourByteTargetGivesTheSameBytes)
     {
         for(const scene_case& c : cases())
