@@ -177,6 +177,22 @@ namespace
                       {0, 0, close}},
                      tuk::rgba8(100, 200, 255, 170),
                      nz});
+        // A far vertex between near ones, and one just beyond the
+        // rasterizer's cut box (1024 pixels out) but well inside 2048.
+        s.push_back({{{200.2, 20.6, cmd_move_to},
+                      {280.4, 40.3, cmd_line_to},
+                      {5e6, -3e6, cmd_line_to},
+                      {270.1, 120.9, cmd_line_to},
+                      {210.7, 150.2, cmd_line_to},
+                      {0, 0, close}},
+                     tuk::rgba8(160, 60, 200, 150),
+                     eo});
+        s.push_back({{{30.3, 160.6, cmd_move_to},
+                      {-1500.5, 180.25, cmd_line_to},
+                      {90.7, 199.4, cmd_line_to},
+                      {0, 0, close}},
+                     tuk::rgba8(40, 200, 90, 180),
+                     nz});
         return s;
     }
 
