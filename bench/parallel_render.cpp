@@ -251,13 +251,14 @@ BENCHMARK(random_scene)
     ->UseRealTime();
 BENCHMARK(demo_line_single)
     ->ArgName("vertices")
+    ->Arg(100000)
     ->Arg(1000000)
     ->Arg(10000000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(demo_line)
     ->ArgNames({"vertices", "threads"})
-    ->ArgsProduct({{1000000, 10000000}, {1, 2, 4, 8}})
+    ->ArgsProduct({{100000, 1000000, 10000000}, {1, 2, 4, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
