@@ -9,7 +9,7 @@
 //
 //     random_scene_single                 one rasterizer, shape by shape
 //     random_scene/threads:<n>            bands on n threads
-//     demo_line_single/vertices:<v>
+//     demo_line_single/vertices:<v>      (up to a million)
 //     demo_line/vertices:<v>/threads:<n>
 //
 // Speed-ups are wall-clock: pin the program to idle cores (taskset -c) and
@@ -135,9 +135,26 @@ namespace
 
     // ---- the demonstration program's frame -------------------------------
 
+    // A scene with its shapes (kept in doubles for the single rasterizer, up
+    // to a million vertices of line), its recording and the reference
+    // picture, made once per size.
+    struct prepared
+    {
+        std::vector<recorded_shape> shapes;
+        std::unique_ptr<tuk::scene<tuk::rgba8>> scene;
+        std::vector<unsigned char> reference;
+        unsigned width = 0, height = 0;
+    };
+
+    // Lines longer than this are recorded straight into the scene: in
+    // doubles beside it they would take more than 5 GB. Their reference is
+    // the banded picture of one thread (the tests show it is the single
+    // rasterizer's for every scene they draw).
+    constexpr unsigned longest_kept_line = 1000000;
+
     // The thin stroke of the drawn line and the wide stroke of its smoothed
     // B-spline, in the demo's colours, as on_draw hands them to its rasterizer.
-    std::vector<recorded_shape> make_demo_frame(unsigned vertices)
+    void make_demo_frame(unsigned vertices, prepared& p)
     {
         using namespace tuk::demo_settings;
         tuk::path_storage drawn, smoothed;
@@ -150,52 +167,63 @@ namespace
         tuk::conv_adaptor_vcgen<tuk::conv_bspline<tuk::path_storage>, tuk::vcgen_stroke, tuk::null_markers>
             curve_stroke(curve);
         configure_curve(curve.vertex_generator(), curve_stroke.vertex_generator());
-        std::vector<recorded_shape> shapes(2);
-        record_source(thin_line, tuk::rgba8(thin_line_color), shapes[0]);
-        record_source(curve_stroke, tuk::rgba8(curve_color), shapes[1]);
-        return shapes;
+        if(vertices > longest_kept_line)
+        {
+            p.scene->add_path(thin_line, 0, tuk::rgba8(thin_line_color));
+            p.scene->add_path(curve_stroke, 0, tuk::rgba8(curve_color));
+            return;
+        }
+        p.shapes.resize(2);
+        record_source(thin_line, tuk::rgba8(thin_line_color), p.shapes[0]);
+        record_source(curve_stroke, tuk::rgba8(curve_color), p.shapes[1]);
     }
 
-    // A scene with its shapes, its recording and the single rasterizer's
-    // picture, made once per size.
-    struct prepared
-    {
-        std::vector<recorded_shape> shapes;
-        std::unique_ptr<tuk::scene<tuk::rgba8>> scene;
-        std::vector<unsigned char> reference;
-        unsigned width = 0, height = 0;
-    };
-
-    prepared& prepare(const std::string& key, unsigned w, unsigned h,
-                      std::vector<recorded_shape> (*make)(unsigned), unsigned arg)
+    template <class Make> prepared& prepare(const std::string& key, unsigned w, unsigned h, Make make)
     {
         static std::map<std::string, std::unique_ptr<prepared>> cache;
         std::unique_ptr<prepared>& p = cache[key];
         if(p) return *p;
         p.reset(new prepared);
-        p->shapes = make(arg);
         p->width  = w;
         p->height = h;
         p->scene.reset(new tuk::scene<tuk::rgba8>(w, h));
-        record_scene(p->shapes, *p->scene);
+        make(*p);
         target t(w, h);
-        tuk::rasterizer_scanline_aa<> ras;
-        render_single(p->shapes, t, ras);
+        if(p->shapes.empty())
+        {
+            tuk::serial_executor serial;
+            tuk::band_renderer<pixfmt> renderer;
+            renderer.cell_block_limit(64);
+            renderer.render(*p->scene, t.rbuf, serial);
+        }
+        else
+        {
+            record_scene(p->shapes, *p->scene);
+            tuk::rasterizer_scanline_aa<> ras;
+            render_single(p->shapes, t, ras);
+        }
         p->reference = t.bytes;
         return *p;
     }
 
-    std::vector<recorded_shape> random_shapes(unsigned) { return make_random_shapes(); }
-
-    prepared& random_scene_data() { return prepare("random", big_side, big_side, random_shapes, 0); }
+    prepared& random_scene_data()
+    {
+        return prepare("random", big_side, big_side, [](prepared& p) { p.shapes = make_random_shapes(); });
+    }
     prepared& demo_data(unsigned vertices)
     {
         return prepare("demo" + std::to_string(vertices), tuk::demo_settings::initial_width,
-                       tuk::demo_settings::initial_height, make_demo_frame, vertices);
+                       tuk::demo_settings::initial_height,
+                       [vertices](prepared& p) { make_demo_frame(vertices, p); });
     }
 
     void single(benchmark::State& state, prepared& p)
     {
+        if(p.shapes.empty())
+        {
+            state.SkipWithError("a line this long is not kept in doubles for the single rasterizer");
+            return;
+        }
         target t(p.width, p.height);
         tuk::rasterizer_scanline_aa<> ras;
         for(auto _ : state)
@@ -253,7 +281,6 @@ BENCHMARK(demo_line_single)
     ->ArgName("vertices")
     ->Arg(100000)
     ->Arg(1000000)
-    ->Arg(10000000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(demo_line)
