@@ -196,9 +196,42 @@ namespace
         return s;
     }
 
+    // Triangles with vertices less than a pixel outside the target on every
+    // side: the single rasterizer clips them, so they are no shapes inside.
+    std::vector<shape> just_outside()
+    {
+        std::mt19937 random(31337);
+        std::vector<shape> shapes;
+        for(unsigned i = 0; i < 24; ++i)
+        {
+            shape s;
+            for(unsigned k = 0; k < 3; ++k)
+            {
+                const double x = uniform(random, -0.95, target_width + 0.95);
+                const double y = uniform(random, -0.95, target_height + 0.95);
+                s.vertices.push_back({x, y, k ? tuk::cmd_line_to : tuk::cmd_move_to});
+            }
+            // One vertex on a side, the others anywhere.
+            vertex& v = s.vertices[i % 3];
+            switch(i % 4)
+            {
+                case 0: v.x = -uniform(random, 0.05, 0.95); break;
+                case 1: v.y = -uniform(random, 0.05, 0.95); break;
+                case 2: v.x = target_width + uniform(random, 0.05, 0.95); break;
+                default: v.y = target_height + uniform(random, 0.05, 0.95); break;
+            }
+            s.vertices.push_back({0, 0, tuk::cmd_end_poly | tuk::flag_close});
+            s.colour = tuk::rgba8(unsigned(random() % 256), unsigned(random() % 256), 90, 110);
+            s.rule   = tuk::fill_rule_non_zero;
+            shapes.push_back(s);
+        }
+        return shapes;
+    }
+
     std::vector<scene_case> cases()
     {
         std::vector<scene_case> c;
+        c.push_back({"just_outside", just_outside(), false});
         c.push_back({"random_inside", random_shapes(60, 20261221, -5), false});
         c.push_back({"random_across_edges", random_shapes(60, 424242, 60), false});
         c.push_back({"random_gamma", random_shapes(40, 777, 30), true});
@@ -364,7 +397,7 @@ namespace
     // edges whole; the test keeps the reason measured.
     TEST(ParallelRender, ClippingEachBandsRowsWouldNotGiveTheSamePicture)
     {
-        const scene_case c                  = cases()[0];
+        const scene_case c                  = cases()[1];
         std::vector<unsigned char> expected = reference_picture<pixfmt_bgr>(c, 3);
         std::vector<unsigned char> clipped  = blank(3);
         tuk::row_ptr_cache<unsigned char> rbuf(clipped.data(), target_width, target_height,
@@ -425,7 +458,7 @@ namespace
 
     TEST(ParallelRender, SerialExecutorGivesTheSameBytesAndARedrawAllocatesNothing)
     {
-        const scene_case c                        = cases()[1];
+        const scene_case c                        = cases()[2];
         const std::vector<unsigned char> expected = reference_picture<pixfmt_bgr>(c, 3);
         std::vector<unsigned char> bytes          = blank(3);
         tuk::row_ptr_cache<unsigned char> rbuf(bytes.data(), target_width, target_height,
