@@ -228,9 +228,40 @@ namespace
         return shapes;
     }
 
+    // Triangles with one vertex 1,100 to 2,000 pixels outside a side, where
+    // the single rasterizer cuts the edges in doubles before it clips them.
+    std::vector<shape> beyond_the_cut_box()
+    {
+        std::mt19937 random(8086);
+        std::vector<shape> shapes;
+        for(unsigned i = 0; i < 60; ++i)
+        {
+            shape s;
+            for(unsigned k = 0; k < 3; ++k)
+                s.vertices.push_back({uniform(random, 5, target_width - 5),
+                                      uniform(random, 5, target_height - 5),
+                                      k ? tuk::cmd_line_to : tuk::cmd_move_to});
+            vertex& v          = s.vertices[i % 3];
+            const double reach = uniform(random, 1100, 2000);
+            switch(i % 4)
+            {
+                case 0: v.x = -reach; break;
+                case 1: v.y = -reach; break;
+                case 2: v.x = target_width + reach; break;
+                default: v.y = target_height + reach; break;
+            }
+            s.vertices.push_back({0, 0, tuk::cmd_end_poly | tuk::flag_close});
+            s.colour = tuk::rgba8(70, unsigned(random() % 256), unsigned(random() % 256), 90);
+            s.rule   = tuk::fill_rule_even_odd;
+            shapes.push_back(s);
+        }
+        return shapes;
+    }
+
     std::vector<scene_case> cases()
     {
         std::vector<scene_case> c;
+        c.push_back({"beyond_the_cut_box", beyond_the_cut_box(), false});
         c.push_back({"just_outside", just_outside(), false});
         c.push_back({"random_inside", random_shapes(60, 20261221, -5), false});
         c.push_back({"random_across_edges", random_shapes(60, 424242, 60), false});
@@ -397,7 +428,7 @@ namespace
     // edges whole; the test keeps the reason measured.
     TEST(ParallelRender, ClippingEachBandsRowsWouldNotGiveTheSamePicture)
     {
-        const scene_case c                  = cases()[1];
+        const scene_case c                  = cases()[2];
         std::vector<unsigned char> expected = reference_picture<pixfmt_bgr>(c, 3);
         std::vector<unsigned char> clipped  = blank(3);
         tuk::row_ptr_cache<unsigned char> rbuf(clipped.data(), target_width, target_height,
@@ -458,7 +489,7 @@ namespace
 
     TEST(ParallelRender, SerialExecutorGivesTheSameBytesAndARedrawAllocatesNothing)
     {
-        const scene_case c                        = cases()[2];
+        const scene_case c                        = cases()[3];
         const std::vector<unsigned char> expected = reference_picture<pixfmt_bgr>(c, 3);
         std::vector<unsigned char> bytes          = blank(3);
         tuk::row_ptr_cache<unsigned char> rbuf(bytes.data(), target_width, target_height,
