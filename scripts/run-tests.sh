@@ -70,11 +70,12 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
     tuk_ctest build/sanitize
 
 # The shell's threads under ThreadSanitizer: only the shell's, the demo's and
-# the gallery's tests (which run the demo's window) are built and run.
-tuk_log "thread sanitizer: shell and demo tests"
-TUK_TARGETS="tuk_tests_platform tuk_tests_app tuk_tests_gallery" tuk_build build/tsan \
+# the gallery's tests (which run the demo's window) are built and run, and
+# the banded renderer's tests (its thread pool).
+tuk_log "thread sanitizer: shell, demo and banded renderer tests"
+TUK_TARGETS="tuk_tests_platform tuk_tests_app tuk_tests_gallery tuk_tests_render_threads" tuk_build build/tsan \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUK_TSAN=ON -DTUK_BUILD_BENCHMARKS=OFF -DTUK_BUILD_EXAMPLES=OFF
-for area in platform app gallery; do
+for area in platform app gallery render_threads; do
     SDL_VIDEODRIVER=offscreen TSAN_OPTIONS=halt_on_error=1 \
         tuk_quiet "build/tsan/$area.log" "build/tsan/bin/tuk_tests_$area"
 done
@@ -87,6 +88,10 @@ for bench in build/bin/bench_*; do
     # short run of the long-path benchmark stops at one million.
     if [ "$(basename "$bench")" = bench_long_path ]; then
         args+=('--benchmark_filter=/(100000|300000|1000000)$')
+    fi
+    # The banded renderer's short run: the random scene and the shortest line.
+    if [ "$(basename "$bench")" = bench_parallel_render ]; then
+        args+=('--benchmark_filter=random|vertices:100000/')
     fi
     if ! "$bench" "${args[@]}" >build/bench.log 2>&1; then
         cat build/bench.log
