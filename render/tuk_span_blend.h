@@ -1,7 +1,8 @@
 /// \file
 /// Whole-span blends of 8-bit channels shared by the pixel formats: the
 /// exactly rounded source-over of the premultiplied and gray formats where
-/// the cover is full. Each comes twice, as plain C++ and with SSE2 (which every
+/// the cover is full, and the 3-byte formats' blend of one colour under a
+/// row of covers (glyph masks). Each comes twice, as plain C++ and with SSE2 (which every
 /// x86-64 processor has); both give the same bytes, and the formats take the
 /// SSE2 one when the compiler targets it. Integer arithmetic only.
 ///
@@ -55,6 +56,31 @@ namespace tuk
                 p[pos[1]]           = static_cast<unsigned char>(round_255(c.g * a + p[pos[1]] * keep + 128));
                 p[pos[2]]           = static_cast<unsigned char>(round_255(c.b * a + p[pos[2]] * keep + 128));
                 p[pos[3]]           = static_cast<unsigned char>(round_255(255 * a + p[pos[3]] * keep + 128));
+            }
+        }
+
+        // The 3-byte formats' blend of one colour under covers: pattern holds
+        // the colour's three bytes in the target's order; pixel i gets alpha =
+        // ca (covers[i] + 1) >> 8 and each byte s becomes the colour's v when
+        // alpha is 255, else s + ((v - s) alpha >> 8).
+        inline void blend_rgb_span_scalar(unsigned char* p, std::size_t n, const unsigned char* pattern,
+                                          unsigned ca, const unsigned char* covers)
+        {
+            const unsigned char v0 = pattern[0], v1 = pattern[1], v2 = pattern[2];
+            for(std::size_t i = 0; i < n; ++i, p += 3)
+            {
+                const int alpha = int((ca * (covers[i] + 1u)) >> 8);
+                if(alpha == 255)
+                {
+                    p[0] = v0;
+                    p[1] = v1;
+                    p[2] = v2;
+                    continue;
+                }
+                const int s0 = p[0], s1 = p[1], s2 = p[2];
+                p[0] = static_cast<unsigned char>(s0 + (((v0 - s0) * alpha) >> 8));
+                p[1] = static_cast<unsigned char>(s1 + (((v1 - s1) * alpha) >> 8));
+                p[2] = static_cast<unsigned char>(s2 + (((v2 - s2) * alpha) >> 8));
             }
         }
 
@@ -158,6 +184,87 @@ namespace tuk
             }
             if(i < n) mix_colors_scalar(p, colors + i, n - i, pos);
         }
+
+        // Eight 16-bit bytes s blended with colour bytes v at weights b (0..256): (s (256 - b) + v b) >> 8.
+        inline __m128i blend_rgb8(__m128i s, __m128i v, __m128i b, __m128i full)
+        {
+            return _mm_srli_epi16(
+                _mm_add_epi16(_mm_mullo_epi16(s, _mm_sub_epi16(full, b)), _mm_mullo_epi16(v, b)), 8);
+        }
+
+        // blend_rgb_span_scalar with SSE2, eight pixels a step, then four,
+        // then one by one (spans below four pixels all so). s + ((v - s) alpha >> 8) = (s (256 - alpha) + v
+        // alpha) >> 8, at most 65280, and alpha 255 taken as 256 gives v: so
+        // a byte is (s (256 - b) + v b) >> 8 with b = alpha + (alpha + 1) >> 8.
+        inline void blend_rgb_span_sse2(unsigned char* p, std::size_t n, const unsigned char* pattern,
+                                        unsigned ca, const unsigned char* covers)
+        {
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i one  = _mm_set1_epi16(1);
+            const __m128i full = _mm_set1_epi16(256);
+            const __m128i cav  = _mm_set1_epi16(static_cast<short>(ca));
+            if(n < 4)
+            {
+                blend_rgb_span_scalar(p, n, pattern, ca, covers);
+                return;
+            }
+            // The colour's bytes 0..7, 8..15 and 16..23 of a run of 8 pixels.
+            const std::uint64_t px =
+                std::uint64_t(pattern[0]) | std::uint64_t(pattern[1]) << 8 | std::uint64_t(pattern[2]) << 16;
+            const std::uint64_t w0 = px | px << 24 | px << 48;
+            const std::uint64_t w1 = px >> 16 | px << 8 | px << 32 | px << 56;
+            const std::uint64_t w2 = px >> 8 | px << 16 | px << 40;
+            const __m128i c0       = _mm_unpacklo_epi8(_mm_set_epi64x(0, static_cast<long long>(w0)), zero);
+            const __m128i c1       = _mm_unpacklo_epi8(_mm_set_epi64x(0, static_cast<long long>(w1)), zero);
+            const __m128i c2       = _mm_unpacklo_epi8(_mm_set_epi64x(0, static_cast<long long>(w2)), zero);
+            std::size_t i          = 0;
+            for(; i + 8 <= n; i += 8, p += 24)
+            {
+                __m128i b =
+                    _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(covers + i)), zero);
+                b = _mm_srli_epi16(_mm_mullo_epi16(_mm_add_epi16(b, one), cav), 8);
+                b = _mm_add_epi16(b, _mm_srli_epi16(_mm_add_epi16(b, one), 8));
+                // b of pixel k in the lanes of its three bytes.
+                const __m128i lo = _mm_unpacklo_epi64(b, b), hi = _mm_unpackhi_epi64(b, b);
+                const __m128i e0  = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lo, _MM_SHUFFLE(1, 0, 0, 0)),
+                                                        _MM_SHUFFLE(2, 2, 1, 1));
+                const __m128i e1  = _mm_shufflehi_epi16(_mm_shufflelo_epi16(b, _MM_SHUFFLE(3, 3, 3, 2)),
+                                                        _MM_SHUFFLE(1, 0, 0, 0));
+                const __m128i e2  = _mm_shufflehi_epi16(_mm_shufflelo_epi16(hi, _MM_SHUFFLE(2, 2, 1, 1)),
+                                                        _MM_SHUFFLE(3, 3, 3, 2));
+                const __m128i d01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                const __m128i d2  = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16));
+                const __m128i r0  = blend_rgb8(_mm_unpacklo_epi8(d01, zero), c0, e0, full);
+                const __m128i r1  = blend_rgb8(_mm_unpackhi_epi8(d01, zero), c1, e1, full);
+                const __m128i r2  = blend_rgb8(_mm_unpacklo_epi8(d2, zero), c2, e2, full);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(r0, r1));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm_packus_epi16(r2, zero));
+            }
+            if(i + 4 <= n)
+            {
+                int word;
+                std::memcpy(&word, covers + i, 4);
+                __m128i b        = _mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero);
+                b                = _mm_srli_epi16(_mm_mullo_epi16(_mm_add_epi16(b, one), cav), 8);
+                b                = _mm_add_epi16(b, _mm_srli_epi16(_mm_add_epi16(b, one), 8));
+                const __m128i lo = _mm_unpacklo_epi64(b, b);
+                const __m128i e0 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lo, _MM_SHUFFLE(1, 0, 0, 0)),
+                                                       _MM_SHUFFLE(2, 2, 1, 1));
+                const __m128i e1 = _mm_shufflelo_epi16(b, _MM_SHUFFLE(3, 3, 3, 2));
+                std::memcpy(&word, p + 8, 4);
+                const __m128i d0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+                const __m128i d1 = _mm_cvtsi32_si128(word);
+                const __m128i r0 = blend_rgb8(_mm_unpacklo_epi8(d0, zero), c0, e0, full);
+                const __m128i r1 = blend_rgb8(_mm_unpacklo_epi8(d1, zero), c1, e1, full);
+                const __m128i r  = _mm_packus_epi16(r0, r1);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(p), r);
+                word = _mm_cvtsi128_si32(_mm_srli_si128(r, 8));
+                std::memcpy(p + 8, &word, 4);
+                i += 4;
+                p += 12;
+            }
+            if(i < n) blend_rgb_span_scalar(p, n - i, pattern, ca, covers + i);
+        }
 #endif
 
         // The formats' choice, made when compiling.
@@ -167,6 +274,17 @@ namespace tuk
             mix_run_sse2(p, n, k, keep);
 #else
             mix_run_scalar(p, n, k, keep);
+#endif
+        }
+
+        // The 3-byte formats' choice, made when compiling.
+        inline void blend_rgb_span(unsigned char* p, std::size_t n, const unsigned char* pattern, unsigned ca,
+                                   const unsigned char* covers)
+        {
+#if defined(__SSE2__)
+            blend_rgb_span_sse2(p, n, pattern, ca, covers);
+#else
+            blend_rgb_span_scalar(p, n, pattern, ca, covers);
 #endif
         }
     }

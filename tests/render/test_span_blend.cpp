@@ -4,7 +4,9 @@
 // opacity; and the formats' runs, spans and colour spans equal blending
 // their pixels one by one with blend_pixel (the exact division), for every
 // opacity and cover, short spans and stretches of full cover among others.
+// The 3-byte formats' glyph-mask blend likewise, against its formula.
 #include "tuk_color_gray.h"
+#include "tuk_pixel_formats_rgb.h"
 #include "tuk_pixfmt_gray.h"
 #include "tuk_pixfmt_rgba.h"
 #include "tuk_span_blend.h"
@@ -240,5 +242,83 @@ namespace
                 ASSERT_EQ(e.b.bytes, g.b.bytes) << "span a " << a << " round " << round;
             }
         }
+    }
+    // The 3-byte blend under covers: every colour opacity x every cover, in
+    // spans of 1..17 pixels at every start byte; SSE2 writes the scalar
+    // bytes, and both equal s + floor((v - s) alpha / 256) (v where alpha
+    // is 255) computed here, nothing outside the span changed.
+    TEST(SpanBlend, RgbSpanIsItsFormulaInBothKernels)
+    {
+        std::mt19937 rng(5);
+        std::vector<unsigned char> covers(17 + 3);
+        for(unsigned ca = 0; ca < 256; ++ca)
+            for(unsigned round = 0; round < 16; ++round)
+            {
+                const std::size_t n = 1 + (ca + round * 7) % 17, offset = (ca + round) % 16;
+                const std::size_t skew = round % 3;
+                for(std::size_t i = 0; i < n; ++i)
+                    covers[skew + i] = static_cast<unsigned char>((round * 16 + i * 97 + ca) & 255);
+                covers[skew]                   = round & 1 ? 255 : 0;
+                const unsigned char pattern[3] = {static_cast<unsigned char>(rng()),
+                                                  static_cast<unsigned char>(ca ^ 0x5A),
+                                                  static_cast<unsigned char>(255 - ca)};
+                bytes_with_guards s(3 * n + offset, unsigned(ca * 16 + round));
+                bytes_with_guards expected = s;
+                for(std::size_t i = 0; i < n; ++i)
+                {
+                    const unsigned alpha = (ca * (covers[skew + i] + 1u)) >> 8;
+                    for(unsigned j = 0; j < 3; ++j)
+                    {
+                        unsigned char& b = expected.data()[offset + 3 * i + j];
+                        b                = alpha == 255 ? pattern[j]
+                                                        : static_cast<unsigned char>(
+                                               b + std::floor((double(pattern[j]) - b) * alpha / 256.0));
+                    }
+                }
+                bytes_with_guards scalar = s;
+                tuk::detail::blend_rgb_span_scalar(scalar.data() + offset, n, pattern, ca,
+                                                   covers.data() + skew);
+                ASSERT_EQ(scalar.bytes, expected.bytes) << "ca " << ca << " n " << n;
+#if defined(__SSE2__)
+                bytes_with_guards simd = s;
+                tuk::detail::blend_rgb_span_sse2(simd.data() + offset, n, pattern, ca, covers.data() + skew);
+                ASSERT_EQ(simd.bytes, expected.bytes) << "ca " << ca << " n " << n;
+#endif
+            }
+        // Every cover at every opacity, through the SSE2 path's long steps.
+        for(unsigned ca = 0; ca < 256; ++ca)
+        {
+            std::vector<unsigned char> all(256);
+            for(unsigned k = 0; k < 256; ++k) all[k] = static_cast<unsigned char>((k * 73 + ca) & 255);
+            const unsigned char pattern[3] = {200, static_cast<unsigned char>(ca), 7};
+            bytes_with_guards s(3 * 256, ca + 99), v = s;
+            tuk::detail::blend_rgb_span_scalar(s.data(), 256, pattern, ca, all.data());
+            tuk::detail::blend_rgb_span(v.data(), 256, pattern, ca, all.data());
+            ASSERT_EQ(s.bytes, v.bytes) << "ca " << ca;
+        }
+    }
+
+    // The 3-byte formats' spans equal blend_pixel pixel by pixel, in both orders.
+    template <class PixFmt> void check_rgb_format()
+    {
+        std::mt19937 rng(9);
+        for(unsigned a = 0; a < 256; a += 3)
+        {
+            const tuk::rgba8 c(a, 255 - a, (a * 7) & 255, a);
+            std::vector<unsigned char> covers(21);
+            for(auto& k : covers) k = static_cast<unsigned char>(rng() % 3 == 0 ? 255 : rng());
+            const unsigned x = a % 4, len = 21 - x;
+            row e(21, 3, a), g            = e;
+            PixFmt pe(e.rbuf), pg(g.rbuf);
+            for(unsigned i = 0; i < len; ++i) pe.blend_pixel(int(x + i), 0, c, covers[i]);
+            pg.blend_span(int(x), 0, len, c, covers.data());
+            ASSERT_EQ(e.b.bytes, g.b.bytes) << "a " << a;
+        }
+    }
+
+    TEST(SpanBlend, RgbFormatSpansEqualTheirPixelsOneByOne)
+    {
+        check_rgb_format<tuk::pixfmt_bgr24>();
+        check_rgb_format<tuk::pixfmt_rgb24>();
     }
 }
