@@ -234,6 +234,7 @@ namespace tuk
                 return;
             }
             if constexpr(detail::mixes_spans<Blender>::value)
+            {
                 if(cover == 255)
                 {
                     std::uint16_t k[4];
@@ -241,6 +242,19 @@ namespace tuk
                     detail::mix_run(p, std::size_t(len) * pixel_bytes, k, 255u - c.a);
                     return;
                 }
+                if(len >= 4)
+                {
+                    // One partial cover: the exact division, four pixels at a time.
+                    const unsigned s = unsigned(c.a) * cover;
+                    std::uint32_t k[4];
+                    k[order_type::R] = c.r * s + color_math::half_2;
+                    k[order_type::G] = c.g * s + color_math::half_2;
+                    k[order_type::B] = c.b * s + color_math::half_2;
+                    k[order_type::A] = color_math::full * s + color_math::half_2;
+                    detail::cover_run(p, len, k, color_math::full_2 - s);
+                    return;
+                }
+            }
             const color_type colour = c; // not reloaded after each store through p
             for(unsigned i = 0; i < len; ++i, p += pixel_bytes) Blender::blend_pixel(p, colour, cover);
         }

@@ -1,7 +1,7 @@
 /// \file
 /// Whole-span blends of 8-bit channels shared by the pixel formats: the
 /// exactly rounded source-over of the premultiplied and gray formats where
-/// the cover is full, and the 3-byte formats' blend of one colour under a
+/// the cover is full, the premultiplied runs of one partial cover, and the 3-byte formats' blend of one colour under a
 /// row of covers (glyph masks). Each comes twice, as plain C++ and with SSE2 (which every
 /// x86-64 processor has); both give the same bytes, and the formats take the
 /// SSE2 one when the compiler targets it. Integer arithmetic only.
@@ -57,6 +57,16 @@ namespace tuk
                 p[pos[2]]           = static_cast<unsigned char>(round_255(c.b * a + p[pos[2]] * keep + 128));
                 p[pos[3]]           = static_cast<unsigned char>(round_255(255 * a + p[pos[3]] * keep + 128));
             }
+        }
+
+        // Pixels p[0..n) (4 bytes each) under one partial cover, the exact
+        // source-over: byte j becomes (k[j % 4] + p_j keep) / 65025 with k[j]
+        // = c_j s + 32512 (255 s + 32512 for the opacity byte), keep = 65025 - s,
+        // s = a cover; as blend_pixel's div65025.
+        inline void cover_run_scalar(unsigned char* p, std::size_t n, const std::uint32_t* k, unsigned keep)
+        {
+            for(std::size_t i = 0; i < 4 * n; ++i)
+                p[i] = static_cast<unsigned char>((k[i & 3] + p[i] * keep) / color_math::full_2);
         }
 
         // The 3-byte formats' blend of one colour under covers: pattern holds
@@ -145,6 +155,42 @@ namespace tuk
                 i += 4;
             }
             if(i < n) mix_run_scalar(p + i, n - i, k, keep); // i is a multiple of 4: k stays in step
+        }
+
+        // floor(y / 65025) in each 32-bit lane, y at most 255 * 65025 + 32512:
+        // (y * 16909061) >> 40 is exact there (checked for every such y).
+        inline __m128i div65025_sse2(__m128i y)
+        {
+            const __m128i m    = _mm_set1_epi32(16909061); // _mm_mul_epu32 reads lanes 0 and 2
+            const __m128i even = _mm_srli_epi64(_mm_mul_epu32(y, m), 40);
+            const __m128i odd  = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(y, 32), m), 40);
+            return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+        }
+
+        // Two pixels of 16-bit channels d under one partial cover: (k + d keep) / 65025.
+        inline __m128i cover2(__m128i d, __m128i k, __m128i keep)
+        {
+            const __m128i lo = _mm_mullo_epi16(d, keep), hi = _mm_mulhi_epu16(d, keep);
+            const __m128i y0 = _mm_add_epi32(_mm_unpacklo_epi16(lo, hi), k);
+            const __m128i y1 = _mm_add_epi32(_mm_unpackhi_epi16(lo, hi), k);
+            return _mm_packs_epi32(div65025_sse2(y0), div65025_sse2(y1));
+        }
+
+        // cover_run_scalar with SSE2, four pixels a step.
+        inline void cover_run_sse2(unsigned char* p, std::size_t n, const std::uint32_t* k, unsigned keep)
+        {
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i kv   = _mm_set_epi32(static_cast<int>(k[3]), static_cast<int>(k[2]),
+                                               static_cast<int>(k[1]), static_cast<int>(k[0]));
+            const __m128i kp   = _mm_set1_epi16(static_cast<short>(keep));
+            for(; n >= 4; n -= 4, p += 16)
+            {
+                const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                const __m128i r = _mm_packus_epi16(cover2(_mm_unpacklo_epi8(d, zero), kv, kp),
+                                                   cover2(_mm_unpackhi_epi8(d, zero), kv, kp));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p), r);
+            }
+            if(n) cover_run_scalar(p, n, k, keep);
         }
 
         // Two pixels of 16-bit channels d (target order) mixed with two
@@ -274,6 +320,16 @@ namespace tuk
             mix_run_sse2(p, n, k, keep);
 #else
             mix_run_scalar(p, n, k, keep);
+#endif
+        }
+
+        // The 4-byte formats' choice for runs of one partial cover, made when compiling.
+        inline void cover_run(unsigned char* p, std::size_t n, const std::uint32_t* k, unsigned keep)
+        {
+#if defined(__SSE2__)
+            cover_run_sse2(p, n, k, keep);
+#else
+            cover_run_scalar(p, n, k, keep);
 #endif
         }
 

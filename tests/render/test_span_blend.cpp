@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -78,6 +79,43 @@ namespace
                     ASSERT_EQ(s.bytes, v.bytes) << "a " << a << " n " << n << " offset " << offset;
                 }
         }
+    }
+
+    // The SSE2 division by 65025 of a run of one partial cover, for every
+    // value the blend can give it (a sum of products of three bytes plus
+    // the rounding half), in every lane.
+    TEST(SpanBlend, Sse2DivisionBy65025IsExactOverItsRange)
+    {
+        const unsigned top = 255u * 65025u + 32512u;
+        unsigned wrong     = 0;
+        for(unsigned y = 0; y <= top; y += 4)
+        {
+            alignas(16) std::uint32_t q[4];
+            const __m128i v = _mm_set_epi32(int(std::min(y + 3, top)), int(std::min(y + 2, top)),
+                                            int(std::min(y + 1, top)), int(y));
+            _mm_store_si128(reinterpret_cast<__m128i*>(q), tuk::detail::div65025_sse2(v));
+            for(unsigned j = 0; j < 4; ++j)
+                if(q[j] != std::min(y + j, top) / 65025u) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0u);
+    }
+
+    // Every opacity x every partial cover: a run of one cover, 1..17
+    // pixels at any byte offset, by the SSE2 kernel and the scalar one.
+    TEST(SpanBlend, Sse2CoverRunGivesTheScalarBytes)
+    {
+        for(unsigned a = 1; a < 256; ++a)
+            for(unsigned cover = 1; cover < 256; ++cover)
+            {
+                const unsigned s         = a * cover;
+                const std::uint32_t k[4] = {((a * 13) & 255) * s + 32512, (255 - a) * s + 32512,
+                                            ((cover * 7) & 255) * s + 32512, 255 * s + 32512};
+                const std::size_t n = 1 + (a * 5 + cover) % 17, offset   = (a + cover) % 16;
+                bytes_with_guards sc(4 * n + offset, a * 256 + cover), v = sc;
+                tuk::detail::cover_run_scalar(sc.data() + offset, n, k, 65025 - s);
+                tuk::detail::cover_run_sse2(v.data() + offset, n, k, 65025 - s);
+                ASSERT_EQ(sc.bytes, v.bytes) << "a " << a << " cover " << cover;
+            }
     }
 
     // Colour spans of 1..17 pixels at every byte offset into the target,
