@@ -39,14 +39,29 @@ namespace
         EXPECT_EQ(wrong, 0u);
     }
 
-    // Bytes with a guard band of 16 on each side, filled from a seed.
+    // Random bytes drawn once, from which the fixtures take their contents.
+    const std::vector<unsigned char>& random_pool()
+    {
+        static const std::vector<unsigned char> pool = []
+        {
+            std::mt19937 rng(2024);
+            std::vector<unsigned char> bytes(1 << 16);
+            for(auto& b : bytes) b = static_cast<unsigned char>(rng());
+            return bytes;
+        }();
+        return pool;
+    }
+
+    // Bytes with a guard band of 16 on each side, random, the seed choosing where in the pool.
     struct bytes_with_guards
     {
         std::vector<unsigned char> bytes;
         explicit bytes_with_guards(std::size_t n, unsigned seed) : bytes(n + 32)
         {
-            std::mt19937 rng(seed);
-            for(auto& b : bytes) b = static_cast<unsigned char>(rng());
+            const std::vector<unsigned char>& pool = random_pool();
+            const std::size_t from = (std::size_t(seed) * 7919u) % (pool.size() - bytes.size());
+            std::copy(pool.begin() + std::ptrdiff_t(from), pool.begin() + std::ptrdiff_t(from + bytes.size()),
+                      bytes.begin());
         }
         unsigned char* data() { return bytes.data() + 16; }
     };
