@@ -119,10 +119,9 @@ namespace tuk
         inline void mix_run_sse2(unsigned char* p, std::size_t n, const std::uint16_t* k, unsigned keep)
         {
             const __m128i zero = _mm_setzero_si128();
-            const __m128i kv =
-                _mm_set_epi16(static_cast<short>(k[3]), static_cast<short>(k[2]), static_cast<short>(k[1]),
-                              static_cast<short>(k[0]), static_cast<short>(k[3]), static_cast<short>(k[2]),
-                              static_cast<short>(k[1]), static_cast<short>(k[0]));
+            const __m128i k4 =
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(k)); // the four factors, twice
+            const __m128i kv = _mm_unpacklo_epi64(k4, k4);
             const __m128i kp = _mm_set1_epi16(static_cast<short>(keep));
             std::size_t i    = 0;
             for(; i + 32 <= n; i += 32)
@@ -180,8 +179,7 @@ namespace tuk
         inline void cover_run_sse2(unsigned char* p, std::size_t n, const std::uint32_t* k, unsigned keep)
         {
             const __m128i zero = _mm_setzero_si128();
-            const __m128i kv   = _mm_set_epi32(static_cast<int>(k[3]), static_cast<int>(k[2]),
-                                               static_cast<int>(k[1]), static_cast<int>(k[0]));
+            const __m128i kv   = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k));
             const __m128i kp   = _mm_set1_epi16(static_cast<short>(keep));
             for(; n >= 4; n -= 4, p += 16)
             {
