@@ -22,7 +22,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 namespace tuk
 {
@@ -152,11 +151,13 @@ namespace tuk
     namespace detail
     {
         // Blenders whose full-cover source-over is the mix of tuk_span_blend.h.
-        template <class Blender> struct mixes_spans : std::false_type
+        template <class Blender> struct mixes_spans
         {
+            static constexpr bool value = false;
         };
-        template <class Order> struct mixes_spans<blender_rgba_pre<Order>> : std::true_type
+        template <class Order> struct mixes_spans<blender_rgba_pre<Order>>
         {
+            static constexpr bool value = true;
         };
 
         // The rgba8 channel (0 r, 1 g, 2 b, 3 a) that lies in byte j of an Order pixel.
