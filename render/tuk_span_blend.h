@@ -114,17 +114,6 @@ namespace tuk
                                     mix8(_mm_unpackhi_epi8(d, zero), k, keep));
         }
 
-        // Four bytes mixed.
-        inline void mix4_sse2(unsigned char* p, __m128i k, __m128i keep)
-        {
-            int word;
-            std::memcpy(&word, p, 4);
-            const __m128i zero = _mm_setzero_si128();
-            const __m128i d    = _mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero);
-            word               = _mm_cvtsi128_si32(_mm_packus_epi16(mix8(d, k, keep), zero));
-            std::memcpy(p, &word, 4);
-        }
-
         // mix_run_scalar with SSE2: 32 bytes a step, then 16, 8, 4, then
         // one by one (n need not be a multiple of 4).
         inline void mix_run_sse2(unsigned char* p, std::size_t n, const std::uint16_t* k, unsigned keep)
@@ -135,11 +124,6 @@ namespace tuk
             const __m128i kv = _mm_unpacklo_epi64(k4, k4);
             const __m128i kp = _mm_set1_epi16(static_cast<short>(keep));
             std::size_t i    = 0;
-            // Long runs first step four bytes at a time to a 16-byte boundary
-            // (three steps at most): stores that split cache lines cost more.
-            if(n >= 64)
-                for(unsigned h = 0; h < 3 && (reinterpret_cast<std::uintptr_t>(p + i) & 15) != 0; ++h, i += 4)
-                    mix4_sse2(p + i, kv, kp);
             for(; i + 32 <= n; i += 32)
             {
                 const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
@@ -162,7 +146,11 @@ namespace tuk
             }
             if(i + 4 <= n)
             {
-                mix4_sse2(p + i, kv, kp);
+                int word;
+                std::memcpy(&word, p + i, 4);
+                const __m128i d = _mm_cvtsi32_si128(word);
+                word = _mm_cvtsi128_si32(_mm_packus_epi16(mix8(_mm_unpacklo_epi8(d, zero), kv, kp), zero));
+                std::memcpy(p + i, &word, 4);
                 i += 4;
             }
             if(i < n) mix_run_scalar(p + i, n - i, k, keep); // i is a multiple of 4: k stays in step
