@@ -10,9 +10,11 @@
 
 #include "tuk_color_rgba.h"
 #include "tuk_rendering_buffer.h"
+#include "tuk_span_blend.h"
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -134,7 +136,17 @@ namespace tuk
         void blend_span(int x, int y, unsigned len, const color_type& c, const unsigned char* covers)
         {
             if(c.a == 0) return;
-            unsigned char* p        = pix_ptr(x, y);
+            unsigned char* p = pix_ptr(x, y);
+            // Spans of four pixels or more (glyph masks of larger text) go
+            // through the SSE2 blend; shorter ones stay inline below.
+            if constexpr(std::is_same<Blender, blender_rgb<rgba8, order_type>>::value)
+                if(len >= 4)
+                {
+                    unsigned char pattern[pixel_bytes];
+                    copy_pixel(pattern, c);
+                    detail::blend_rgb_span(p, len, pattern, c.a, covers);
+                    return;
+                }
             const color_type colour = c;
             for(unsigned i = 0; i < len; ++i, p += pixel_bytes)
             {

@@ -9,8 +9,11 @@
 
 #include "tuk_color_gray.h"
 #include "tuk_rendering_buffer.h"
+#include "tuk_span_blend.h"
 
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace tuk
 {
@@ -94,7 +97,15 @@ namespace tuk
                 copy_run(x, y, len, c);
                 return;
             }
-            unsigned char* p        = pix_ptr(x, y);
+            unsigned char* p = pix_ptr(x, y);
+            if constexpr(mixes)
+                if(cover == 255)
+                {
+                    const std::uint16_t k     = mix_factor(c);
+                    const std::uint16_t ks[4] = {k, k, k, k};
+                    detail::mix_run(p, len, ks, 255u - c.a);
+                    return;
+                }
             const color_type colour = c;
             for(unsigned i = 0; i < len; ++i, ++p) Blender::blend_pixel(p, colour, cover);
         }
@@ -105,6 +116,31 @@ namespace tuk
             if(c.a == 0) return;
             unsigned char* p        = pix_ptr(x, y);
             const color_type colour = c;
+            if constexpr(mixes)
+            {
+                // Stretches of full cover are filled or mixed as runs.
+                const std::uint16_t k     = mix_factor(colour);
+                const std::uint16_t ks[4] = {k, k, k, k};
+                const unsigned keep       = 255u - colour.a;
+                for(unsigned i = 0; i < len;)
+                {
+                    const unsigned cover = covers[i];
+                    if(cover == 255)
+                    {
+                        unsigned j = i + 1;
+                        while(j < len && covers[j] == 255) ++j;
+                        if(keep == 0)
+                            std::memset(p + i, colour.v, j - i);
+                        else
+                            detail::mix_run(p + i, j - i, ks, keep);
+                        i = j;
+                        continue;
+                    }
+                    if(cover) Blender::blend_pixel(p + i, colour, cover);
+                    ++i;
+                }
+                return;
+            }
             for(unsigned i = 0; i < len; ++i, ++p)
             {
                 const unsigned cover = covers[i];
@@ -141,6 +177,14 @@ namespace tuk
 
     private:
         unsigned char* pix_ptr(int x, int y) const { return rbuf->row(unsigned(y)) + x; }
+
+        // The gray source-over under full cover is the mix of tuk_span_blend.h.
+        static constexpr bool mixes = std::is_same<Blender, blender_gray>::value;
+        // Its factor: v a + 128.
+        static std::uint16_t mix_factor(const color_type& c)
+        {
+            return static_cast<std::uint16_t>(c.v * c.a + 128);
+        }
 
         row_ptr_cache<unsigned char>* rbuf; // not owned
     };

@@ -18,6 +18,7 @@
 
 #include "tuk_color_rgba.h"
 #include "tuk_rendering_buffer.h"
+#include "tuk_span_blend.h"
 
 #include <cstdint>
 #include <cstring>
@@ -147,6 +148,40 @@ namespace tuk
         }
     };
 
+    namespace detail
+    {
+        // Blenders whose full-cover source-over is the mix of tuk_span_blend.h.
+        template <class Blender> struct mixes_spans
+        {
+            static constexpr bool value = false;
+        };
+        template <class Order> struct mixes_spans<blender_rgba_pre<Order>>
+        {
+            static constexpr bool value = true;
+        };
+
+        // The rgba8 channel (0 r, 1 g, 2 b, 3 a) that lies in byte j of an Order pixel.
+        template <class Order> constexpr int channel_at(int j)
+        {
+            return int(Order::R) == j ? 0 : int(Order::G) == j ? 1 : int(Order::B) == j ? 2 : 3;
+        }
+
+        // Pixels p[0..n) of a premultiplied Order format: source-over of the
+        // straight colors[i] under full cover.
+        template <class Order> inline void mix_colors(unsigned char* p, const rgba8* colors, std::size_t n)
+        {
+            static const unsigned pos[4] = {unsigned(Order::R), unsigned(Order::G), unsigned(Order::B),
+                                            unsigned(Order::A)};
+#if defined(__SSE2__)
+            constexpr int perm = channel_at<Order>(0) | channel_at<Order>(1) << 2 |
+                                 channel_at<Order>(2) << 4 | channel_at<Order>(3) << 6;
+            mix_colors_sse2<perm, int(Order::A)>(p, colors, n, pos);
+#else
+            mix_colors_scalar(p, colors, n, pos);
+#endif
+        }
+    }
+
     /// Reads, writes and blends 4-byte pixels; pixel (x, y) is the 4 bytes at row(y) + 4 x. No clipping.
     template <class Blender> class pixfmt_alpha_blend_rgba
     {
@@ -199,6 +234,28 @@ namespace tuk
                 fill_pixels(p, len, c);
                 return;
             }
+            if constexpr(detail::mixes_spans<Blender>::value)
+            {
+                if(cover == 255)
+                {
+                    std::uint16_t k[4];
+                    mix_factors(c, k);
+                    detail::mix_run(p, std::size_t(len) * pixel_bytes, k, 255u - c.a);
+                    return;
+                }
+                if(len >= 4)
+                {
+                    // One partial cover: the exact division, four pixels at a time.
+                    const unsigned s = unsigned(c.a) * cover;
+                    std::uint32_t k[4];
+                    k[order_type::R] = c.r * s + color_math::half_2;
+                    k[order_type::G] = c.g * s + color_math::half_2;
+                    k[order_type::B] = c.b * s + color_math::half_2;
+                    k[order_type::A] = color_math::full * s + color_math::half_2;
+                    detail::cover_run(p, len, k, color_math::full_2 - s);
+                    return;
+                }
+            }
             const color_type colour = c; // not reloaded after each store through p
             for(unsigned i = 0; i < len; ++i, p += pixel_bytes) Blender::blend_pixel(p, colour, cover);
         }
@@ -209,6 +266,36 @@ namespace tuk
             if(c.a == 0) return;
             unsigned char* p        = pix_ptr(x, y);
             const color_type colour = c;
+            if constexpr(detail::mixes_spans<Blender>::value)
+            {
+                // Stretches of full cover are filled or mixed as runs (the
+                // mix factors made at the first).
+                std::uint16_t k[4];
+                bool factors        = false;
+                const unsigned keep = 255u - colour.a;
+                for(unsigned i = 0; i < len;)
+                {
+                    const unsigned cover = covers[i];
+                    if(cover == 255)
+                    {
+                        unsigned j = i + 1;
+                        while(j < len && covers[j] == 255) ++j;
+                        if(keep == 0)
+                            fill_pixels(p + i * pixel_bytes, j - i, colour);
+                        else
+                        {
+                            if(!factors) mix_factors(colour, k);
+                            factors = true;
+                            detail::mix_run(p + i * pixel_bytes, std::size_t(j - i) * pixel_bytes, k, keep);
+                        }
+                        i = j;
+                        continue;
+                    }
+                    if(cover) Blender::blend_pixel(p + i * pixel_bytes, colour, cover);
+                    ++i;
+                }
+                return;
+            }
             for(unsigned i = 0; i < len; ++i, p += pixel_bytes)
             {
                 const unsigned cover = covers[i];
@@ -225,6 +312,37 @@ namespace tuk
                                cover_type cover)
         {
             unsigned char* p = pix_ptr(x, y);
+            if constexpr(detail::mixes_spans<Blender>::value)
+            {
+                if(!covers)
+                {
+                    if(cover == 255)
+                    {
+                        detail::mix_colors<order_type>(p, colors, len);
+                        return;
+                    }
+                    if(cover == 0) return;
+                }
+                else
+                {
+                    // Stretches of full cover are mixed at once.
+                    for(unsigned i = 0; i < len;)
+                    {
+                        const unsigned k = covers[i];
+                        if(k == 255)
+                        {
+                            unsigned j = i + 1;
+                            while(j < len && covers[j] == 255) ++j;
+                            detail::mix_colors<order_type>(p + i * pixel_bytes, colors + i, j - i);
+                            i = j;
+                            continue;
+                        }
+                        if(k && colors[i].a) Blender::blend_pixel(p + i * pixel_bytes, colors[i], k);
+                        ++i;
+                    }
+                    return;
+                }
+            }
             for(unsigned i = 0; i < len; ++i, p += pixel_bytes)
             {
                 const unsigned k    = covers ? covers[i] : cover;
@@ -246,14 +364,30 @@ namespace tuk
     private:
         unsigned char* pix_ptr(int x, int y) const { return rbuf->row(unsigned(y)) + x * pixel_bytes; }
 
-        // The pixel is built once and stored as one 32-bit word per pixel.
+        // The pixel is built once and stored as one 32-bit word per pixel
+        // (with SSE2 four pixels a store).
         static void fill_pixels(unsigned char* p, unsigned len, const color_type& c)
         {
             unsigned char pattern[pixel_bytes];
             Blender::copy_pixel(pattern, c);
             std::uint32_t word;
             std::memcpy(&word, pattern, pixel_bytes);
+#if defined(__SSE2__)
+            const __m128i four = _mm_set1_epi32(static_cast<int>(word));
+            for(; len >= 4; len -= 4, p += 4 * pixel_bytes)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p), four);
+#endif
             for(; len; --len, p += pixel_bytes) std::memcpy(p, &word, pixel_bytes);
+        }
+
+        // The mix factors of c under full cover, by byte: c_j a + 128, and 255 a + 128 for opacity.
+        static void mix_factors(const color_type& c, std::uint16_t* k)
+        {
+            const unsigned a = c.a;
+            k[order_type::R] = static_cast<std::uint16_t>(c.r * a + 128);
+            k[order_type::G] = static_cast<std::uint16_t>(c.g * a + 128);
+            k[order_type::B] = static_cast<std::uint16_t>(c.b * a + 128);
+            k[order_type::A] = static_cast<std::uint16_t>(255 * a + 128);
         }
 
         row_ptr_cache<unsigned char>* rbuf; // not owned
