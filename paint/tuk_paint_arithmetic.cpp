@@ -5,6 +5,15 @@
 #include "tuk_span_image.h"
 
 #include <cmath>
+#include <type_traits>
+
+// A gradient's row loop takes the shape's formula inline (it is defined in
+// this file), so that a pixel costs no call.
+#if defined(__GNUC__) || defined(__clang__)
+#define TUK_PAINT_ROW_INLINE __attribute__((flatten))
+#else
+#define TUK_PAINT_ROW_INLINE
+#endif
 
 namespace tuk
 {
@@ -129,5 +138,168 @@ namespace tuk
             return true;
         }
         return false;
+    }
+
+    namespace
+    {
+        // t brought into 0..1 by the extend mode, then the table's index
+        // (span_gradient::index_of, here with the product inline).
+        template <extend_mode Extend> inline unsigned index_of(double t)
+        {
+            constexpr double no_fraction = 4503599627370496.0; // 2^52
+            if(Extend == extend_mode::repeat)
+            {
+                if(!(std::fabs(t) < no_fraction)) t = 0.0;
+                t -= std::floor(t);
+            }
+            else if(Extend == extend_mode::reflect)
+            {
+                if(!(std::fabs(t) < no_fraction)) t = 0.0;
+                const double half = t * 0.5;
+                t                 = 2.0 * (half - std::floor(half)); // 0..2
+                if(t > 1.0) t = 2.0 - t;
+            }
+            if(!(t > 0.0)) return 0; // pad below; repeat's 0
+            if(t >= 1.0) return gradient_lut::size - 1;
+            return unsigned(detail::product_plus(t, double(gradient_lut::size - 1), 0.5));
+        }
+
+        // Where a row's pixels go: colours from the table, or indices.
+        struct colour_out
+        {
+            const rgba8* colors;
+            rgba8* span;
+            void put(unsigned i, unsigned table_index) const { span[i] = colors[table_index]; }
+            void transparent(unsigned i) const { span[i] = rgba8(0, 0, 0, 0); }
+        };
+        struct index_out
+        {
+            unsigned short* index;
+            void put(unsigned i, unsigned table_index) const
+            {
+                index[i] = static_cast<unsigned short>(table_index);
+            }
+            void transparent(unsigned i) const { index[i] = detail::gradient_transparent; }
+        };
+
+        // Radial and conic: the shape's parameter at every pixel, the point
+        // stepping by (dx, dy) as span_gradient did.
+        template <extend_mode Extend, class Shape, class Out>
+        TUK_PAINT_ROW_INLINE void point_row(const Shape& shape_ref, detail::gradient_walk* w, unsigned n,
+                                            const Out& out)
+        {
+            const Shape shape = shape_ref; // a local copy: the colours written cannot alias it
+            double gx = w->gx, gy = w->gy;
+            const double dx = w->dx, dy = w->dy;
+            for(unsigned i = 0; i < n; ++i)
+            {
+                double t;
+                if(shape.parameter(gx, gy, &t) && !std::isnan(t))
+                    out.put(i, index_of<Extend>(t));
+                else
+                    out.transparent(i);
+                gx += dx;
+                gy += dy;
+            }
+            w->gx = gx;
+            w->gy = gy;
+        }
+
+        template <class Shape, class Out>
+        void point_row_extended(const Shape& shape, extend_mode extend, detail::gradient_walk* w, unsigned n,
+                                const Out& out)
+        {
+            switch(extend)
+            {
+                case extend_mode::repeat: point_row<extend_mode::repeat>(shape, w, n, out); break;
+                case extend_mode::reflect: point_row<extend_mode::reflect>(shape, w, n, out); break;
+                default: point_row<extend_mode::pad>(shape, w, n, out); break;
+            }
+        }
+
+        // Linear: t is affine along the row, one addition a pixel.
+        template <extend_mode Extend, class Out>
+        void linear_row(double t, double dt, detail::gradient_walk* w, unsigned n, const Out& out)
+        {
+            for(unsigned i = 0; i < n; ++i, t += dt)
+            {
+                if(std::isnan(t))
+                    out.transparent(i);
+                else
+                    out.put(i, index_of<Extend>(t));
+            }
+            w->t = t;
+        }
+    }
+
+    namespace
+    {
+        template <class Out>
+        void linear_row_extended(double t, double dt, extend_mode extend, detail::gradient_walk* w,
+                                 unsigned n, const Out& out)
+        {
+            switch(extend)
+            {
+                case extend_mode::repeat: linear_row<extend_mode::repeat>(t, dt, w, n, out); break;
+                case extend_mode::reflect: linear_row<extend_mode::reflect>(t, dt, w, n, out); break;
+                default: linear_row<extend_mode::pad>(t, dt, w, n, out); break;
+            }
+        }
+    }
+
+    namespace detail
+    {
+        void gradient_row(const gradient_linear& shape, extend_mode extend, gradient_walk* w, unsigned n,
+                          const rgba8* colors, rgba8* span, unsigned short* index)
+        {
+            // The first call of a row starts t at its first pixel; later
+            // chunks carry it on, so that it sums the same steps.
+            double t = w->t;
+            if(!w->started)
+            {
+                shape.parameter(w->gx, w->gy, &t);
+                w->started = true;
+            }
+            const double dt = shape.step(w->dx, w->dy);
+            if(extend != extend_mode::repeat && extend != extend_mode::reflect && colors)
+            {
+                // Pad without dither: the table index itself steps evenly.
+                constexpr double last = double(gradient_lut::size - 1);
+                const double step     = dt * last;
+                double position       = product_plus(t, last, 0.5);
+                for(unsigned i = 0; i < n; ++i, position += step)
+                {
+                    unsigned table_index = 0; // below the start, and NaN
+                    if(position >= last)
+                        table_index = gradient_lut::size - 1;
+                    else if(position > 0.0)
+                        table_index = unsigned(position);
+                    span[i] = colors[table_index];
+                }
+                return;
+            }
+            if(colors)
+                linear_row_extended(t, dt, extend, w, n, colour_out{colors, span});
+            else
+                linear_row_extended(t, dt, extend, w, n, index_out{index});
+        }
+
+        void gradient_row(const gradient_radial& shape, extend_mode extend, gradient_walk* w, unsigned n,
+                          const rgba8* colors, rgba8* span, unsigned short* index)
+        {
+            if(colors)
+                point_row_extended(shape, extend, w, n, colour_out{colors, span});
+            else
+                point_row_extended(shape, extend, w, n, index_out{index});
+        }
+
+        void gradient_row(const gradient_conic& shape, extend_mode extend, gradient_walk* w, unsigned n,
+                          const rgba8* colors, rgba8* span, unsigned short* index)
+        {
+            if(colors)
+                point_row_extended(shape, extend, w, n, colour_out{colors, span});
+            else
+                point_row_extended(shape, extend, w, n, index_out{index});
+        }
     }
 }
