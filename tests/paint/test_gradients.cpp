@@ -513,3 +513,53 @@ TEST(GradientTable, AStopBelowAnEarlierOneIsRaisedToIt)
     EXPECT_NEAR(c.r, 127.5, 1.0);
     EXPECT_EQ(c.b, 255);
 }
+
+namespace
+{
+    // A shape of the user's own making that forwards to a library shape:
+    // span_gradient colours it pixel by pixel through parameter().
+    template <class Shape> struct forwarded_shape
+    {
+        Shape shape;
+        tuk::gradient_coverage prepare() { return shape.prepare(); }
+        bool parameter(double x, double y, double* t) const { return shape.parameter(x, y, t); }
+    };
+
+    template <class Shape> void expect_rows_as_pixel_by_pixel(const Shape& shape, const char* name)
+    {
+        tuk::gradient_lut lut;
+        fill_lut(lut, stops);
+        for(const affine& t : transforms)
+            for(tuk::extend_mode e : extends)
+                for(bool dither : {false, true})
+                {
+                    const tuk::trans_affine m(t.a, t.b, t.c, t.d, t.e, t.f);
+                    tuk::span_gradient<Shape> rows(shape, lut, m, e, dither);
+                    tuk::span_gradient<forwarded_shape<Shape>> pixels(forwarded_shape<Shape>{shape}, lut, m,
+                                                                      e, dither);
+                    // Longer than a chunk of 64, starting at odd places.
+                    std::vector<tuk::rgba8> a(150), b(150);
+                    for(int y = -5; y < 40; y += 3)
+                    {
+                        rows.generate(a.data(), -37 + y, y, 150);
+                        pixels.generate(b.data(), -37 + y, y, 150);
+                        for(unsigned x = 0; x < 150; ++x)
+                            ASSERT_EQ(describe(a[x]), describe(b[x]))
+                                << name << " " << extend_name(e) << (dither ? " dithered" : "")
+                                << " transform (" << t.a << " " << t.b << " " << t.c << " " << t.d << ") at "
+                                << x << ", " << y;
+                    }
+                }
+    }
+}
+
+TEST(Gradient, RowsGiveTheColoursOfTheParameterAtEachPixel)
+{
+    // The library's radial and conic rows are computed in one call; a shape
+    // of the user's own is coloured pixel by pixel. Both give the same bytes,
+    // inside and outside a cone, on every extend, with and without dither.
+    expect_rows_as_pixel_by_pixel(tuk::gradient_radial(20, 12, 15, 26, 9, 2), "radial focal inside");
+    expect_rows_as_pixel_by_pixel(tuk::gradient_radial(20, 12, 9, 35, 6, 3), "radial focal outside");
+    expect_rows_as_pixel_by_pixel(tuk::gradient_radial(20, 12, 10, 30, 12, 0), "radial focal on the circle");
+    expect_rows_as_pixel_by_pixel(tuk::gradient_conic(17.25, 11.5, 0.8), "conic");
+}
