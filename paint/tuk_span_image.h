@@ -240,6 +240,40 @@ namespace tuk
             int weight_v() const { return int((v >> weight_shift) & weight_mask); }
         };
 
+        // One axis of a fixed-point walk under repeat, kept inside one
+        // period: the position is the walk's less a whole number of periods
+        // of size << 32, so its high half is the wrapped index and its low
+        // half (the weight) is unchanged. A step shorter than the period
+        // needs at most one correction a pixel.
+        struct repeat_axis
+        {
+            long long position, step, period;
+            // Whether an axis of size pixels with this step can be walked so.
+            static bool fits(long long size, long long step)
+            {
+                constexpr long long size_limit = 1ll << 30; // the period stays below 2^62
+                return size < size_limit && step < (size << 32) && step > -(size << 32);
+            }
+            repeat_axis(long long p, long long s, long long size) : step(s), period(size << 32)
+            {
+                position = p % period;
+                if(position < 0) position += period;
+            }
+            TUK_PAINT_INLINE long long index() const { return position >> 32; }
+            TUK_PAINT_INLINE int weight() const
+            {
+                return int((position >> fixed_walk::weight_shift) & fixed_walk::weight_mask);
+            }
+            TUK_PAINT_INLINE void next()
+            {
+                position += step;
+                if(position >= period)
+                    position -= period;
+                else if(position < 0)
+                    position += period;
+            }
+        };
+
         // Starts the fixed-point walk of a span whose points less offset lie
         // within 2^30 of the origin; false when they do not (the points then
         // step in doubles).
@@ -344,6 +378,15 @@ namespace tuk
                                 chunk[i] = ix < 0 ? color_type(0, 0, 0, 0) : source.pixel(int(ix), int(iy));
                             }
                     }
+                    else if(Extend == extend_mode::repeat && repeat_axis::fits(w, f.step_u) &&
+                            repeat_axis::fits(h, f.step_v))
+                    {
+                        repeat_axis ax(f.u, f.step_u, w), ay(f.v, f.step_v, h);
+                        for(unsigned i = 0; i < n; ++i, ax.next(), ay.next())
+                            chunk[i] = source.pixel(int(ax.index()), int(ay.index()));
+                        f.u += f.step_u * n;
+                        f.v += f.step_v * n;
+                    }
                     else
                         for(unsigned i = 0; i < n; ++i, f.u += f.step_u, f.v += f.step_v)
                         {
@@ -408,11 +451,20 @@ namespace tuk
         TUK_PAINT_INLINE color_type bilinear_at(long long ix, long long iy, int wx, int wy, long long w,
                                                 long long h) const
         {
-            using detail::weight_one;
-            const std::uint32_t fx = std::uint32_t(wx), fy = std::uint32_t(wy);
             long long x0, x1, y0, y1;
             detail::wrap_pair<Extend>(ix, w, &x0, &x1);
             detail::wrap_pair<Extend>(iy, h, &y0, &y1);
+            return bilinear_between<Extend>(x0, x1, y0, y1, wx, wy);
+        }
+
+        // The bilinear sample of the wrapped pixels x0, x1 of the rows y0,
+        // y1 with the weights (wx, wy) of the second ones.
+        template <extend_mode Extend>
+        TUK_PAINT_INLINE color_type bilinear_between(long long x0, long long x1, long long y0, long long y1,
+                                                     int wx, int wy) const
+        {
+            using detail::weight_one;
+            const std::uint32_t fx = std::uint32_t(wx), fy = std::uint32_t(wy);
             std::uint64_t rb00, ga00, rb10, ga10, rb01, ga01, rb11, ga11;
             sample_pairs<Extend>(x0, y0, &rb00, &ga00);
             sample_pairs<Extend>(x1, y0, &rb10, &ga10);

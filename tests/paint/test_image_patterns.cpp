@@ -97,6 +97,7 @@ namespace
         {2.0, 0.0, 1.3, 1.7, 1.1, 0.4},            // shear
         {-2.6, 0, 0, 1.9, 30.3, 2.2},              // mirrored
         {0.45, 0.1, -0.05, 0.38, 3.3, 2.1},        // minified
+        {0.09, 0.04, -0.03, 0.11, 1.2, 0.7},       // a step of more than the image a pixel
     };
 
     long long wrap(long long i, long long n, tuk::extend_mode e)
