@@ -205,6 +205,107 @@ namespace tuk
             w->gy = gy;
         }
 
+        // The conic's table index at (dx, dy) from its centre by a cheaper
+        // angle than atan2, where that gives the same index; false where it
+        // might not (then the caller takes the shape's own parameter).
+        //
+        // The angle: reduced to the first octant's a = min / max in [0, 1],
+        // beyond tan(pi/8) moved by pi/4 to (a - 1) / (a + 1), so |a| <=
+        // tan(pi/8), and atan(a) by 13 terms of its series, whose first term
+        // left out, a^27 / 27, is below 2e-12. With rounding the angle is
+        // within 1e-11 of atan2's, the fraction of a turn v within 3e-12 and
+        // the table position v (size - 1) + 0.5 within 2e-8 of the one the
+        // shape computes. So where the position lies farther than 1e-6 from
+        // a whole number, and v farther than 1e-9 from 0 and 1 (where the
+        // turn wraps), both truncate to the same index; elsewhere (about two
+        // pixels in a million, the centre and non-finite points) the shape's
+        // parameter decides.
+        inline bool conic_index(double dx, double dy, double start, unsigned* index)
+        {
+            const double ax = std::fabs(dx), ay = std::fabs(dy);
+            const double high = ax > ay ? ax : ay, low = ax > ay ? ay : ax;
+            if(!(high > 0.0) || !(high < 1e300)) return false;
+            constexpr double quarter_pi = 0.78539816339744830962, half_pi = 1.5707963267948966192,
+                             pi = 3.1415926535897932385, turns_per_radian = 0.15915494309189533577;
+            constexpr double tan_eighth_pi = 0.41421356237309504880;
+            double a = low / high, base = 0.0;
+            if(a > tan_eighth_pi)
+            {
+                a    = (a - 1.0) / (a + 1.0);
+                base = quarter_pi;
+            }
+            const double s = a * a;
+            double series  = 1.0 / 25.0;
+            series         = series * s - 1.0 / 23.0;
+            series         = series * s + 1.0 / 21.0;
+            series         = series * s - 1.0 / 19.0;
+            series         = series * s + 1.0 / 17.0;
+            series         = series * s - 1.0 / 15.0;
+            series         = series * s + 1.0 / 13.0;
+            series         = series * s - 1.0 / 11.0;
+            series         = series * s + 1.0 / 9.0;
+            series         = series * s - 1.0 / 7.0;
+            series         = series * s + 1.0 / 5.0;
+            series         = series * s - 1.0 / 3.0;
+            series         = series * s + 1.0;
+            double angle   = base + a * series;
+            if(ay > ax) angle = half_pi - angle;
+            if(dx < 0.0) angle = pi - angle;
+            if(dy < 0.0) angle = -angle;
+            // turns lies in -1.5 .. 0.5: one or two turns added bring it
+            // into 0..1 without a floor.
+            double v = angle * turns_per_radian - start;
+            if(v < 0.0) v += 1.0;
+            if(v < 0.0) v += 1.0;
+            if(!(v > 1e-9 && v < 1.0 - 1e-9)) return false;
+            const double position = v * double(gradient_lut::size - 1) + 0.5; // 0.5 .. 4095.5
+            const unsigned whole  = unsigned(position);
+            const double fraction = position - double(whole);
+            if(fraction < 1e-6 || fraction > 1.0 - 1e-6) return false;
+            *index = whole;
+            return true;
+        }
+
+        // The conic's row: the cheaper index where it decides, the shape's
+        // parameter elsewhere. t lies in 0..1, where every extend leaves it
+        // as it is, so the index does not depend on the extend.
+        template <extend_mode Extend, class Out>
+        TUK_PAINT_ROW_INLINE void conic_row(const gradient_conic& shape_ref, detail::gradient_walk* w,
+                                            unsigned n, const Out& out)
+        {
+            const gradient_conic shape = shape_ref;
+            const double cx = shape.cx, cy = shape.cy, start = shape.start_turns();
+            double gx = w->gx, gy = w->gy;
+            const double dx = w->dx, dy = w->dy;
+            for(unsigned i = 0; i < n; ++i)
+            {
+                unsigned index;
+                double t;
+                if(conic_index(gx - cx, gy - cy, start, &index))
+                    out.put(i, index);
+                else if(shape.parameter(gx, gy, &t) && !std::isnan(t))
+                    out.put(i, index_of<Extend>(t));
+                else
+                    out.transparent(i);
+                gx += dx;
+                gy += dy;
+            }
+            w->gx = gx;
+            w->gy = gy;
+        }
+
+        template <class Out>
+        void conic_row_extended(const gradient_conic& shape, extend_mode extend, detail::gradient_walk* w,
+                                unsigned n, const Out& out)
+        {
+            switch(extend)
+            {
+                case extend_mode::repeat: conic_row<extend_mode::repeat>(shape, w, n, out); break;
+                case extend_mode::reflect: conic_row<extend_mode::reflect>(shape, w, n, out); break;
+                default: conic_row<extend_mode::pad>(shape, w, n, out); break;
+            }
+        }
+
         template <class Shape, class Out>
         void point_row_extended(const Shape& shape, extend_mode extend, detail::gradient_walk* w, unsigned n,
                                 const Out& out)
@@ -297,9 +398,9 @@ namespace tuk
                           const rgba8* colors, rgba8* span, unsigned short* index)
         {
             if(colors)
-                point_row_extended(shape, extend, w, n, colour_out{colors, span});
+                conic_row_extended(shape, extend, w, n, colour_out{colors, span});
             else
-                point_row_extended(shape, extend, w, n, index_out{index});
+                conic_row_extended(shape, extend, w, n, index_out{index});
         }
     }
 }

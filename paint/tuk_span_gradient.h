@@ -143,6 +143,9 @@ namespace tuk
             return true;
         }
 
+        /// The direction of t = 0 as a fraction of a turn, 0 <= start < 1, once prepared.
+        double start_turns() const { return start; }
+
     private:
         static constexpr double two_pi = 6.283185307179586476925286766559;
         double start                   = 0.0; // direction of t = 0 in turns, 0..1

@@ -562,4 +562,9 @@ TEST(Gradient, RowsGiveTheColoursOfTheParameterAtEachPixel)
     expect_rows_as_pixel_by_pixel(tuk::gradient_radial(20, 12, 9, 35, 6, 3), "radial focal outside");
     expect_rows_as_pixel_by_pixel(tuk::gradient_radial(20, 12, 10, 30, 12, 0), "radial focal on the circle");
     expect_rows_as_pixel_by_pixel(tuk::gradient_conic(17.25, 11.5, 0.8), "conic");
+    // Centred on a pixel centre with t = 0 straight up: the rows and columns
+    // through the centre, the centre itself and the diagonals are where a
+    // cheaper angle would round to the neighbouring entry or turn over.
+    expect_rows_as_pixel_by_pixel(tuk::gradient_conic(20.5, 13.5, -1.5707963267948966), "conic on a centre");
+    expect_rows_as_pixel_by_pixel(tuk::gradient_conic(0, 0, 3.141592653589793), "conic at the origin");
 }
