@@ -142,11 +142,11 @@ namespace tuk
 
     namespace
     {
-        // t brought into 0..1 by the extend mode, then the table's index
-        // (span_gradient::index_of, here with the product inline).
+        // t brought into 0..1 by the extend mode, then the table's index.
         template <extend_mode Extend> inline unsigned index_of(double t)
         {
-            constexpr double no_fraction = 4503599627370496.0; // 2^52
+            // Beyond 2^52 no fraction is left: the phase is taken as 0.
+            constexpr double no_fraction = 4503599627370496.0;
             if(Extend == extend_mode::repeat)
             {
                 if(!(std::fabs(t) < no_fraction)) t = 0.0;
@@ -350,6 +350,16 @@ namespace tuk
 
     namespace detail
     {
+        unsigned gradient_index(extend_mode extend, double t)
+        {
+            switch(extend)
+            {
+                case extend_mode::repeat: return index_of<extend_mode::repeat>(t);
+                case extend_mode::reflect: return index_of<extend_mode::reflect>(t);
+                default: return index_of<extend_mode::pad>(t);
+            }
+        }
+
         void gradient_row(const gradient_linear& shape, extend_mode extend, gradient_walk* w, unsigned n,
                           const rgba8* colors, rgba8* span, unsigned short* index)
         {

@@ -178,6 +178,10 @@ namespace tuk
         void gradient_row(const gradient_conic& shape, extend_mode extend, gradient_walk* w, unsigned n,
                           const rgba8* colors, rgba8* span, unsigned short* index);
 
+        // t brought into 0..1 by the extend mode (none acts as pad), then
+        // the index of the colour table's entry nearest to it.
+        unsigned gradient_index(extend_mode extend, double t);
+
         // Whether Shape is one of the library's, whose rows are computed out of line.
         template <class Shape>
         constexpr bool library_gradient =
@@ -317,26 +321,11 @@ namespace tuk
             return m_lut->colors()[i];
         }
 
-        // t brought into 0..1 by the extend mode, then the table's index.
+        // t brought into 0..1 by the extend mode, then the table's index
+        // (computed inside the library, as for the library's shapes).
         template <extend_mode Extend> static unsigned index_of(double t)
         {
-            // Beyond 2^52 no fraction is left: the phase is taken as 0.
-            constexpr double no_fraction = 4503599627370496.0;
-            if(Extend == extend_mode::repeat)
-            {
-                if(!(std::fabs(t) < no_fraction)) t = 0.0;
-                t -= std::floor(t);
-            }
-            else if(Extend == extend_mode::reflect)
-            {
-                if(!(std::fabs(t) < no_fraction)) t = 0.0;
-                const double half = t * 0.5;
-                t                 = 2.0 * (half - std::floor(half)); // 0..2
-                if(t > 1.0) t = 2.0 - t;
-            }
-            if(!(t > 0.0)) return 0; // pad below; repeat's 0
-            if(t >= 1.0) return gradient_lut::size - 1;
-            return unsigned(detail::product_plus(t, double(gradient_lut::size - 1), 0.5));
+            return detail::gradient_index(Extend, t);
         }
 
         template <extend_mode Extend, bool Dither>
@@ -347,39 +336,6 @@ namespace tuk
             const double px = double(x) + 0.5, py = double(y) + 0.5;
             double gx = detail::products_plus(m_inverse.a, px, m_inverse.c, py, m_inverse.e);
             double gy = detail::products_plus(m_inverse.b, px, m_inverse.d, py, m_inverse.f);
-            if constexpr(std::is_same<Shape, gradient_linear>::value)
-            {
-                // t is affine along the row: one addition a pixel.
-                double t;
-                m_shape.parameter(gx, gy, &t);
-                const double dt = m_shape.step(m_inverse.a, m_inverse.b);
-                if(Extend == extend_mode::pad && !Dither)
-                {
-                    // The table index itself steps evenly.
-                    constexpr double last = double(gradient_lut::size - 1);
-                    const double step     = dt * last;
-                    double position       = detail::product_plus(t, last, 0.5);
-                    const rgba8* colors   = m_lut->colors();
-                    for(unsigned i = 0; i < len; ++i, position += step)
-                    {
-                        unsigned index = 0; // below the start, and NaN
-                        if(position >= last)
-                            index = gradient_lut::size - 1;
-                        else if(position > 0.0)
-                            index = unsigned(position);
-                        span[i] = colors[index];
-                    }
-                    return;
-                }
-                for(unsigned i = 0; i < len; ++i, ++x, t += dt)
-                {
-                    if(std::isnan(t))
-                        span[i] = color_type(0, 0, 0, 0);
-                    else
-                        span[i] = colour_at<Dither>(index_of<Extend>(t), x, y);
-                }
-                return;
-            }
             for(unsigned i = 0; i < len; ++i, ++x)
             {
                 double t;

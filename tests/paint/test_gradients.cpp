@@ -568,3 +568,46 @@ TEST(Gradient, RowsGiveTheColoursOfTheParameterAtEachPixel)
     expect_rows_as_pixel_by_pixel(tuk::gradient_conic(20.5, 13.5, -1.5707963267948966), "conic on a centre");
     expect_rows_as_pixel_by_pixel(tuk::gradient_conic(0, 0, 3.141592653589793), "conic at the origin");
 }
+
+TEST(Gradient, ConicIndexOnTheEdgeBetweenTwoEntriesAsThePixelByPixelAngle)
+{
+    // Start angles chosen so that a pixel's table position t * 4095 + 0.5,
+    // as the shape computes it, lies within 1e-9 of a whole number: there a
+    // cheaper angle, off by a few units in the last place, would truncate to
+    // the neighbouring entry; the row must take the entry the shape's own
+    // angle names. Directions of every octant, none along an axis.
+    tuk::gradient_lut lut; // a stop at every entry, neighbours of other colours
+    for(unsigned i = 0; i < tuk::gradient_lut::size; ++i)
+        lut.add_color(double(i) / double(tuk::gradient_lut::size - 1),
+                      tuk::rgba_d(i % 2, (i / 2) % 2, (i / 4) % 2, 1));
+    lut.build();
+    const double two_pi = 6.283185307179586476925286766559;
+    unsigned tried      = 0;
+    for(int k = 0; k < 64; ++k)
+    {
+        const int px = 11 + (k * 7) % 23 - 11, py = 5 + (k * 5) % 13 - 6; // from the centre pixel (30, 20)
+        if(px == 0 || py == 0) continue;
+        // The direction's angle in turns, and a start that puts the position
+        // at entry 100 + 13 k's lower edge.
+        const double dx = px, dy = py;
+        const double turns = tuk::math::atan2(dy, dx) / two_pi;
+        const double want  = (100.0 + 13.0 * k - 0.5) / 4095.0;
+        double start       = turns - want;
+        start -= std::floor(start);
+        tuk::gradient_conic shape(30.5, 20.5, start * two_pi);
+        shape.prepare();
+        double t;
+        shape.parameter(30.5 + dx, 20.5 + dy, &t);
+        const double position = t * 4095.0 + 0.5;
+        if(std::fabs(position - std::floor(position + 0.5)) > 1e-9) continue; // the start's rounding moved it
+        ++tried;
+        tuk::span_gradient<tuk::gradient_conic> rows(shape, lut);
+        tuk::span_gradient<forwarded_shape<tuk::gradient_conic>> pixels(
+            forwarded_shape<tuk::gradient_conic>{shape}, lut);
+        tuk::rgba8 a, b;
+        rows.generate(&a, 30 + px, 20 + py, 1);
+        pixels.generate(&b, 30 + px, 20 + py, 1);
+        EXPECT_EQ(describe(a), describe(b)) << "direction " << px << ", " << py;
+    }
+    EXPECT_GE(tried, 20u);
+}
