@@ -256,8 +256,16 @@ namespace tuk
             }
             repeat_axis(long long p, long long s, long long size) : step(s), period(size << 32)
             {
-                position = p % period;
-                if(position < 0) position += period;
+                // Most spans start in the first period or the one before it.
+                if(p >= 0 && p < period)
+                    position = p;
+                else if(p < 0 && p >= -period)
+                    position = p + period;
+                else
+                {
+                    position = p % period;
+                    if(position < 0) position += period;
+                }
             }
             TUK_PAINT_INLINE long long index() const { return position >> 32; }
             TUK_PAINT_INLINE int weight() const
@@ -278,7 +286,7 @@ namespace tuk
         // within 2^30 of the origin; false when they do not (the points then
         // step in doubles).
         template <bool Weighted>
-        bool fixed_start(int x, int y, unsigned len, double offset, fixed_walk* f) const
+        TUK_PAINT_INLINE bool fixed_start(int x, int y, unsigned len, double offset, fixed_walk* f) const
         {
             double u, v;
             start(x, y, &u, &v);
