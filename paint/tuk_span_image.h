@@ -115,6 +115,9 @@ namespace tuk
         // source's row table as far as the compiler knows, so that every
         // pixel would load it again.
         constexpr unsigned chunk_pixels = 64;
+        // Spans this short are written straight into the caller's colours:
+        // the copy would cost more than the loads it saves.
+        constexpr unsigned short_span = 8;
 
         // floor(v) as an integer, or false for NaN. Far outside the image
         // only the side matters for pad and none; repeat and reflect have
@@ -355,54 +358,68 @@ namespace tuk
             }
         }
 
+        // n pixels of a nearest row into out, the walk f moving on by n.
+        template <extend_mode Extend>
+        TUK_PAINT_INLINE void nearest_run(fixed_walk& f, color_type* out, unsigned n, long long w,
+                                          long long h) const
+        {
+            const Source& source = *m_source;
+            if(f.step_v == 0)
+            {
+                // The row's points share one source row.
+                const long long iy = detail::wrap_index<Extend>(f.v >> 32, h);
+                if(iy < 0)
+                    for(unsigned i = 0; i < n; ++i) out[i] = color_type(0, 0, 0, 0);
+                else if(f.step_u == 4294967296ll && (f.u >> 32) >= 0 && (f.u >> 32) + n <= w)
+                {
+                    // One source pixel a pixel, all inside: a copy of the row.
+                    const int ix = int(f.u >> 32);
+                    for(unsigned i = 0; i < n; ++i) out[i] = source.pixel(ix + int(i), int(iy));
+                    f.u += f.step_u * n;
+                }
+                else
+                    for(unsigned i = 0; i < n; ++i, f.u += f.step_u)
+                    {
+                        const long long ix = detail::wrap_index<Extend>(f.u >> 32, w);
+                        out[i]             = ix < 0 ? color_type(0, 0, 0, 0) : source.pixel(int(ix), int(iy));
+                    }
+            }
+            else if(Extend == extend_mode::repeat && repeat_axis::fits(w, f.step_u) &&
+                    repeat_axis::fits(h, f.step_v))
+            {
+                repeat_axis ax(f.u, f.step_u, w), ay(f.v, f.step_v, h);
+                for(unsigned i = 0; i < n; ++i, ax.next(), ay.next())
+                    out[i] = source.pixel(int(ax.index()), int(ay.index()));
+                f.u += f.step_u * n;
+                f.v += f.step_v * n;
+            }
+            else
+                for(unsigned i = 0; i < n; ++i, f.u += f.step_u, f.v += f.step_v)
+                {
+                    const long long ix = detail::wrap_index<Extend>(f.u >> 32, w),
+                                    iy = detail::wrap_index<Extend>(f.v >> 32, h);
+                    out[i] = ix < 0 || iy < 0 ? color_type(0, 0, 0, 0) : source.pixel(int(ix), int(iy));
+                }
+        }
+
         template <extend_mode Extend> void generate_nearest(color_type* span, int x, int y, unsigned len)
         {
             const long long w = m_source->width(), h = m_source->height();
             fixed_walk f;
             if(fixed_start<false>(x, y, len, 0.0, &f))
             {
-                const Source& source = *m_source;
+                // A few pixels (the anti-aliased ends of a row) straight
+                // into the span, longer spans through the chunk.
+                if(len <= detail::short_span)
+                {
+                    nearest_run<Extend>(f, span, len, w, h);
+                    return;
+                }
                 color_type chunk[detail::chunk_pixels];
                 for(unsigned done = 0; done < len;)
                 {
                     const unsigned n = len - done < detail::chunk_pixels ? len - done : detail::chunk_pixels;
-                    if(f.step_v == 0)
-                    {
-                        // The row's points share one source row.
-                        const long long iy = detail::wrap_index<Extend>(f.v >> 32, h);
-                        if(iy < 0)
-                            for(unsigned i = 0; i < n; ++i) chunk[i] = color_type(0, 0, 0, 0);
-                        else if(f.step_u == 4294967296ll && (f.u >> 32) >= 0 && (f.u >> 32) + n <= w)
-                        {
-                            // One source pixel a pixel, all inside: a copy of the row.
-                            const int ix = int(f.u >> 32);
-                            for(unsigned i = 0; i < n; ++i) chunk[i] = source.pixel(ix + int(i), int(iy));
-                            f.u += f.step_u * n;
-                        }
-                        else
-                            for(unsigned i = 0; i < n; ++i, f.u += f.step_u)
-                            {
-                                const long long ix = detail::wrap_index<Extend>(f.u >> 32, w);
-                                chunk[i] = ix < 0 ? color_type(0, 0, 0, 0) : source.pixel(int(ix), int(iy));
-                            }
-                    }
-                    else if(Extend == extend_mode::repeat && repeat_axis::fits(w, f.step_u) &&
-                            repeat_axis::fits(h, f.step_v))
-                    {
-                        repeat_axis ax(f.u, f.step_u, w), ay(f.v, f.step_v, h);
-                        for(unsigned i = 0; i < n; ++i, ax.next(), ay.next())
-                            chunk[i] = source.pixel(int(ax.index()), int(ay.index()));
-                        f.u += f.step_u * n;
-                        f.v += f.step_v * n;
-                    }
-                    else
-                        for(unsigned i = 0; i < n; ++i, f.u += f.step_u, f.v += f.step_v)
-                        {
-                            const long long ix = detail::wrap_index<Extend>(f.u >> 32, w),
-                                            iy = detail::wrap_index<Extend>(f.v >> 32, h);
-                            chunk[i] =
-                                ix < 0 || iy < 0 ? color_type(0, 0, 0, 0) : source.pixel(int(ix), int(iy));
-                        }
+                    nearest_run<Extend>(f, chunk, n, w, h);
                     std::memcpy(static_cast<void*>(span + done), chunk, n * sizeof(color_type));
                     done += n;
                 }
@@ -528,6 +545,12 @@ namespace tuk
             fixed_walk f;
             if(fixed_start<true>(x, y, len, 0.5, &f))
             {
+                if(len <= detail::short_span)
+                {
+                    for(unsigned i = 0; i < len; ++i, f.u += f.step_u, f.v += f.step_v)
+                        span[i] = bilinear_at<Extend>(f.u >> 32, f.v >> 32, f.weight_u(), f.weight_v(), w, h);
+                    return;
+                }
                 color_type chunk[detail::chunk_pixels];
                 for(unsigned done = 0; done < len;)
                 {
