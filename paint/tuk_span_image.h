@@ -223,7 +223,7 @@ namespace tuk
         }
 
         // The image-space point of the first pixel's centre.
-        void start(int x, int y, double* u, double* v) const
+        TUK_PAINT_INLINE void start(int x, int y, double* u, double* v) const
         {
             const double px = double(x) + 0.5, py = double(y) + 0.5;
             *u = detail::products_plus(m_inverse.a, px, m_inverse.c, py, m_inverse.e);
