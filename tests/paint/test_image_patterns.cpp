@@ -522,3 +522,37 @@ TEST(ImagePattern, NearestUnderTranslationsAndAxisScalesNamesThePixel)
         }
     }
 }
+
+TEST(ImagePattern, RepeatWalkWrapsAtTheExactEndOfAPeriod)
+{
+    // x' = 2x + 0.5, y' = -x + 2y + 0.3: the inverse steps half a source
+    // pixel across and a quarter down a pixel, exactly, so that the point of
+    // every other pixel lands exactly on a whole source column, and on the
+    // image's width itself: there the repeat walk must be back at column 0,
+    // not read column 7 of a 7-pixel row.
+    source_image img;
+    tuk::image_source_rgba32<tuk::order_rgba, false> src(img.rbuf);
+    checked_source<decltype(src)> checked{&src};
+    const tuk::trans_affine m(2, -1, 0, 2, 0.5, 0.3);
+    tuk::trans_affine inverse = m;
+    inverse.invert();
+    tuk::span_image<decltype(checked)> gen(checked, m, tuk::image_filter::nearest, tuk::extend_mode::repeat);
+    std::vector<tuk::rgba8> row(60);
+    for(int y = -4; y < 6; ++y)
+    {
+        gen.generate(row.data(), -9, y, 60);
+        for(int i = 0; i < 60; ++i)
+        {
+            const double px = -9 + i + 0.5, py = y + 0.5;
+            const double u = inverse.a * px + inverse.c * py + inverse.e;
+            const double v = inverse.b * px + inverse.d * py + inverse.f;
+            const int sx = int(std::floor(u)) % int(src_w), sy = int(std::floor(v)) % int(src_h);
+            const unsigned cx      = unsigned(sx < 0 ? sx + int(src_w) : sx),
+                           cy      = unsigned(sy < 0 ? sy + int(src_h) : sy);
+            const unsigned char* p = &img.bytes[(cy * src_w + cx) * 4];
+            ASSERT_EQ(describe(row[unsigned(i)]), describe(tuk::rgba8(p[0], p[1], p[2], p[3])))
+                << "at " << -9 + i << ", " << y << " (source point " << u << ", " << v << ")";
+        }
+    }
+    EXPECT_EQ(checked.outside, 0u);
+}
