@@ -556,3 +556,64 @@ TEST(ImagePattern, RepeatWalkWrapsAtTheExactEndOfAPeriod)
     }
     EXPECT_EQ(checked.outside, 0u);
 }
+
+TEST(ImagePattern, NearestRowCopyInsideAWideImage)
+{
+    // A 40 x 3 image under whole- and part-pixel translations: spans that lie
+    // inside its row are copied, one ending on its last column exactly, one
+    // running past it; every pixel is the source pixel floor(x + 0.5 - e)
+    // of row floor(y + 0.5 - f), and nothing outside the image is read.
+    const unsigned wide = 40, rows = 3;
+    std::vector<unsigned char> bytes(wide * rows * 4);
+    for(unsigned i = 0; i < wide * rows; ++i)
+        for(unsigned k = 0; k < 4; ++k)
+            bytes[i * 4 + k] = (unsigned char)((i * 37 + k * 71 + (i >> 3)) & 255);
+    tuk::row_ptr_cache<unsigned char> rb(bytes.data(), wide, rows, int(wide * 4));
+    tuk::image_source_rgba32<tuk::order_rgba, false> src(rb);
+    checked_source<decltype(src)> checked{&src};
+    struct span_case
+    {
+        double e, f;
+        int x, y;
+        unsigned len;
+    };
+    const span_case cases[] = {
+        {3, 0, 3, 1, 37},     // from column 0 to the last column exactly
+        {3, 0, 10, 2, 30},    // columns 7 .. 36
+        {-4.25, 1, 0, 1, 36}, // part pixel: columns 4 .. 39
+        {0, 0, 0, 0, 41},     // one past the row: wrapped or cut, not copied
+        {0.5, -1, 5, 0, 20},  // centres on a column's edge: the right one
+    };
+    for(tuk::extend_mode e : {tuk::extend_mode::pad, tuk::extend_mode::repeat, tuk::extend_mode::none})
+        for(const span_case& c : cases)
+        {
+            tuk::span_image<decltype(checked)> gen(checked, tuk::trans_affine(1, 0, 0, 1, c.e, c.f),
+                                                   tuk::image_filter::nearest, e);
+            std::vector<tuk::rgba8> row(c.len);
+            gen.generate(row.data(), c.x, c.y, c.len);
+            for(unsigned i = 0; i < c.len; ++i)
+            {
+                int sx = int(std::floor(c.x + int(i) + 0.5 - c.e)), sy = int(std::floor(c.y + 0.5 - c.f));
+                const bool inside = sx >= 0 && sx < int(wide) && sy >= 0 && sy < int(rows);
+                if(e == tuk::extend_mode::none && !inside)
+                {
+                    EXPECT_EQ(row[i].a, 0) << c.x + int(i);
+                    continue;
+                }
+                if(e == tuk::extend_mode::pad)
+                {
+                    sx = sx < 0 ? 0 : sx >= int(wide) ? int(wide) - 1 : sx;
+                    sy = sy < 0 ? 0 : sy >= int(rows) ? int(rows) - 1 : sy;
+                }
+                else
+                {
+                    sx = ((sx % int(wide)) + int(wide)) % int(wide);
+                    sy = ((sy % int(rows)) + int(rows)) % int(rows);
+                }
+                const unsigned char* p = &bytes[(unsigned(sy) * wide + unsigned(sx)) * 4];
+                ASSERT_EQ(describe(row[i]), describe(tuk::rgba8(p[0], p[1], p[2], p[3])))
+                    << "translation " << c.e << ", " << c.f << " at " << c.x + int(i) << ", " << c.y;
+            }
+        }
+    EXPECT_EQ(checked.outside, 0u);
+}
