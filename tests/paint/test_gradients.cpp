@@ -611,3 +611,41 @@ TEST(Gradient, ConicIndexOnTheEdgeBetweenTwoEntriesAsThePixelByPixelAngle)
     }
     EXPECT_GE(tried, 20u);
 }
+
+TEST(Gradient, ConicIndexWhereTheTurnWrapsAsThePixelByPixelAngle)
+{
+    // Start angles along a pixel's own direction, so that its t lies within
+    // a few units in the last place of 0, on either side: below, the turn
+    // wraps to the table's last entry, above it is the first. The row must
+    // take the side the shape's own angle takes.
+    tuk::gradient_lut lut; // first and last entries of other colours
+    lut.add_color(0, tuk::rgba_d(0, 0, 0, 1));
+    lut.add_color(0.5, tuk::rgba_d(0.5, 0.2, 0.9, 1));
+    lut.add_color(1, tuk::rgba_d(1, 1, 1, 1));
+    lut.build();
+    const double two_pi = 6.283185307179586476925286766559;
+    unsigned below = 0, above = 0;
+    for(int k = 0; k < 200; ++k)
+    {
+        const int px = (k * 7) % 29 - 14, py = (k * 11) % 23 - 11;
+        if(px == 0 && py == 0) continue;
+        const double turns = tuk::math::atan2(double(py), double(px)) / two_pi;
+        tuk::gradient_conic shape(30.5, 20.5, (turns - std::floor(turns)) * two_pi);
+        shape.prepare();
+        double t;
+        shape.parameter(30.5 + px, 20.5 + py, &t);
+        if(t > 0.5)
+            ++below; // wrapped: just below a whole turn
+        else
+            ++above;
+        tuk::span_gradient<tuk::gradient_conic> rows(shape, lut);
+        tuk::span_gradient<forwarded_shape<tuk::gradient_conic>> pixels(
+            forwarded_shape<tuk::gradient_conic>{shape}, lut);
+        tuk::rgba8 a, b;
+        rows.generate(&a, 30 + px, 20 + py, 1);
+        pixels.generate(&b, 30 + px, 20 + py, 1);
+        EXPECT_EQ(describe(a), describe(b)) << "direction " << px << ", " << py << " t " << t;
+    }
+    EXPECT_GT(below, 0u);
+    EXPECT_GT(above, 0u);
+}
