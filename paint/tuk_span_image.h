@@ -30,8 +30,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
-#include <utility>
 
 namespace tuk
 {
@@ -100,15 +98,15 @@ namespace tuk
 
         // Whether a source reads its channels in pairs itself (the library's
         // sources do); others are read through premultiplied().
-        template <class Source, class = void> struct has_premultiplied_pairs : std::false_type
-        {
-        };
         template <class Source>
-        struct has_premultiplied_pairs<Source, decltype(std::declval<const Source&>().premultiplied_pairs(
-                                                   0, 0, static_cast<std::uint64_t*>(nullptr),
-                                                   static_cast<std::uint64_t*>(nullptr)))> : std::true_type
+        constexpr auto reads_pairs(int)
+            -> decltype(static_cast<const Source*>(nullptr)->premultiplied_pairs(
+                            0, 0, static_cast<std::uint64_t*>(nullptr), static_cast<std::uint64_t*>(nullptr)),
+                        true)
         {
-        };
+            return true;
+        }
+        template <class Source> constexpr bool reads_pairs(long) { return false; }
 
         // Pixels of a span computed into a buffer on the stack before they
         // are copied out: stores into the caller's colours could alias the
@@ -527,7 +525,7 @@ namespace tuk
                 *rb = *ga = 0;
                 return;
             }
-            if constexpr(detail::has_premultiplied_pairs<Source>::value)
+            if constexpr(detail::reads_pairs<Source>(0))
                 m_source->premultiplied_pairs(int(x), int(y), rb, ga);
             else
             {
