@@ -10,7 +10,8 @@
 // With TUK_BENCH_PEERS the same fills run through Cairo (an ARGB32 image
 // surface, the same layout) as paint_fill/<style>/<size>/cairo beside
 // /tuk; Cairo has no conic gradient, so that style runs for tuk only.
-// Counter: shapes/s. TUK_BENCH_PICTURES=<folder> writes each style's
+// paint_generate/<style>/<size> runs the paint's generator alone over each
+// shape's rows, without blending. Counter: shapes/s. TUK_BENCH_PICTURES=<folder> writes each style's
 // picture of the 256-pixel case as PNG for checking by eye.
 #include "common.h"
 
@@ -205,9 +206,47 @@ namespace
                     break;
             }
         }
+        // The paint's colours alone over the shape's bounding rows, nothing
+        // blended: the generator's share of draw().
+        TUK_BENCH_NOINLINE void generate(const shape& s)
+        {
+            switch(m_style)
+            {
+                case style::linear:
+                    m_linear.shape(tuk::gradient_linear(s.x, s.y, s.x + s.w, s.y + s.h));
+                    generate_rows(s, m_linear);
+                    break;
+                case style::radial:
+                    m_radial.shape(tuk::gradient_radial(s.x + s.w / 2, s.y + s.h / 2, s.w / 2, s.x + s.w / 3,
+                                                        s.y + s.h / 2.5));
+                    generate_rows(s, m_radial);
+                    break;
+                case style::conic:
+                    m_conic.shape(tuk::gradient_conic(s.x + s.w / 2, s.y + s.h / 2, 0.0));
+                    generate_rows(s, m_conic);
+                    break;
+                default:
+                    m_pattern.transform(pattern_matrix(s));
+                    generate_rows(s, m_pattern);
+                    break;
+            }
+        }
         void picture(const std::string& name) { write_picture(name, m_target.bytes.data(), int(width * 4)); }
 
     private:
+        template <class Generator> void generate_rows(const shape& s, Generator& gen)
+        {
+            const int x0 = int(std::floor(s.x)), x1 = int(std::ceil(s.x + s.w));
+            const int y0 = int(std::floor(s.y)), y1 = int(std::ceil(s.y + s.h));
+            tuk::rgba8* colors = m_alloc.allocate(unsigned(x1 - x0));
+            for(int y = y0; y < y1; ++y)
+            {
+                gen.generate(colors, x0, y, unsigned(x1 - x0));
+                benchmark::DoNotOptimize(colors);
+            }
+            benchmark::ClobberMemory();
+        }
+
         style m_style;
         target m_target;
         tuk::row_ptr_cache<unsigned char> m_rbuf;
@@ -311,6 +350,25 @@ namespace
     };
 #endif
 
+    // The generator alone (paint_generate/<style>/<size>), tuk only.
+    void run_generate(benchmark::State& state, style st, unsigned size)
+    {
+        const std::vector<shape> shapes        = make_shapes(size);
+        const std::vector<unsigned char> image = make_image();
+        tuk_painter painter(st, image);
+        size_t next = 0;
+        for(auto _ : state)
+        {
+            for(unsigned i = 0; i < shapes_per_round; ++i)
+            {
+                painter.generate(shapes[next]);
+                next = next + 1 == shapes.size() ? 0 : next + 1;
+            }
+        }
+        state.counters["shapes/s"] =
+            benchmark::Counter(double(state.iterations()) * shapes_per_round, benchmark::Counter::kIsRate);
+    }
+
     template <class Painter> void run(benchmark::State& state, style st, unsigned size, const char* who)
     {
         const std::vector<shape> shapes        = make_shapes(size);
@@ -347,6 +405,15 @@ namespace
                                                  { run<cairo_painter>(s, st, size, "cairo"); });
 #endif
             }
+        for(style st : styles)
+            if(st != style::solid)
+                for(unsigned size : {8u, 16u, 32u, 64u, 128u, 256u})
+                {
+                    const std::string name =
+                        std::string("paint_generate/") + style_name(st) + "/" + std::to_string(size);
+                    benchmark::RegisterBenchmark(name.c_str(), [st, size](benchmark::State& s)
+                                                 { run_generate(s, st, size); });
+                }
     }
 }
 

@@ -98,6 +98,24 @@ namespace tuk
                     a * 255u};
         }
 
+        /// The channels of premultiplied() in pairs, each in a 32-bit half:
+        /// red (low) with blue (high) in *rb, green with opacity in *ga.
+        TUK_PAINT_INLINE void premultiplied_pairs(int x, int y, std::uint64_t* rb, std::uint64_t* ga) const
+        {
+            const unsigned char* p = at(x, y);
+            const std::uint64_t a  = p[Order::A];
+            if(Premultiplied)
+            {
+                *rb = ((std::uint64_t(p[Order::B]) << 32) | p[Order::R]) * 255u;
+                *ga = ((a << 32) | p[Order::G]) * 255u;
+            }
+            else
+            {
+                *rb = ((std::uint64_t(p[Order::B]) << 32) | p[Order::R]) * a;
+                *ga = ((std::uint64_t(255u) << 32) | p[Order::G]) * a;
+            }
+        }
+
     private:
         const unsigned char* at(int x, int y) const { return m_rbuf->row(unsigned(y)) + 4 * x; }
         const row_ptr_cache<unsigned char>* m_rbuf; // not owned
@@ -127,6 +145,14 @@ namespace tuk
             return {unsigned(p[Order::R]) * 255u, unsigned(p[Order::G]) * 255u, unsigned(p[Order::B]) * 255u,
                     65025u};
         }
+        /// The channels of premultiplied() in pairs, each in a 32-bit half:
+        /// red (low) with blue (high) in *rb, green with opacity in *ga.
+        TUK_PAINT_INLINE void premultiplied_pairs(int x, int y, std::uint64_t* rb, std::uint64_t* ga) const
+        {
+            const unsigned char* p = at(x, y);
+            *rb                    = ((std::uint64_t(p[Order::B]) << 32) | p[Order::R]) * 255u;
+            *ga                    = ((std::uint64_t(255u) << 32) | p[Order::G]) * 255u;
+        }
 
     private:
         const unsigned char* at(int x, int y) const { return m_rbuf->row(unsigned(y)) + 3 * x; }
@@ -155,6 +181,14 @@ namespace tuk
         {
             const unsigned v = unsigned(m_rbuf->row(unsigned(y))[x]) * 255u;
             return {v, v, v, 65025u};
+        }
+        /// The channels of premultiplied() in pairs, each in a 32-bit half:
+        /// red (low) with blue (high) in *rb, green with opacity in *ga.
+        TUK_PAINT_INLINE void premultiplied_pairs(int x, int y, std::uint64_t* rb, std::uint64_t* ga) const
+        {
+            const std::uint64_t v = m_rbuf->row(unsigned(y))[x];
+            *rb                   = ((v << 32) | v) * 255u;
+            *ga                   = ((std::uint64_t(255u) << 32) | v) * 255u;
         }
 
     private:

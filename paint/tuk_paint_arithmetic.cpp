@@ -5,6 +5,15 @@
 #include "tuk_span_image.h"
 
 #include <cmath>
+#include <type_traits>
+
+// A gradient's row loop takes the shape's formula inline (it is defined in
+// this file), so that a pixel costs no call.
+#if defined(__GNUC__) || defined(__clang__)
+#define TUK_PAINT_ROW_INLINE __attribute__((flatten))
+#else
+#define TUK_PAINT_ROW_INLINE
+#endif
 
 namespace tuk
 {
@@ -129,5 +138,279 @@ namespace tuk
             return true;
         }
         return false;
+    }
+
+    namespace
+    {
+        // t brought into 0..1 by the extend mode, then the table's index.
+        template <extend_mode Extend> inline unsigned index_of(double t)
+        {
+            // Beyond 2^52 no fraction is left: the phase is taken as 0.
+            constexpr double no_fraction = 4503599627370496.0;
+            if(Extend == extend_mode::repeat)
+            {
+                if(!(std::fabs(t) < no_fraction)) t = 0.0;
+                t -= std::floor(t);
+            }
+            else if(Extend == extend_mode::reflect)
+            {
+                if(!(std::fabs(t) < no_fraction)) t = 0.0;
+                const double half = t * 0.5;
+                t                 = 2.0 * (half - std::floor(half)); // 0..2
+                if(t > 1.0) t = 2.0 - t;
+            }
+            if(!(t > 0.0)) return 0; // pad below; repeat's 0
+            if(t >= 1.0) return gradient_lut::size - 1;
+            return unsigned(detail::product_plus(t, double(gradient_lut::size - 1), 0.5));
+        }
+
+        // Where a row's pixels go: colours from the table, or indices.
+        struct colour_out
+        {
+            const rgba8* colors;
+            rgba8* span;
+            void put(unsigned i, unsigned table_index) const { span[i] = colors[table_index]; }
+            void transparent(unsigned i) const { span[i] = rgba8(0, 0, 0, 0); }
+        };
+        struct index_out
+        {
+            unsigned short* index;
+            void put(unsigned i, unsigned table_index) const
+            {
+                index[i] = static_cast<unsigned short>(table_index);
+            }
+            void transparent(unsigned i) const { index[i] = detail::gradient_transparent; }
+        };
+
+        // Radial and conic: the shape's parameter at every pixel, the point
+        // stepping by (dx, dy) as span_gradient did.
+        template <extend_mode Extend, class Shape, class Out>
+        TUK_PAINT_ROW_INLINE void point_row(const Shape& shape_ref, detail::gradient_walk* w, unsigned n,
+                                            const Out& out)
+        {
+            const Shape shape = shape_ref; // a local copy: the colours written cannot alias it
+            double gx = w->gx, gy = w->gy;
+            const double dx = w->dx, dy = w->dy;
+            for(unsigned i = 0; i < n; ++i)
+            {
+                double t;
+                if(shape.parameter(gx, gy, &t) && !std::isnan(t))
+                    out.put(i, index_of<Extend>(t));
+                else
+                    out.transparent(i);
+                gx += dx;
+                gy += dy;
+            }
+            w->gx = gx;
+            w->gy = gy;
+        }
+
+        // The conic's table index at (dx, dy) from its centre by a cheaper
+        // angle than atan2, where that gives the same index; false where it
+        // might not (then the caller takes the shape's own parameter).
+        //
+        // The angle: reduced to the first octant's a = min / max in [0, 1],
+        // beyond tan(pi/8) moved by pi/4 to (a - 1) / (a + 1), so |a| <=
+        // tan(pi/8), and atan(a) by 13 terms of its series, whose first term
+        // left out, a^27 / 27, is below 2e-12. With rounding the angle is
+        // within 1e-11 of atan2's, the fraction of a turn v within 3e-12 and
+        // the table position v (size - 1) + 0.5 within 2e-8 of the one the
+        // shape computes. So where the position lies farther than 1e-6 from
+        // a whole number, and v farther than 1e-9 from 0 and 1 (where the
+        // turn wraps), both truncate to the same index; elsewhere (about two
+        // pixels in a million, the centre and non-finite points) the shape's
+        // parameter decides.
+        inline bool conic_index(double dx, double dy, double start, unsigned* index)
+        {
+            const double ax = std::fabs(dx), ay = std::fabs(dy);
+            const double high = ax > ay ? ax : ay, low = ax > ay ? ay : ax;
+            if(!(high > 0.0) || !(high < 1e300)) return false;
+            constexpr double quarter_pi = 0.78539816339744830962, half_pi = 1.5707963267948966192,
+                             pi = 3.1415926535897932385, turns_per_radian = 0.15915494309189533577;
+            constexpr double tan_eighth_pi = 0.41421356237309504880;
+            double a = low / high, base = 0.0;
+            if(a > tan_eighth_pi)
+            {
+                a    = (a - 1.0) / (a + 1.0);
+                base = quarter_pi;
+            }
+            const double s = a * a;
+            double series  = 1.0 / 25.0;
+            series         = series * s - 1.0 / 23.0;
+            series         = series * s + 1.0 / 21.0;
+            series         = series * s - 1.0 / 19.0;
+            series         = series * s + 1.0 / 17.0;
+            series         = series * s - 1.0 / 15.0;
+            series         = series * s + 1.0 / 13.0;
+            series         = series * s - 1.0 / 11.0;
+            series         = series * s + 1.0 / 9.0;
+            series         = series * s - 1.0 / 7.0;
+            series         = series * s + 1.0 / 5.0;
+            series         = series * s - 1.0 / 3.0;
+            series         = series * s + 1.0;
+            double angle   = base + a * series;
+            if(ay > ax) angle = half_pi - angle;
+            if(dx < 0.0) angle = pi - angle;
+            if(dy < 0.0) angle = -angle;
+            // turns lies in -1.5 .. 0.5: one or two turns added bring it
+            // into 0..1 without a floor.
+            double v = angle * turns_per_radian - start;
+            if(v < 0.0) v += 1.0;
+            if(v < 0.0) v += 1.0;
+            if(!(v > 1e-9 && v < 1.0 - 1e-9)) return false;
+            const double position = v * double(gradient_lut::size - 1) + 0.5; // 0.5 .. 4095.5
+            const unsigned whole  = unsigned(position);
+            const double fraction = position - double(whole);
+            if(fraction < 1e-6 || fraction > 1.0 - 1e-6) return false;
+            *index = whole;
+            return true;
+        }
+
+        // The conic's row: the cheaper index where it decides, the shape's
+        // parameter elsewhere. t lies in 0..1, where every extend leaves it
+        // as it is, so the index does not depend on the extend.
+        template <extend_mode Extend, class Out>
+        TUK_PAINT_ROW_INLINE void conic_row(const gradient_conic& shape_ref, detail::gradient_walk* w,
+                                            unsigned n, const Out& out)
+        {
+            const gradient_conic shape = shape_ref;
+            const double cx = shape.cx, cy = shape.cy, start = shape.start_turns();
+            double gx = w->gx, gy = w->gy;
+            const double dx = w->dx, dy = w->dy;
+            for(unsigned i = 0; i < n; ++i)
+            {
+                unsigned index;
+                double t;
+                if(conic_index(gx - cx, gy - cy, start, &index))
+                    out.put(i, index);
+                else if(shape.parameter(gx, gy, &t) && !std::isnan(t))
+                    out.put(i, index_of<Extend>(t));
+                else
+                    out.transparent(i);
+                gx += dx;
+                gy += dy;
+            }
+            w->gx = gx;
+            w->gy = gy;
+        }
+
+        template <class Out>
+        void conic_row_extended(const gradient_conic& shape, extend_mode extend, detail::gradient_walk* w,
+                                unsigned n, const Out& out)
+        {
+            switch(extend)
+            {
+                case extend_mode::repeat: conic_row<extend_mode::repeat>(shape, w, n, out); break;
+                case extend_mode::reflect: conic_row<extend_mode::reflect>(shape, w, n, out); break;
+                default: conic_row<extend_mode::pad>(shape, w, n, out); break;
+            }
+        }
+
+        template <class Shape, class Out>
+        void point_row_extended(const Shape& shape, extend_mode extend, detail::gradient_walk* w, unsigned n,
+                                const Out& out)
+        {
+            switch(extend)
+            {
+                case extend_mode::repeat: point_row<extend_mode::repeat>(shape, w, n, out); break;
+                case extend_mode::reflect: point_row<extend_mode::reflect>(shape, w, n, out); break;
+                default: point_row<extend_mode::pad>(shape, w, n, out); break;
+            }
+        }
+
+        // Linear: t is affine along the row, one addition a pixel.
+        template <extend_mode Extend, class Out>
+        void linear_row(double t, double dt, detail::gradient_walk* w, unsigned n, const Out& out)
+        {
+            for(unsigned i = 0; i < n; ++i, t += dt)
+            {
+                if(std::isnan(t))
+                    out.transparent(i);
+                else
+                    out.put(i, index_of<Extend>(t));
+            }
+            w->t = t;
+        }
+    }
+
+    namespace
+    {
+        template <class Out>
+        void linear_row_extended(double t, double dt, extend_mode extend, detail::gradient_walk* w,
+                                 unsigned n, const Out& out)
+        {
+            switch(extend)
+            {
+                case extend_mode::repeat: linear_row<extend_mode::repeat>(t, dt, w, n, out); break;
+                case extend_mode::reflect: linear_row<extend_mode::reflect>(t, dt, w, n, out); break;
+                default: linear_row<extend_mode::pad>(t, dt, w, n, out); break;
+            }
+        }
+    }
+
+    namespace detail
+    {
+        unsigned gradient_index(extend_mode extend, double t)
+        {
+            switch(extend)
+            {
+                case extend_mode::repeat: return index_of<extend_mode::repeat>(t);
+                case extend_mode::reflect: return index_of<extend_mode::reflect>(t);
+                default: return index_of<extend_mode::pad>(t);
+            }
+        }
+
+        void gradient_row(const gradient_linear& shape, extend_mode extend, gradient_walk* w, unsigned n,
+                          const rgba8* colors, rgba8* span, unsigned short* index)
+        {
+            // The first call of a row starts t at its first pixel; later
+            // chunks carry it on, so that it sums the same steps.
+            double t = w->t;
+            if(!w->started)
+            {
+                shape.parameter(w->gx, w->gy, &t);
+                w->started = true;
+            }
+            const double dt = shape.step(w->dx, w->dy);
+            if(extend != extend_mode::repeat && extend != extend_mode::reflect && colors)
+            {
+                // Pad without dither: the table index itself steps evenly.
+                constexpr double last = double(gradient_lut::size - 1);
+                const double step     = dt * last;
+                double position       = product_plus(t, last, 0.5);
+                for(unsigned i = 0; i < n; ++i, position += step)
+                {
+                    unsigned table_index = 0; // below the start, and NaN
+                    if(position >= last)
+                        table_index = gradient_lut::size - 1;
+                    else if(position > 0.0)
+                        table_index = unsigned(position);
+                    span[i] = colors[table_index];
+                }
+                return;
+            }
+            if(colors)
+                linear_row_extended(t, dt, extend, w, n, colour_out{colors, span});
+            else
+                linear_row_extended(t, dt, extend, w, n, index_out{index});
+        }
+
+        void gradient_row(const gradient_radial& shape, extend_mode extend, gradient_walk* w, unsigned n,
+                          const rgba8* colors, rgba8* span, unsigned short* index)
+        {
+            if(colors)
+                point_row_extended(shape, extend, w, n, colour_out{colors, span});
+            else
+                point_row_extended(shape, extend, w, n, index_out{index});
+        }
+
+        void gradient_row(const gradient_conic& shape, extend_mode extend, gradient_walk* w, unsigned n,
+                          const rgba8* colors, rgba8* span, unsigned short* index)
+        {
+            if(colors)
+                conic_row_extended(shape, extend, w, n, colour_out{colors, span});
+            else
+                conic_row_extended(shape, extend, w, n, index_out{index});
+        }
     }
 }

@@ -143,10 +143,51 @@ namespace tuk
             return true;
         }
 
+        /// The direction of t = 0 as a fraction of a turn, 0 <= start < 1, once prepared.
+        double start_turns() const { return start; }
+
     private:
         static constexpr double two_pi = 6.283185307179586476925286766559;
         double start                   = 0.0; // direction of t = 0 in turns, 0..1
     };
+
+    namespace detail
+    {
+        // A gradient's walk along a row: the point in gradient space of the
+        // next pixel (gx, gy) and its step (dx, dy); for the linear shape t
+        // (or, pad without dither, the table position) of the next pixel.
+        struct gradient_walk
+        {
+            double gx, gy, dx, dy, t;
+            bool started; // t set (linear)
+        };
+        // Table index of a transparent pixel (outside a radial cone, or t
+        // not a number).
+        constexpr unsigned short gradient_transparent = 0xffff;
+
+        // The rows of the library's shapes, compiled inside the library
+        // (tuk_paint_arithmetic.cpp) as one call per row or chunk: n pixels
+        // from the walk w (which moves on by n), their colours from the
+        // table colors into span, or with colors null their table indices
+        // into index. The arithmetic is that of parameter() and index_of()
+        // at each pixel, so the colours are the same.
+        void gradient_row(const gradient_linear& shape, extend_mode extend, gradient_walk* w, unsigned n,
+                          const rgba8* colors, rgba8* span, unsigned short* index);
+        void gradient_row(const gradient_radial& shape, extend_mode extend, gradient_walk* w, unsigned n,
+                          const rgba8* colors, rgba8* span, unsigned short* index);
+        void gradient_row(const gradient_conic& shape, extend_mode extend, gradient_walk* w, unsigned n,
+                          const rgba8* colors, rgba8* span, unsigned short* index);
+
+        // t brought into 0..1 by the extend mode (none acts as pad), then
+        // the index of the colour table's entry nearest to it.
+        unsigned gradient_index(extend_mode extend, double t);
+
+        // Whether Shape is one of the library's, whose rows are computed out of line.
+        template <class Shape>
+        constexpr bool library_gradient =
+            std::is_same<Shape, gradient_linear>::value || std::is_same<Shape, gradient_radial>::value ||
+            std::is_same<Shape, gradient_conic>::value;
+    }
 
     /// Colours the pixels of a span from a gradient shape and its colour table.
     template <class Shape> class span_gradient
@@ -212,7 +253,9 @@ namespace tuk
                 for(unsigned i = 0; i < len; ++i, ++x) span[i] = output(e, x, y);
                 return;
             }
-            if(m_dither)
+            if constexpr(detail::library_gradient<Shape>)
+                generate_row(span, x, y, len);
+            else if(m_dither)
                 generate_extended<true>(span, x, y, len);
             else
                 generate_extended<false>(span, x, y, len);
@@ -228,6 +271,37 @@ namespace tuk
                                                     56, 184, 24, 152, 248, 120, 216, 88};
             const unsigned d = m_dither ? bayer[((unsigned(y) & 3u) << 2) | (unsigned(x) & 3u)] : 128u;
             return color_type((e.r + d) >> 8, (e.g + d) >> 8, (e.b + d) >> 8, (e.a + d) >> 8);
+        }
+
+        // A library shape's row: colours straight from the table in one
+        // call, or with dither, indices a chunk at a time turned into colours.
+        void generate_row(color_type* span, int x, int y, unsigned len)
+        {
+            const double px = double(x) + 0.5, py = double(y) + 0.5;
+            detail::gradient_walk w;
+            w.gx      = detail::products_plus(m_inverse.a, px, m_inverse.c, py, m_inverse.e);
+            w.gy      = detail::products_plus(m_inverse.b, px, m_inverse.d, py, m_inverse.f);
+            w.dx      = m_inverse.a;
+            w.dy      = m_inverse.b;
+            w.t       = 0.0;
+            w.started = false;
+            if(!m_dither)
+            {
+                detail::gradient_row(m_shape, m_extend, &w, len, m_lut->colors(), span, nullptr);
+                return;
+            }
+            constexpr unsigned chunk = 64;
+            unsigned short index[chunk];
+            const gradient_lut::entry* table = m_lut->table();
+            for(unsigned done = 0; done < len;)
+            {
+                const unsigned n = len - done < chunk ? len - done : chunk;
+                detail::gradient_row(m_shape, m_extend, &w, n, nullptr, nullptr, index);
+                for(unsigned i = 0; i < n; ++i, ++x)
+                    span[done + i] = index[i] == detail::gradient_transparent ? color_type(0, 0, 0, 0)
+                                                                              : output(table[index[i]], x, y);
+                done += n;
+            }
         }
 
         template <bool Dither> void generate_extended(color_type* span, int x, int y, unsigned len)
@@ -247,26 +321,11 @@ namespace tuk
             return m_lut->colors()[i];
         }
 
-        // t brought into 0..1 by the extend mode, then the table's index.
+        // t brought into 0..1 by the extend mode, then the table's index
+        // (computed inside the library, as for the library's shapes).
         template <extend_mode Extend> static unsigned index_of(double t)
         {
-            // Beyond 2^52 no fraction is left: the phase is taken as 0.
-            constexpr double no_fraction = 4503599627370496.0;
-            if(Extend == extend_mode::repeat)
-            {
-                if(!(std::fabs(t) < no_fraction)) t = 0.0;
-                t -= std::floor(t);
-            }
-            else if(Extend == extend_mode::reflect)
-            {
-                if(!(std::fabs(t) < no_fraction)) t = 0.0;
-                const double half = t * 0.5;
-                t                 = 2.0 * (half - std::floor(half)); // 0..2
-                if(t > 1.0) t = 2.0 - t;
-            }
-            if(!(t > 0.0)) return 0; // pad below; repeat's 0
-            if(t >= 1.0) return gradient_lut::size - 1;
-            return unsigned(detail::product_plus(t, double(gradient_lut::size - 1), 0.5));
+            return detail::gradient_index(Extend, t);
         }
 
         template <extend_mode Extend, bool Dither>
@@ -277,39 +336,6 @@ namespace tuk
             const double px = double(x) + 0.5, py = double(y) + 0.5;
             double gx = detail::products_plus(m_inverse.a, px, m_inverse.c, py, m_inverse.e);
             double gy = detail::products_plus(m_inverse.b, px, m_inverse.d, py, m_inverse.f);
-            if constexpr(std::is_same<Shape, gradient_linear>::value)
-            {
-                // t is affine along the row: one addition a pixel.
-                double t;
-                m_shape.parameter(gx, gy, &t);
-                const double dt = m_shape.step(m_inverse.a, m_inverse.b);
-                if(Extend == extend_mode::pad && !Dither)
-                {
-                    // The table index itself steps evenly.
-                    constexpr double last = double(gradient_lut::size - 1);
-                    const double step     = dt * last;
-                    double position       = detail::product_plus(t, last, 0.5);
-                    const rgba8* colors   = m_lut->colors();
-                    for(unsigned i = 0; i < len; ++i, position += step)
-                    {
-                        unsigned index = 0; // below the start, and NaN
-                        if(position >= last)
-                            index = gradient_lut::size - 1;
-                        else if(position > 0.0)
-                            index = unsigned(position);
-                        span[i] = colors[index];
-                    }
-                    return;
-                }
-                for(unsigned i = 0; i < len; ++i, ++x, t += dt)
-                {
-                    if(std::isnan(t))
-                        span[i] = color_type(0, 0, 0, 0);
-                    else
-                        span[i] = colour_at<Dither>(index_of<Extend>(t), x, y);
-                }
-                return;
-            }
             for(unsigned i = 0; i < len; ++i, ++x)
             {
                 double t;

@@ -29,6 +29,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace tuk
 {
@@ -78,6 +79,43 @@ namespace tuk
                 default: return -1;
             }
         }
+
+        // The positions of a sample and its right (or lower) neighbour, as
+        // wrap_index gives them for i and i + 1; inside the image, which is
+        // where most samples lie, without wrapping.
+        template <extend_mode Extend>
+        TUK_PAINT_INLINE void wrap_pair(long long i, long long size, long long* i0, long long* i1)
+        {
+            if(i >= 0 && i + 1 < size)
+            {
+                *i0 = i;
+                *i1 = i + 1;
+                return;
+            }
+            *i0 = wrap_index<Extend>(i, size);
+            *i1 = wrap_index<Extend>(i + 1, size);
+        }
+
+        // Whether a source reads its channels in pairs itself (the library's
+        // sources do); others are read through premultiplied().
+        template <class Source>
+        constexpr auto reads_pairs(int)
+            -> decltype(static_cast<const Source*>(nullptr)->premultiplied_pairs(
+                            0, 0, static_cast<std::uint64_t*>(nullptr), static_cast<std::uint64_t*>(nullptr)),
+                        true)
+        {
+            return true;
+        }
+        template <class Source> constexpr bool reads_pairs(long) { return false; }
+
+        // Pixels of a span computed into a buffer on the stack before they
+        // are copied out: stores into the caller's colours could alias the
+        // source's row table as far as the compiler knows, so that every
+        // pixel would load it again.
+        constexpr unsigned chunk_pixels = 64;
+        // Spans this short are written straight into the caller's colours:
+        // the copy would cost more than the loads it saves.
+        constexpr unsigned short_span = 8;
 
         // floor(v) as an integer, or false for NaN. Far outside the image
         // only the side matters for pad and none; repeat and reflect have
@@ -183,11 +221,93 @@ namespace tuk
         }
 
         // The image-space point of the first pixel's centre.
-        void start(int x, int y, double* u, double* v) const
+        TUK_PAINT_INLINE void start(int x, int y, double* u, double* v) const
         {
             const double px = double(x) + 0.5, py = double(y) + 0.5;
             *u = detail::products_plus(m_inverse.a, px, m_inverse.c, py, m_inverse.e);
             *v = detail::products_plus(m_inverse.b, px, m_inverse.d, py, m_inverse.f);
+        }
+
+        // The sample points of a span in 32.32 fixed point: the point of
+        // pixel i is (u + i step_u, v + i step_v), its floor the high half,
+        // its weights the top bits of the low half (with half a weight step
+        // added, so that they are rounded to nearest).
+        struct fixed_walk
+        {
+            long long u, v, step_u, step_v;
+            static constexpr int weight_shift      = 32 - detail::weight_bits;
+            static constexpr long long weight_mask = detail::weight_one - 1;
+            int weight_u() const { return int((u >> weight_shift) & weight_mask); }
+            int weight_v() const { return int((v >> weight_shift) & weight_mask); }
+        };
+
+        // One axis of a fixed-point walk under repeat, kept inside one
+        // period: the position is the walk's less a whole number of periods
+        // of size << 32, so its high half is the wrapped index and its low
+        // half (the weight) is unchanged. A step shorter than the period
+        // needs at most one correction a pixel.
+        struct repeat_axis
+        {
+            long long position, step, period;
+            // Whether an axis of size pixels with this step can be walked so.
+            static bool fits(long long size, long long step)
+            {
+                constexpr long long size_limit = 1ll << 30; // the period stays below 2^62
+                return size < size_limit && step < (size << 32) && step > -(size << 32);
+            }
+            repeat_axis(long long p, long long s, long long size) : step(s), period(size << 32)
+            {
+                // Most spans start in the first period or the one before it.
+                if(p >= 0 && p < period)
+                    position = p;
+                else if(p < 0 && p >= -period)
+                    position = p + period;
+                else
+                {
+                    position = p % period;
+                    if(position < 0) position += period;
+                }
+            }
+            TUK_PAINT_INLINE long long index() const { return position >> 32; }
+            TUK_PAINT_INLINE int weight() const
+            {
+                return int((position >> fixed_walk::weight_shift) & fixed_walk::weight_mask);
+            }
+            TUK_PAINT_INLINE void next()
+            {
+                position += step;
+                if(position >= period)
+                    position -= period;
+                else if(position < 0)
+                    position += period;
+            }
+        };
+
+        // Starts the fixed-point walk of a span whose points less offset lie
+        // within 2^30 of the origin; false when they do not (the points then
+        // step in doubles).
+        template <bool Weighted>
+        TUK_PAINT_INLINE bool fixed_start(int x, int y, unsigned len, double offset, fixed_walk* f) const
+        {
+            double u, v;
+            start(x, y, &u, &v);
+            u -= offset;
+            v -= offset;
+            const double du = m_inverse.a, dv = m_inverse.b;
+            const double u_end           = detail::product_plus(du, double(len), u);
+            const double v_end           = detail::product_plus(dv, double(len), v);
+            constexpr double fixed_limit = 1073741824.0; // 2^30
+            if(!(std::fabs(u) < fixed_limit && std::fabs(v) < fixed_limit && std::fabs(u_end) < fixed_limit &&
+                 std::fabs(v_end) < fixed_limit))
+                return false;
+            constexpr double one = 4294967296.0; // 2^32
+            // Rounding the weights to nearest: half a weight step added.
+            constexpr long long bias = Weighted ? (1ll << (31 - detail::weight_bits)) : 0;
+            f->u                     = static_cast<long long>(std::floor(u * one)) + bias;
+            f->v                     = static_cast<long long>(std::floor(v * one)) + bias;
+            f->step_u                = static_cast<long long>(du * one);
+            f->step_v                = static_cast<long long>(dv * one);
+            return true;
         }
 
         // Walks the sample points of a span: for pixel i, the floor (ix, iy)
@@ -200,31 +320,18 @@ namespace tuk
         template <extend_mode Extend, bool Weighted, class Visit>
         void walk(int x, int y, unsigned len, double offset, Visit visit) const
         {
+            fixed_walk f;
+            if(fixed_start<Weighted>(x, y, len, offset, &f))
+            {
+                for(unsigned i = 0; i < len; ++i, f.u += f.step_u, f.v += f.step_v)
+                    visit(i, f.u >> 32, f.v >> 32, f.weight_u(), f.weight_v());
+                return;
+            }
             double u, v;
             start(x, y, &u, &v);
             u -= offset;
             v -= offset;
             const double du = m_inverse.a, dv = m_inverse.b;
-            const double u_end           = detail::product_plus(du, double(len), u);
-            const double v_end           = detail::product_plus(dv, double(len), v);
-            constexpr double fixed_limit = 1073741824.0; // 2^30
-            if(std::fabs(u) < fixed_limit && std::fabs(v) < fixed_limit && std::fabs(u_end) < fixed_limit &&
-               std::fabs(v_end) < fixed_limit)
-            {
-                constexpr double one = 4294967296.0; // 2^32
-                // Rounding the weights to nearest: half a weight step added.
-                constexpr long long bias        = Weighted ? (1ll << (31 - detail::weight_bits)) : 0;
-                long long fu                    = static_cast<long long>(std::floor(u * one)) + bias;
-                long long fv                    = static_cast<long long>(std::floor(v * one)) + bias;
-                const long long step_u          = static_cast<long long>(du * one),
-                                step_v          = static_cast<long long>(dv * one);
-                constexpr int weight_shift      = 32 - detail::weight_bits;
-                constexpr long long weight_mask = detail::weight_one - 1;
-                for(unsigned i = 0; i < len; ++i, fu += step_u, fv += step_v)
-                    visit(i, fu >> 32, fv >> 32, int((fu >> weight_shift) & weight_mask),
-                          int((fv >> weight_shift) & weight_mask));
-                return;
-            }
             for(unsigned i = 0; i < len; ++i, u += du, v += dv)
             {
                 long long ix, iy;
@@ -249,9 +356,73 @@ namespace tuk
             }
         }
 
+        // n pixels of a nearest row into out, the walk f moving on by n.
+        template <extend_mode Extend>
+        TUK_PAINT_INLINE void nearest_run(fixed_walk& f, color_type* out, unsigned n, long long w,
+                                          long long h) const
+        {
+            const Source& source = *m_source;
+            if(f.step_v == 0)
+            {
+                // The row's points share one source row.
+                const long long iy = detail::wrap_index<Extend>(f.v >> 32, h);
+                if(iy < 0)
+                    for(unsigned i = 0; i < n; ++i) out[i] = color_type(0, 0, 0, 0);
+                else if(f.step_u == 4294967296ll && (f.u >> 32) >= 0 && (f.u >> 32) + n <= w)
+                {
+                    // One source pixel a pixel, all inside: a copy of the row.
+                    const int ix = int(f.u >> 32);
+                    for(unsigned i = 0; i < n; ++i) out[i] = source.pixel(ix + int(i), int(iy));
+                    f.u += f.step_u * n;
+                }
+                else
+                    for(unsigned i = 0; i < n; ++i, f.u += f.step_u)
+                    {
+                        const long long ix = detail::wrap_index<Extend>(f.u >> 32, w);
+                        out[i]             = ix < 0 ? color_type(0, 0, 0, 0) : source.pixel(int(ix), int(iy));
+                    }
+            }
+            else if(Extend == extend_mode::repeat && repeat_axis::fits(w, f.step_u) &&
+                    repeat_axis::fits(h, f.step_v))
+            {
+                repeat_axis ax(f.u, f.step_u, w), ay(f.v, f.step_v, h);
+                for(unsigned i = 0; i < n; ++i, ax.next(), ay.next())
+                    out[i] = source.pixel(int(ax.index()), int(ay.index()));
+                f.u += f.step_u * n;
+                f.v += f.step_v * n;
+            }
+            else
+                for(unsigned i = 0; i < n; ++i, f.u += f.step_u, f.v += f.step_v)
+                {
+                    const long long ix = detail::wrap_index<Extend>(f.u >> 32, w),
+                                    iy = detail::wrap_index<Extend>(f.v >> 32, h);
+                    out[i] = ix < 0 || iy < 0 ? color_type(0, 0, 0, 0) : source.pixel(int(ix), int(iy));
+                }
+        }
+
         template <extend_mode Extend> void generate_nearest(color_type* span, int x, int y, unsigned len)
         {
             const long long w = m_source->width(), h = m_source->height();
+            fixed_walk f;
+            if(fixed_start<false>(x, y, len, 0.0, &f))
+            {
+                // A few pixels (the anti-aliased ends of a row) straight
+                // into the span, longer spans through the chunk.
+                if(len <= detail::short_span)
+                {
+                    nearest_run<Extend>(f, span, len, w, h);
+                    return;
+                }
+                color_type chunk[detail::chunk_pixels];
+                for(unsigned done = 0; done < len;)
+                {
+                    const unsigned n = len - done < detail::chunk_pixels ? len - done : detail::chunk_pixels;
+                    nearest_run<Extend>(f, chunk, n, w, h);
+                    std::memcpy(static_cast<void*>(span + done), chunk, n * sizeof(color_type));
+                    done += n;
+                }
+                return;
+            }
             for(unsigned i = 0; i < len; ++i) span[i] = color_type(0, 0, 0, 0);
             walk<Extend, false>(x, y, len, 0.0,
                                 [&](unsigned i, long long ix, long long iy, int, int)
@@ -297,39 +468,103 @@ namespace tuk
             return m_source->premultiplied(int(x), int(y));
         }
 
-        template <extend_mode Extend> void generate_bilinear(color_type* span, int x, int y, unsigned len)
+        // The bilinear sample between the pixel centres at (ix, iy) and
+        // (ix + 1, iy + 1) with the weights (fx, fy) of the second ones.
+        template <extend_mode Extend>
+        TUK_PAINT_INLINE color_type bilinear_at(long long ix, long long iy, int wx, int wy, long long w,
+                                                long long h) const
+        {
+            long long x0, x1, y0, y1;
+            detail::wrap_pair<Extend>(ix, w, &x0, &x1);
+            detail::wrap_pair<Extend>(iy, h, &y0, &y1);
+            return bilinear_between<Extend>(x0, x1, y0, y1, wx, wy);
+        }
+
+        // The bilinear sample of the wrapped pixels x0, x1 of the rows y0,
+        // y1 with the weights (wx, wy) of the second ones.
+        template <extend_mode Extend>
+        TUK_PAINT_INLINE color_type bilinear_between(long long x0, long long x1, long long y0, long long y1,
+                                                     int wx, int wy) const
         {
             using detail::weight_one;
+            const std::uint32_t fx = std::uint32_t(wx), fy = std::uint32_t(wy);
+            std::uint64_t rb00, ga00, rb10, ga10, rb01, ga01, rb11, ga11;
+            sample_pairs<Extend>(x0, y0, &rb00, &ga00);
+            sample_pairs<Extend>(x1, y0, &rb10, &ga10);
+            sample_pairs<Extend>(x0, y1, &rb01, &ga01);
+            sample_pairs<Extend>(x1, y1, &rb11, &ga11);
+            // Along x in each row, rounded back to the channel scale, then
+            // along y: every product stays below 2^28, so two channels ride
+            // in the 32-bit halves of one 64-bit integer (red with blue,
+            // green with opacity) without a carry from one into the other,
+            // and each half gets the very sums of a channel on its own.
+            const std::uint64_t gx = weight_one - fx, gy = weight_one - fy;
+            constexpr std::uint64_t half_weight = (std::uint64_t(weight_one / 2) << 32) | (weight_one / 2);
+            constexpr std::uint64_t channels    = 0x0000ffff0000ffffull; // after the shift: results < 2^16
+            const auto lerp2 = [&](std::uint64_t c00, std::uint64_t c10, std::uint64_t c01, std::uint64_t c11)
+            {
+                const std::uint64_t top =
+                    ((c00 * gx + c10 * fx + half_weight) >> detail::weight_bits) & channels;
+                const std::uint64_t bottom =
+                    ((c01 * gx + c11 * fx + half_weight) >> detail::weight_bits) & channels;
+                return top * gy + bottom * fy;
+            };
+            const std::uint64_t rb = lerp2(rb00, rb10, rb01, rb11);
+            const std::uint64_t ga = lerp2(ga00, ga10, ga01, ga11);
+            return resolve(std::uint32_t(rb), std::uint32_t(ga), std::uint32_t(rb >> 32),
+                           std::uint32_t(ga >> 32));
+        }
+
+        // sample() as the pairs of premultiplied_pairs().
+        template <extend_mode Extend>
+        TUK_PAINT_INLINE void sample_pairs(long long x, long long y, std::uint64_t* rb,
+                                           std::uint64_t* ga) const
+        {
+            if(Extend == extend_mode::none && (x < 0 || y < 0))
+            {
+                *rb = *ga = 0;
+                return;
+            }
+            if constexpr(detail::reads_pairs<Source>(0))
+                m_source->premultiplied_pairs(int(x), int(y), rb, ga);
+            else
+            {
+                const premultiplied_pixel p = m_source->premultiplied(int(x), int(y));
+                *rb                         = (std::uint64_t(p.b) << 32) | p.r;
+                *ga                         = (std::uint64_t(p.a) << 32) | p.g;
+            }
+        }
+
+        template <extend_mode Extend> void generate_bilinear(color_type* span, int x, int y, unsigned len)
+        {
             const long long w = m_source->width(), h = m_source->height();
-            for(unsigned i = 0; i < len; ++i) span[i] = color_type(0, 0, 0, 0);
             // Pixel centres lie at half-integers: sample between the centres
             // at floor(u - 0.5) and the next.
-            walk<Extend, true>(
-                x, y, len, 0.5,
-                [&](unsigned i, long long ix, long long iy, int wx, int wy)
+            fixed_walk f;
+            if(fixed_start<true>(x, y, len, 0.5, &f))
+            {
+                if(len <= detail::short_span)
                 {
-                    const std::uint32_t fx = std::uint32_t(wx), fy = std::uint32_t(wy);
-                    const long long x0            = detail::wrap_index<Extend>(ix, w),
-                                    x1            = detail::wrap_index<Extend>(ix + 1, w);
-                    const long long y0            = detail::wrap_index<Extend>(iy, h),
-                                    y1            = detail::wrap_index<Extend>(iy + 1, h);
-                    const premultiplied_pixel p00 = sample<Extend>(x0, y0), p10 = sample<Extend>(x1, y0);
-                    const premultiplied_pixel p01 = sample<Extend>(x0, y1), p11 = sample<Extend>(x1, y1);
-                    // Along x in each row, rounded back to the channel scale, then
-                    // along y: every product stays below 2^28.
-                    const std::uint32_t gx = weight_one - fx, gy = weight_one - fy;
-                    auto lerp2 =
-                        [&](std::uint32_t c00, std::uint32_t c10, std::uint32_t c01, std::uint32_t c11)
-                    {
-                        const std::uint32_t top =
-                            (c00 * gx + c10 * fx + weight_one / 2) >> detail::weight_bits;
-                        const std::uint32_t bottom =
-                            (c01 * gx + c11 * fx + weight_one / 2) >> detail::weight_bits;
-                        return top * gy + bottom * fy;
-                    };
-                    span[i] = resolve(lerp2(p00.r, p10.r, p01.r, p11.r), lerp2(p00.g, p10.g, p01.g, p11.g),
-                                      lerp2(p00.b, p10.b, p01.b, p11.b), lerp2(p00.a, p10.a, p01.a, p11.a));
-                });
+                    for(unsigned i = 0; i < len; ++i, f.u += f.step_u, f.v += f.step_v)
+                        span[i] = bilinear_at<Extend>(f.u >> 32, f.v >> 32, f.weight_u(), f.weight_v(), w, h);
+                    return;
+                }
+                color_type chunk[detail::chunk_pixels];
+                for(unsigned done = 0; done < len;)
+                {
+                    const unsigned n = len - done < detail::chunk_pixels ? len - done : detail::chunk_pixels;
+                    for(unsigned i = 0; i < n; ++i, f.u += f.step_u, f.v += f.step_v)
+                        chunk[i] =
+                            bilinear_at<Extend>(f.u >> 32, f.v >> 32, f.weight_u(), f.weight_v(), w, h);
+                    std::memcpy(static_cast<void*>(span + done), chunk, n * sizeof(color_type));
+                    done += n;
+                }
+                return;
+            }
+            for(unsigned i = 0; i < len; ++i) span[i] = color_type(0, 0, 0, 0);
+            walk<Extend, true>(x, y, len, 0.5,
+                               [&](unsigned i, long long ix, long long iy, int wx, int wy)
+                               { span[i] = bilinear_at<Extend>(ix, iy, wx, wy, w, h); });
         }
 
         template <extend_mode Extend> void generate_bicubic(color_type* span, int x, int y, unsigned len)

@@ -513,3 +513,139 @@ TEST(GradientTable, AStopBelowAnEarlierOneIsRaisedToIt)
     EXPECT_NEAR(c.r, 127.5, 1.0);
     EXPECT_EQ(c.b, 255);
 }
+
+namespace
+{
+    // A shape of the user's own making that forwards to a library shape:
+    // span_gradient colours it pixel by pixel through parameter().
+    template <class Shape> struct forwarded_shape
+    {
+        Shape shape;
+        tuk::gradient_coverage prepare() { return shape.prepare(); }
+        bool parameter(double x, double y, double* t) const { return shape.parameter(x, y, t); }
+    };
+
+    template <class Shape> void expect_rows_as_pixel_by_pixel(const Shape& shape, const char* name)
+    {
+        tuk::gradient_lut lut;
+        fill_lut(lut, stops);
+        for(const affine& t : transforms)
+            for(tuk::extend_mode e : extends)
+                for(bool dither : {false, true})
+                {
+                    const tuk::trans_affine m(t.a, t.b, t.c, t.d, t.e, t.f);
+                    tuk::span_gradient<Shape> rows(shape, lut, m, e, dither);
+                    tuk::span_gradient<forwarded_shape<Shape>> pixels(forwarded_shape<Shape>{shape}, lut, m,
+                                                                      e, dither);
+                    // Longer than a chunk of 64, starting at odd places.
+                    std::vector<tuk::rgba8> a(150), b(150);
+                    for(int y = -5; y < 40; y += 3)
+                    {
+                        rows.generate(a.data(), -37 + y, y, 150);
+                        pixels.generate(b.data(), -37 + y, y, 150);
+                        for(unsigned x = 0; x < 150; ++x)
+                            ASSERT_EQ(describe(a[x]), describe(b[x]))
+                                << name << " " << extend_name(e) << (dither ? " dithered" : "")
+                                << " transform (" << t.a << " " << t.b << " " << t.c << " " << t.d << ") at "
+                                << x << ", " << y;
+                    }
+                }
+    }
+}
+
+TEST(Gradient, RowsGiveTheColoursOfTheParameterAtEachPixel)
+{
+    // The library's radial and conic rows are computed in one call; a shape
+    // of the user's own is coloured pixel by pixel. Both give the same bytes,
+    // inside and outside a cone, on every extend, with and without dither.
+    expect_rows_as_pixel_by_pixel(tuk::gradient_radial(20, 12, 15, 26, 9, 2), "radial focal inside");
+    expect_rows_as_pixel_by_pixel(tuk::gradient_radial(20, 12, 9, 35, 6, 3), "radial focal outside");
+    expect_rows_as_pixel_by_pixel(tuk::gradient_radial(20, 12, 10, 30, 12, 0), "radial focal on the circle");
+    expect_rows_as_pixel_by_pixel(tuk::gradient_conic(17.25, 11.5, 0.8), "conic");
+    // Centred on a pixel centre with t = 0 straight up: the rows and columns
+    // through the centre, the centre itself and the diagonals are where a
+    // cheaper angle would round to the neighbouring entry or turn over.
+    expect_rows_as_pixel_by_pixel(tuk::gradient_conic(20.5, 13.5, -1.5707963267948966), "conic on a centre");
+    expect_rows_as_pixel_by_pixel(tuk::gradient_conic(0, 0, 3.141592653589793), "conic at the origin");
+}
+
+TEST(Gradient, ConicIndexOnTheEdgeBetweenTwoEntriesAsThePixelByPixelAngle)
+{
+    // Start angles chosen so that a pixel's table position t * 4095 + 0.5,
+    // as the shape computes it, lies within 1e-9 of a whole number: there a
+    // cheaper angle, off by a few units in the last place, would truncate to
+    // the neighbouring entry; the row must take the entry the shape's own
+    // angle names. Directions of every octant, none along an axis.
+    tuk::gradient_lut lut; // a stop at every entry, neighbours of other colours
+    for(unsigned i = 0; i < tuk::gradient_lut::size; ++i)
+        lut.add_color(double(i) / double(tuk::gradient_lut::size - 1),
+                      tuk::rgba_d(i % 2, (i / 2) % 2, (i / 4) % 2, 1));
+    lut.build();
+    const double two_pi = 6.283185307179586476925286766559;
+    unsigned tried      = 0;
+    for(int k = 0; k < 64; ++k)
+    {
+        const int px = 11 + (k * 7) % 23 - 11, py = 5 + (k * 5) % 13 - 6; // from the centre pixel (30, 20)
+        if(px == 0 || py == 0) continue;
+        // The direction's angle in turns, and a start that puts the position
+        // at entry 100 + 13 k's lower edge.
+        const double dx = px, dy = py;
+        const double turns = tuk::math::atan2(dy, dx) / two_pi;
+        const double want  = (100.0 + 13.0 * k - 0.5) / 4095.0;
+        double start       = turns - want;
+        start -= std::floor(start);
+        tuk::gradient_conic shape(30.5, 20.5, start * two_pi);
+        shape.prepare();
+        double t;
+        shape.parameter(30.5 + dx, 20.5 + dy, &t);
+        const double position = t * 4095.0 + 0.5;
+        if(std::fabs(position - std::floor(position + 0.5)) > 1e-9) continue; // the start's rounding moved it
+        ++tried;
+        tuk::span_gradient<tuk::gradient_conic> rows(shape, lut);
+        tuk::span_gradient<forwarded_shape<tuk::gradient_conic>> pixels(
+            forwarded_shape<tuk::gradient_conic>{shape}, lut);
+        tuk::rgba8 a, b;
+        rows.generate(&a, 30 + px, 20 + py, 1);
+        pixels.generate(&b, 30 + px, 20 + py, 1);
+        EXPECT_EQ(describe(a), describe(b)) << "direction " << px << ", " << py;
+    }
+    EXPECT_GE(tried, 20u);
+}
+
+TEST(Gradient, ConicIndexWhereTheTurnWrapsAsThePixelByPixelAngle)
+{
+    // Start angles along a pixel's own direction, so that its t lies within
+    // a few units in the last place of 0, on either side: below, the turn
+    // wraps to the table's last entry, above it is the first. The row must
+    // take the side the shape's own angle takes.
+    tuk::gradient_lut lut; // first and last entries of other colours
+    lut.add_color(0, tuk::rgba_d(0, 0, 0, 1));
+    lut.add_color(0.5, tuk::rgba_d(0.5, 0.2, 0.9, 1));
+    lut.add_color(1, tuk::rgba_d(1, 1, 1, 1));
+    lut.build();
+    const double two_pi = 6.283185307179586476925286766559;
+    unsigned below = 0, above = 0;
+    for(int k = 0; k < 200; ++k)
+    {
+        const int px = (k * 7) % 29 - 14, py = (k * 11) % 23 - 11;
+        if(px == 0 && py == 0) continue;
+        const double turns = tuk::math::atan2(double(py), double(px)) / two_pi;
+        tuk::gradient_conic shape(30.5, 20.5, (turns - std::floor(turns)) * two_pi);
+        shape.prepare();
+        double t;
+        shape.parameter(30.5 + px, 20.5 + py, &t);
+        if(t > 0.5)
+            ++below; // wrapped: just below a whole turn
+        else
+            ++above;
+        tuk::span_gradient<tuk::gradient_conic> rows(shape, lut);
+        tuk::span_gradient<forwarded_shape<tuk::gradient_conic>> pixels(
+            forwarded_shape<tuk::gradient_conic>{shape}, lut);
+        tuk::rgba8 a, b;
+        rows.generate(&a, 30 + px, 20 + py, 1);
+        pixels.generate(&b, 30 + px, 20 + py, 1);
+        EXPECT_EQ(describe(a), describe(b)) << "direction " << px << ", " << py << " t " << t;
+    }
+    EXPECT_GT(below, 0u);
+    EXPECT_GT(above, 0u);
+}

@@ -97,6 +97,7 @@ namespace
         {2.0, 0.0, 1.3, 1.7, 1.1, 0.4},            // shear
         {-2.6, 0, 0, 1.9, 30.3, 2.2},              // mirrored
         {0.45, 0.1, -0.05, 0.38, 3.3, 2.1},        // minified
+        {0.09, 0.04, -0.03, 0.11, 1.2, 0.7},       // a step of more than the image a pixel
     };
 
     long long wrap(long long i, long long n, tuk::extend_mode e)
@@ -417,4 +418,202 @@ TEST(ImagePattern, PremultipliedPixelsReadBackExactlyRounded)
         for(unsigned v = 0; v <= a; ++v)
             ASSERT_EQ(src.pixel(int(v), int(a - 1)).r, unsigned(std::floor(v * 255.0 / a + 0.5)))
                 << v << " / " << a;
+}
+
+namespace
+{
+    // A source that answers only the interface every source has (size, pixel,
+    // premultiplied), so the generator reads it one pixel at a time.
+    template <class Source> struct plain_source
+    {
+        const Source* source;
+        unsigned width() const { return source->width(); }
+        unsigned height() const { return source->height(); }
+        tuk::rgba8 pixel(int x, int y) const { return source->pixel(x, y); }
+        tuk::premultiplied_pixel premultiplied(int x, int y) const { return source->premultiplied(x, y); }
+    };
+
+    // Every filter and extend under transforms that take the generator's
+    // shortcuts (whole-pixel translation, one source row per destination
+    // row, axis-aligned scales, mirrors) and ones that do not: the library
+    // source, read by the generator in its own way, gives the very bytes of
+    // the same source read pixel by pixel.
+    template <class Source> void expect_same_as_plain(const Source& src, const char* layout)
+    {
+        const affine cases[] = {
+            {1, 0, 0, 1, 0, 0},
+            {1, 0, 0, 1, 3, -2},
+            {1, 0, 0, 1, -2.75, 1.5},
+            {1, 0, 0, 1, 0.5, 0},
+            {2.5, 0, 0, 0.75, 1.3, 0.2},
+            {-1, 0, 0, 1, 20, 0},
+            {1, 0, 0, -1.5, 2.2, 9.1},
+            {0.6, 0.35, -0.2, 1.4, 3, -1},
+            {1.755, 0.959, -0.959, 1.755, 15.2, -3.1},
+            {0.3, 0, 0, 0.45, -7, 2.5},
+        };
+        plain_source<Source> plain{&src};
+        for(const affine& t : cases)
+            for(tuk::image_filter f : filters)
+                for(tuk::extend_mode e : extends)
+                {
+                    const tuk::trans_affine m(t.a, t.b, t.c, t.d, t.e, t.f);
+                    tuk::span_image<Source> direct(src, m, f, e);
+                    tuk::span_image<plain_source<Source>> through(plain, m, f, e);
+                    // Spans longer than the generator's chunk of 64 pixels, from
+                    // left of the image to far right of it.
+                    std::vector<tuk::rgba8> a(150), b(150);
+                    for(int y = -3; y < 12; ++y)
+                    {
+                        direct.generate(a.data(), -20, y, 150);
+                        through.generate(b.data(), -20, y, 150);
+                        for(unsigned x = 0; x < 150; ++x)
+                            ASSERT_EQ(describe(a[x]), describe(b[x]))
+                                << layout << " " << filter_name(f) << " " << extend_name(e) << " transform ("
+                                << t.a << " " << t.b << " " << t.c << " " << t.d << " " << t.e << " " << t.f
+                                << ") at " << x - 20 << ", " << y;
+                    }
+                }
+    }
+}
+
+TEST(ImagePattern, LibrarySourcesSampleAsTheirPixelsReadOneByOne)
+{
+    source_image straight(false), premultiplied(true);
+    const tuk::image_source_rgba32<tuk::order_rgba, false> s_straight(straight.rbuf);
+    const tuk::image_source_rgba32<tuk::order_argb, true> s_premultiplied(premultiplied.rbuf);
+    expect_same_as_plain(s_straight, "rgba straight");
+    expect_same_as_plain(s_premultiplied, "argb premultiplied");
+    tuk::row_ptr_cache<unsigned char> rb3(straight.bytes.data(), src_w, src_h - 1, int(src_w * 3) + 1);
+    tuk::row_ptr_cache<unsigned char> rb1(straight.bytes.data(), src_w + 2, src_h, int(src_w + 2));
+    expect_same_as_plain(tuk::image_source_rgb24<tuk::order_bgr>(rb3), "bgr");
+    expect_same_as_plain(tuk::image_source_gray8(rb1), "gray");
+}
+
+TEST(ImagePattern, NearestUnderTranslationsAndAxisScalesNamesThePixel)
+{
+    // Whole- and part-pixel translations and axis-aligned scales (the row
+    // copy and one-row cases): destination pixel (x, y) shows the source
+    // pixel floor((x + 0.5 - e) / a), floor((y + 0.5 - f) / d), wrapped by
+    // repeat; the offsets keep every centre off a source pixel's edge.
+    source_image img;
+    tuk::image_source_rgba32<tuk::order_rgba, false> src(img.rbuf);
+    const affine cases[] = {{1, 0, 0, 1, 0, 0},      {1, 0, 0, 1, 4, -3},    {1, 0, 0, 1, -10.25, 2.25},
+                            {2, 0, 0, 1, 1.25, 0.3}, {0.5, 0, 0, 3, 0.1, 1}, {-1, 0, 0, 1, 6.75, 0}};
+    for(const affine& t : cases)
+    {
+        tuk::span_image<decltype(src)> gen(src, tuk::trans_affine(t.a, 0, 0, t.d, t.e, t.f),
+                                           tuk::image_filter::nearest, tuk::extend_mode::repeat);
+        std::vector<tuk::rgba8> row(100);
+        for(int y = -2; y < 9; ++y)
+        {
+            gen.generate(row.data(), -13, y, 100);
+            for(int i = 0; i < 100; ++i)
+            {
+                const double u = (-13 + i + 0.5 - t.e) / t.a, v = (y + 0.5 - t.f) / t.d;
+                const int sx = int(std::floor(u)) % int(src_w), sy = int(std::floor(v)) % int(src_h);
+                const unsigned px      = unsigned(sx < 0 ? sx + int(src_w) : sx),
+                               py      = unsigned(sy < 0 ? sy + int(src_h) : sy);
+                const unsigned char* p = &img.bytes[(py * src_w + px) * 4];
+                ASSERT_EQ(describe(row[i]), describe(tuk::rgba8(p[0], p[1], p[2], p[3])))
+                    << "transform " << t.a << " " << t.d << " " << t.e << " " << t.f << " at " << -13 + i
+                    << ", " << y;
+            }
+        }
+    }
+}
+
+TEST(ImagePattern, RepeatWalkWrapsAtTheExactEndOfAPeriod)
+{
+    // x' = 2x + 0.5, y' = -x + 2y + 0.3: the inverse steps half a source
+    // pixel across and a quarter down a pixel, exactly, so that the point of
+    // every other pixel lands exactly on a whole source column, and on the
+    // image's width itself: there the repeat walk must be back at column 0,
+    // not read column 7 of a 7-pixel row.
+    source_image img;
+    tuk::image_source_rgba32<tuk::order_rgba, false> src(img.rbuf);
+    checked_source<decltype(src)> checked{&src};
+    const tuk::trans_affine m(2, -1, 0, 2, 0.5, 0.3);
+    tuk::trans_affine inverse = m;
+    inverse.invert();
+    tuk::span_image<decltype(checked)> gen(checked, m, tuk::image_filter::nearest, tuk::extend_mode::repeat);
+    std::vector<tuk::rgba8> row(60);
+    for(int y = -4; y < 6; ++y)
+    {
+        gen.generate(row.data(), -9, y, 60);
+        for(int i = 0; i < 60; ++i)
+        {
+            const double px = -9 + i + 0.5, py = y + 0.5;
+            const double u = inverse.a * px + inverse.c * py + inverse.e;
+            const double v = inverse.b * px + inverse.d * py + inverse.f;
+            const int sx = int(std::floor(u)) % int(src_w), sy = int(std::floor(v)) % int(src_h);
+            const unsigned cx      = unsigned(sx < 0 ? sx + int(src_w) : sx),
+                           cy      = unsigned(sy < 0 ? sy + int(src_h) : sy);
+            const unsigned char* p = &img.bytes[(cy * src_w + cx) * 4];
+            ASSERT_EQ(describe(row[unsigned(i)]), describe(tuk::rgba8(p[0], p[1], p[2], p[3])))
+                << "at " << -9 + i << ", " << y << " (source point " << u << ", " << v << ")";
+        }
+    }
+    EXPECT_EQ(checked.outside, 0u);
+}
+
+TEST(ImagePattern, NearestRowCopyInsideAWideImage)
+{
+    // A 40 x 3 image under whole- and part-pixel translations: spans that lie
+    // inside its row are copied, one ending on its last column exactly, one
+    // running past it; every pixel is the source pixel floor(x + 0.5 - e)
+    // of row floor(y + 0.5 - f), and nothing outside the image is read.
+    const unsigned wide = 40, rows = 3;
+    std::vector<unsigned char> bytes(wide * rows * 4);
+    for(unsigned i = 0; i < wide * rows; ++i)
+        for(unsigned k = 0; k < 4; ++k)
+            bytes[i * 4 + k] = (unsigned char)((i * 37 + k * 71 + (i >> 3)) & 255);
+    tuk::row_ptr_cache<unsigned char> rb(bytes.data(), wide, rows, int(wide * 4));
+    tuk::image_source_rgba32<tuk::order_rgba, false> src(rb);
+    checked_source<decltype(src)> checked{&src};
+    struct span_case
+    {
+        double e, f;
+        int x, y;
+        unsigned len;
+    };
+    const span_case cases[] = {
+        {3, 0, 3, 1, 37},     // from column 0 to the last column exactly
+        {3, 0, 10, 2, 30},    // columns 7 .. 36
+        {-4.25, 1, 0, 1, 36}, // part pixel: columns 4 .. 39
+        {0, 0, 0, 0, 41},     // one past the row: wrapped or cut, not copied
+        {0.5, -1, 5, 0, 20},  // centres on a column's edge: the right one
+    };
+    for(tuk::extend_mode e : {tuk::extend_mode::pad, tuk::extend_mode::repeat, tuk::extend_mode::none})
+        for(const span_case& c : cases)
+        {
+            tuk::span_image<decltype(checked)> gen(checked, tuk::trans_affine(1, 0, 0, 1, c.e, c.f),
+                                                   tuk::image_filter::nearest, e);
+            std::vector<tuk::rgba8> row(c.len);
+            gen.generate(row.data(), c.x, c.y, c.len);
+            for(unsigned i = 0; i < c.len; ++i)
+            {
+                int sx = int(std::floor(c.x + int(i) + 0.5 - c.e)), sy = int(std::floor(c.y + 0.5 - c.f));
+                const bool inside = sx >= 0 && sx < int(wide) && sy >= 0 && sy < int(rows);
+                if(e == tuk::extend_mode::none && !inside)
+                {
+                    EXPECT_EQ(row[i].a, 0) << c.x + int(i);
+                    continue;
+                }
+                if(e == tuk::extend_mode::pad)
+                {
+                    sx = sx < 0 ? 0 : sx >= int(wide) ? int(wide) - 1 : sx;
+                    sy = sy < 0 ? 0 : sy >= int(rows) ? int(rows) - 1 : sy;
+                }
+                else
+                {
+                    sx = ((sx % int(wide)) + int(wide)) % int(wide);
+                    sy = ((sy % int(rows)) + int(rows)) % int(rows);
+                }
+                const unsigned char* p = &bytes[(unsigned(sy) * wide + unsigned(sx)) * 4];
+                ASSERT_EQ(describe(row[i]), describe(tuk::rgba8(p[0], p[1], p[2], p[3])))
+                    << "translation " << c.e << ", " << c.f << " at " << c.x + int(i) << ", " << c.y;
+            }
+        }
+    EXPECT_EQ(checked.outside, 0u);
 }
