@@ -292,7 +292,7 @@ namespace tuk
         {
             for(int i = 0; i < aa_num; ++i)
             {
-                m_gamma[i] = detail::gamma_entry(f(double(i) / aa_mask), aa_mask);
+                m_gamma[i] = detail::gamma_entry(f(double(i) / double(aa_mask)), aa_mask);
             }
             m_gamma_identity = true;
             for(int i = 0; i < aa_num; ++i) m_gamma_identity = m_gamma_identity && m_gamma[i] == i;
