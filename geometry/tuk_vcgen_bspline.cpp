@@ -4,12 +4,15 @@
 
 #include "tuk_basics.h"
 
+#include <cassert>
+
 namespace tuk
 {
     vcgen_bspline::vcgen_bspline() :
             m_parameter_step(default_parameter_step), close_flag(0), status(initial), output_count(0),
             parameter(0.0), parameter_end(0.0)
     {
+        piece.index = -1;
     }
 
     void vcgen_bspline::remove_all()
@@ -34,6 +37,7 @@ namespace tuk
         parameter_end = 0.0;
         output_count  = 0;
         if(status != initial) return;
+        piece.index = -1;
 
         const unsigned n = input_vertices.size();
         if(n <= 2)
@@ -91,8 +95,64 @@ namespace tuk
         status = ready;
     }
 
+    void vcgen_bspline::load_piece(int i)
+    {
+        const int j    = i + 1;
+        const double h = x_spline.abscissa(i) - x_spline.abscissa(j); // negative
+        piece.index    = i;
+        piece.left     = x_spline.abscissa(i);
+        piece.right    = x_spline.abscissa(j);
+        piece.h        = h;
+        piece.mx_left  = x_spline.second_derivative(i);
+        piece.mx_right = x_spline.second_derivative(j);
+        piece.cx_left  = x_spline.ordinate(i) - piece.mx_left * h * h / 6.0;
+        piece.cx_right = x_spline.ordinate(j) - piece.mx_right * h * h / 6.0;
+        piece.my_left  = y_spline.second_derivative(i);
+        piece.my_right = y_spline.second_derivative(j);
+        piece.cy_left  = y_spline.ordinate(i) - piece.my_left * h * h / 6.0;
+        piece.cy_right = y_spline.ordinate(j) - piece.my_right * h * h / 6.0;
+    }
+
+    inline unsigned vcgen_bspline::curve_vertex(double* x, double* y)
+    {
+        curve_point(parameter, x, y);
+        ++output_count;
+        const double next = parameter + m_parameter_step;
+        // A step too small to change the parameter would repeat this point
+        // forever: end the curve instead.
+        parameter = next > parameter ? next : parameter_end;
+        return output_count == 1 ? cmd_move_to : cmd_line_to;
+    }
+
+    inline void vcgen_bspline::curve_point(double t, double* x, double* y)
+    {
+        // The splines' abscissae are the same numbers, and so is the
+        // interval each one remembers; x_spline's serves both, and the
+        // piece loaded is always the one it remembers. The parameter runs
+        // from the first abscissa to below the last, so never onto the
+        // straight continuations: the remembered interval is all that
+        // interval_stateful would look at first.
+        if(!(piece.index >= 0 && piece.left <= t && t <= piece.right))
+        {
+            const int i = x_spline.interval_stateful(t);
+            assert(i >= 0 && i < x_spline.size() - 1);
+            load_piece(i);
+        }
+        const double h  = piece.h;
+        const double a  = piece.left - t;
+        const double b  = t - piece.right;
+        const double a3 = a * a * a;
+        const double b3 = b * b * b;
+        *x              = (a3 * piece.mx_right + b3 * piece.mx_left) / 6.0 / h +
+             (piece.cx_right * a + piece.cx_left * b) / h;
+        *y = (a3 * piece.my_right + b3 * piece.my_left) / 6.0 / h +
+             (piece.cy_right * a + piece.cy_left * b) / h;
+    }
+
     unsigned vcgen_bspline::vertex(double* x, double* y)
     {
+        // The common call, a point of the curve, first.
+        if(status == emitting && parameter < parameter_end) return curve_vertex(x, y);
         const unsigned n = input_vertices.size();
         for(;;)
         {
@@ -116,17 +176,7 @@ namespace tuk
                     break;
 
                 case emitting:
-                    if(parameter < parameter_end)
-                    {
-                        *x = x_spline.get_stateful(parameter);
-                        *y = y_spline.get_stateful(parameter);
-                        ++output_count;
-                        const double next = parameter + m_parameter_step;
-                        // A step too small to change the parameter would
-                        // repeat this point forever: end the curve instead.
-                        parameter = next > parameter ? next : parameter_end;
-                        return output_count == 1 ? cmd_move_to : cmd_line_to;
-                    }
+                    if(parameter < parameter_end) return curve_vertex(x, y);
                     status = ending;
                     if(close_flag == 0)
                     {

@@ -79,9 +79,33 @@ namespace tuk
             done      // stop
         };
 
+        // The cubic pieces of x and y over one interval of the parameter, in
+        // the terms bspline's evaluation computes for it: both splines share
+        // their abscissae, so the interval and its powers serve both, and
+        // what depends on the interval alone is computed once per interval
+        // rather than once per point (the same operations in the same
+        // order, so every point is bit for bit what get_stateful gives).
+        struct curve_piece
+        {
+            int index;                // the interval, -1 when none is loaded
+            double left, right, h;    // its abscissae and left - right
+            double mx_left, mx_right; // x's second derivatives at its ends
+            double cx_left, cx_right; // x's ordinates less M h^2 / 6
+            double my_left, my_right; // the same for y
+            double cy_left, cy_right;
+        };
+
+        // The curve point at parameter t, as x_spline.get_stateful(t) and
+        // y_spline.get_stateful(t) give it.
+        void curve_point(double t, double* x, double* y);
+        // The curve point at the parameter, which then steps on.
+        unsigned curve_vertex(double* x, double* y);
+        void load_piece(int i);
+
         pod_deque<point_type, 6> input_vertices;
         bspline x_spline; // x over the vertex index
         bspline y_spline; // y over the vertex index
+        curve_piece piece;
         double m_parameter_step;
         unsigned close_flag; // flag_close or 0
         status_e status;
