@@ -420,6 +420,37 @@ namespace tuk
                             inner_miter_limit, approximation_scale);
     }
 
+    namespace detail
+    {
+        // The outline points of the joins in hand, in one flat run, so that
+        // handing one out is a single load. It doubles when full and keeps
+        // its memory when emptied.
+        class point_buffer
+        {
+        public:
+            point_buffer() : points(nullptr), count(0), capacity(0) {}
+            point_buffer(const point_buffer& other) : point_buffer() { *this = other; }
+            point_buffer& operator=(const point_buffer& other);
+            ~point_buffer() { delete[] points; }
+
+            unsigned size() const { return count; }
+            void remove_all() { count = 0; }
+            const point_type& operator[](unsigned i) const { return points[i]; }
+            void add(const point_type& p)
+            {
+                if(count == capacity) grow();
+                points[count++] = p;
+            }
+
+        private:
+            void grow();
+
+            point_type* points;
+            unsigned count;
+            unsigned capacity;
+        };
+    }
+
     /// The vertex generator that turns one sub-path into the outline of its stroke (width, joins, caps), in the path's units.
     ///
     /// Curve vertices (cmd_curve3, cmd_curve4) are taken as polyline
@@ -538,9 +569,8 @@ namespace tuk
         };
 
         // Points of joins gathered before they are handed out: a batch ends
-        // at the first join that brings it to this many, so that batches of
-        // joins up to a quarter block long stay within one block.
-        static constexpr unsigned batch_points = coord_storage::block_size * 3 / 4;
+        // at the first join that brings it to this many.
+        static constexpr unsigned batch_points = 256;
 
         // A miter limit as given, or 0 (a bevel) for one that is negative,
         // NaN or infinite: such a limit would push the cut miter's points
@@ -559,13 +589,13 @@ namespace tuk
             point_index   = 0;
         }
 
-        vertex_storage input_vertices; // the sub-path, coincident points removed
-        coord_storage pending_points;  // points of the last cap or join, waiting to be handed out
-        double half_width;             // distance of each side from the centre line
-        double m_miter_limit;          // longest outer miter, in units of half_width
-        double m_inner_miter_limit;    // the same for the inner side
-        double m_approximation_scale;  // density of round caps and joins, bevel threshold
-        double shorten_by;             // length cut off the end of every sub-path
+        vertex_storage input_vertices;       // the sub-path, coincident points removed
+        detail::point_buffer pending_points; // points of the last caps or joins, waiting to be handed out
+        double half_width;                   // distance of each side from the centre line
+        double m_miter_limit;                // longest outer miter, in units of half_width
+        double m_inner_miter_limit;          // the same for the inner side
+        double m_approximation_scale;        // density of round caps and joins, bevel threshold
+        double shorten_by;                   // length cut off the end of every sub-path
         line_cap_e m_line_cap;
         line_join_e m_line_join;
         line_join_e m_inner_join; // only join_miter_bevel is distinguished
