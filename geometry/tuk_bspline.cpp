@@ -157,24 +157,23 @@ namespace tuk
         return interpolation(x, i);
     }
 
-    int bspline::find_interval(double x) const
-    {
-        const int k = last_interval;
-        if(k >= 0 && k < num_points - 2 && abscissae[k + 1] <= x && x <= abscissae[k + 2])
-            last_interval = k + 1;
-        else if(k > 0 && abscissae[k - 1] <= x && x <= abscissae[k])
-            last_interval = k - 1;
-        else
-            bsearch(num_points, abscissae, x, &last_interval);
-        return last_interval;
-    }
-
     double bspline::get_stateful(double x) const
     {
         if(num_points < 3) return 0.0;
-        const int i = interval_stateful(x);
-        if(i < 0) return extrapolation_left(x);
-        if(i >= num_points - 1) return extrapolation_right(x);
-        return interpolation(x, i);
+        if(x < abscissae[0]) return extrapolation_left(x);
+        if(x >= abscissae[num_points - 1]) return extrapolation_right(x);
+
+        const int k = last_interval;
+        if(k >= 0 && abscissae[k] <= x && x <= abscissae[k + 1])
+        {
+            // still in the remembered interval
+        }
+        else if(k >= 0 && k < num_points - 2 && abscissae[k + 1] <= x && x <= abscissae[k + 2])
+        {
+            last_interval = k + 1;
+        }
+        else if(k > 0 && abscissae[k - 1] <= x && x <= abscissae[k]) { last_interval = k - 1; }
+        else { bsearch(num_points, abscissae, x, &last_interval); }
+        return interpolation(x, last_interval);
     }
 }

@@ -46,25 +46,6 @@ namespace tuk
         /// the previous call, so a monotone sweep costs a few comparisons.
         double get_stateful(double x) const;
 
-        /// The interval get_stateful(x) evaluates x in, found and remembered
-        /// as get_stateful finds and remembers it: i for the cubic between
-        /// points i and i + 1, -1 left of the first point and size() - 1 at
-        /// or right of the last (the straight continuations, which leave the
-        /// remembered interval alone). For three points or more.
-        int interval_stateful(double x) const
-        {
-            if(x < abscissae[0]) return -1;
-            if(x >= abscissae[num_points - 1]) return num_points - 1;
-            const int k = last_interval;
-            if(k >= 0 && abscissae[k] <= x && x <= abscissae[k + 1]) return k;
-            return find_interval(x);
-        }
-
-        /// Abscissa of point i.
-        double abscissa(int i) const { return abscissae[i]; }
-        /// Ordinate of point i.
-        double ordinate(int i) const { return ordinates[i]; }
-
         /// Index i of the interval x[i] <= x0 < x[i + 1] for x[0] <= x0 < x[n - 1];
         /// 0 when n <= 2.
         static void bsearch(int n, const double* x, double x0, int* i);
@@ -77,8 +58,6 @@ namespace tuk
         double second_derivative(int i) const { return second_derivatives[i]; }
 
     private:
-        // interval_stateful beyond the remembered interval.
-        int find_interval(double x) const;
         double interpolation(double x, int i) const;
         double extrapolation_left(double x) const;
         double extrapolation_right(double x) const;
