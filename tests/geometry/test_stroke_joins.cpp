@@ -421,8 +421,10 @@ TEST(StrokeRoundBound, NonFiniteInputTerminates)
 // that stroke_calc_cap and stroke_calc_join give into any container, also
 // for a join of thousands of points (the buffer grows in the middle of
 // it), a path longer than one block of vertices (the walk steps from one
-// block of the vertex storage to the next), and for a copy of the generator
-// taken in the middle of its outline, which hands out the same rest.
+// block of the vertex storage to the next), at approximation scales other
+// than 1 (the angle step of the round joins), and for a copy of the
+// generator taken in the middle of its outline, which hands out the same
+// rest.
 TEST(StrokeGenerator, OutlineIsTheCapsAndJoinsOfThePublicFunctions)
 {
     std::mt19937 engine(11);
@@ -430,9 +432,10 @@ TEST(StrokeGenerator, OutlineIsTheCapsAndJoinsOfThePublicFunctions)
     struct fixture
     {
         unsigned vertices;
-        double width;
+        double width, scale;
     };
-    for(const fixture f : {fixture{3, 3000.0}, fixture{150, 6.0}, fixture{70, 41.5}})
+    for(const fixture f :
+        {fixture{3, 3000.0, 1.0}, fixture{150, 6.0, 1.0}, fixture{70, 41.5, 0.37}, fixture{90, 3.5, 2.5}})
     {
         SCOPED_TRACE(f.vertices);
         std::vector<point_type> line;
@@ -456,21 +459,21 @@ TEST(StrokeGenerator, OutlineIsTheCapsAndJoinsOfThePublicFunctions)
         const double w = f.width * 0.5;
         std::vector<point_type> want;
         points part;
-        stroke_calc_cap(part, v[0], v[1], v[0].dist, cap_round, w, 1.0);
+        stroke_calc_cap(part, v[0], v[1], v[0].dist, cap_round, w, f.scale);
         for(const point_type& p : as_vector(part)) want.push_back(p);
         const unsigned n = unsigned(v.size());
         for(unsigned i = 1; i + 1 < n; ++i)
         {
             stroke_calc_join(part, v[i - 1], v[i], v[i + 1], v[i - 1].dist, v[i].dist, w, join_round,
-                             join_miter_bevel, 4.0, 1.015625, 1.0);
+                             join_miter_bevel, 4.0, 1.015625, f.scale);
             for(const point_type& p : as_vector(part)) want.push_back(p);
         }
-        stroke_calc_cap(part, v[n - 1], v[n - 2], v[n - 2].dist, cap_round, w, 1.0);
+        stroke_calc_cap(part, v[n - 1], v[n - 2], v[n - 2].dist, cap_round, w, f.scale);
         for(const point_type& p : as_vector(part)) want.push_back(p);
         for(unsigned i = n - 2; i >= 1; --i)
         {
             stroke_calc_join(part, v[i + 1], v[i], v[i - 1], v[i].dist, v[i - 1].dist, w, join_round,
-                             join_miter_bevel, 4.0, 1.015625, 1.0);
+                             join_miter_bevel, 4.0, 1.015625, f.scale);
             for(const point_type& p : as_vector(part)) want.push_back(p);
         }
         if(f.vertices == 3) { EXPECT_GT(want.size(), 2000u); } // joins and caps of thousands of points
@@ -479,6 +482,7 @@ TEST(StrokeGenerator, OutlineIsTheCapsAndJoinsOfThePublicFunctions)
         g.width(f.width);
         g.line_join(join_round);
         g.line_cap(cap_round);
+        g.approximation_scale(f.scale);
         for(unsigned i = 0; i < line.size(); ++i)
             g.add_vertex(line[i].x, line[i].y, i == 0 ? cmd_move_to : cmd_line_to);
         g.rewind(0);
