@@ -29,10 +29,20 @@ namespace tuk
     void average_polyline(path_storage& src, path_storage& dst, unsigned passes,
                           pod_deque<point_type, 6>& points)
     {
+        smooth_polyline(src, passes, points);
+        const unsigned n = points.size();
+        if(n == 0) return;
+        dst.remove_all();
+        dst.move_to(points[0].x, points[0].y);
+        for(unsigned i = 1; i < n; ++i) dst.line_to(points[i].x, points[i].y);
+    }
+
+    void smooth_polyline(path_storage& src, unsigned passes, pod_deque<point_type, 6>& points)
+    {
+        points.remove_all();
         const unsigned n = src.size();
         if(n <= 2 || passes == 0) return;
 
-        points.remove_all();
         for(unsigned i = 0; i < n; ++i)
         {
             double x, y;
@@ -40,10 +50,10 @@ namespace tuk
             points.add(point_type(x, y));
         }
 
-        // Every pass but the last is done in place: the point before i is
-        // kept as it was before this pass replaced it, so that each pass
-        // reads only the previous pass's points.
-        for(unsigned pass = 0; pass + 1 < passes; ++pass)
+        // Every pass is done in place: the point before i is kept as it
+        // was before this pass replaced it, so that each pass reads only
+        // the previous pass's points.
+        for(unsigned pass = 0; pass < passes; ++pass)
         {
             point_type before = points[0];
             for(unsigned i = 0; i < n; ++i)
@@ -66,34 +76,12 @@ namespace tuk
                 before    = here;
             }
         }
-
-        dst.remove_all();
-        for(unsigned i = 0; i < n; ++i)
-        {
-            double sx = points[i].x, sy = points[i].y, k = 1.0;
-            if(i > 0)
-            {
-                sx += points[i - 1].x;
-                sy += points[i - 1].y;
-                k = 2.0;
-            }
-            if(i + 1 < n)
-            {
-                sx += points[i + 1].x;
-                sy += points[i + 1].y;
-                k += 1.0;
-            }
-            if(i == 0)
-                dst.move_to(sx / k, sy / k);
-            else
-                dst.line_to(sx / k, sy / k);
-        }
     }
 
     the_application::the_application(pix_format_e format, bool flip_y) :
             platform_support(format, flip_y),
-            degree_slider(slider_x1, slider_y1, slider_x2, slider_y2, false), thin_line(drawn_path),
-            curve(smoothed_path), curve_stroke(curve)
+            degree_slider(slider_x1, slider_y1, slider_x2, slider_y2, false), smoothed_line(smoothing_points),
+            thin_line(drawn_path), curve(smoothed_line), curve_stroke(curve)
     {
         configure_thin_line(thin_line.vertex_generator());
         configure_curve(curve.vertex_generator(), curve_stroke.vertex_generator());
@@ -147,8 +135,7 @@ namespace tuk
         ren.color(rgba8(thin_line_color));
         render_scanlines(rasterizer, scanline, ren);
 
-        smoothed_path.remove_all();
-        average_polyline(drawn_path, smoothed_path, passes(), smoothing_points);
+        smooth_polyline(drawn_path, passes(), smoothing_points);
 
         ren.color(rgba8(curve_color));
         rasterizer.add_path(curve_stroke);

@@ -22,6 +22,33 @@ namespace tuk
     void average_polyline(path_storage& src, path_storage& dst, unsigned passes,
                           pod_deque<point_type, 6>& points);
 
+    // The smoothing of average_polyline, every pass in place, leaving the
+    // result in `points` (emptied for a source of two vertices or fewer,
+    // or zero passes): the demo reads the smoothed line from there, so that
+    // it is not copied once more into a path.
+    void smooth_polyline(path_storage& src, unsigned passes, pod_deque<point_type, 6>& points);
+
+    // A vertex source over points: one open polyline, move_to the first
+    // point and line_to every other, as a path_storage of them gives it.
+    class polyline_source
+    {
+    public:
+        explicit polyline_source(const pod_deque<point_type, 6>& points) : source(&points), next(0) {}
+        void rewind(unsigned) { next = 0; }
+        unsigned vertex(double* x, double* y)
+        {
+            if(next >= source->size()) return cmd_stop;
+            const point_type& p = (*source)[next];
+            *x                  = p.x;
+            *y                  = p.y;
+            return next++ == 0 ? cmd_move_to : cmd_line_to;
+        }
+
+    private:
+        const pod_deque<point_type, 6>* source;
+        unsigned next;
+    };
+
     class the_application : public platform_support
     {
     public:
@@ -50,7 +77,8 @@ namespace tuk
 
     private:
         typedef conv_adaptor_vcgen<path_storage, vcgen_stroke, null_markers> line_stroke_type;
-        typedef conv_adaptor_vcgen<conv_bspline<path_storage>, vcgen_stroke, null_markers> curve_stroke_type;
+        typedef conv_adaptor_vcgen<conv_bspline<polyline_source>, vcgen_stroke, null_markers>
+            curve_stroke_type;
 
         slider_ctrl<rgba8> degree_slider;
         path_storage drawn_path;
@@ -61,9 +89,9 @@ namespace tuk
         rasterizer_scanline_aa<1, 8> rasterizer;
         scanline_p<unsigned char, short> scanline;
         pod_deque<point_type, 6> smoothing_points;
-        path_storage smoothed_path;
+        polyline_source smoothed_line;
         line_stroke_type thin_line;
-        conv_bspline<path_storage> curve;
+        conv_bspline<polyline_source> curve;
         curve_stroke_type curve_stroke;
     };
 

@@ -91,7 +91,8 @@ namespace
     struct demo_outline
     {
         explicit demo_outline(tuk::path_storage& drawn) :
-                drawn_path(drawn), thin_line(drawn), curve(smoothed_path), curve_stroke(curve)
+                drawn_path(drawn), smoothed_line(smoothing_points), thin_line(drawn), curve(smoothed_line),
+                curve_stroke(curve)
         {
             configure_thin_line(thin_line.vertex_generator());
             configure_curve(curve.vertex_generator(), curve_stroke.vertex_generator());
@@ -101,17 +102,16 @@ namespace
         unsigned long read()
         {
             unsigned long n = read_to_end(thin_line);
-            smoothed_path.remove_all();
-            tuk::average_polyline(drawn_path, smoothed_path, smoothing_passes, smoothing_points);
+            tuk::smooth_polyline(drawn_path, smoothing_passes, smoothing_points);
             return n + read_to_end(curve_stroke);
         }
 
         tuk::path_storage& drawn_path;
         tuk::pod_deque<tuk::point_type, 6> smoothing_points;
-        tuk::path_storage smoothed_path;
+        tuk::polyline_source smoothed_line;
         tuk::conv_adaptor_vcgen<tuk::path_storage, tuk::vcgen_stroke, tuk::null_markers> thin_line;
-        tuk::conv_bspline<tuk::path_storage> curve;
-        tuk::conv_adaptor_vcgen<tuk::conv_bspline<tuk::path_storage>, tuk::vcgen_stroke, tuk::null_markers>
+        tuk::conv_bspline<tuk::polyline_source> curve;
+        tuk::conv_adaptor_vcgen<tuk::conv_bspline<tuk::polyline_source>, tuk::vcgen_stroke, tuk::null_markers>
             curve_stroke;
     };
 

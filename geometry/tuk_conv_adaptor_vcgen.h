@@ -86,6 +86,13 @@ namespace tuk
         /// The next generated vertex and its command; cmd_stop at the end of the source.
         unsigned vertex(double* x, double* y)
         {
+            // The common call, the next vertex of the generator, first.
+            if(status == emitting)
+            {
+                const unsigned cmd = m_vertex_generator.vertex(x, y);
+                if(!is_stop_cmd(cmd)) return cmd;
+                status = collecting; // on to the next sub-path
+            }
             for(;;)
             {
                 switch(status)

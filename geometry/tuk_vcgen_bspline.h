@@ -41,6 +41,8 @@ namespace tuk
 
         /// A generator with the default parameter step and no sub-path.
         vcgen_bspline();
+        /// Frees the splines' storage.
+        ~vcgen_bspline();
 
         vcgen_bspline(const vcgen_bspline&)            = delete;
         vcgen_bspline& operator=(const vcgen_bspline&) = delete;
@@ -79,9 +81,47 @@ namespace tuk
             done      // stop
         };
 
+        // The cubic pieces of x and y over one interval of the parameter, in
+        // the terms a bspline's evaluation computes for it. The splines of x
+        // and y share their knots (the vertex indices), so the interval and
+        // its powers serve both, and what depends on the interval alone is
+        // computed once per interval rather than once per point.
+        struct curve_piece
+        {
+            int index;                // the interval, -1 when none is loaded
+            double left, right, h;    // its abscissae and left - right
+            double mx_left, mx_right; // x's second derivatives at its ends
+            double cx_left, cx_right; // x's ordinates less M h^2 / 6
+            double my_left, my_right; // the same for y
+            double cy_left, cy_right;
+        };
+
+        // Fits both splines through the knots: one natural-spline solve per
+        // coordinate, as bspline::prepare() solves it, sharing the
+        // elimination's ratios (which depend on the knots' abscissae only).
+        void solve(unsigned knots);
+        // The vertex at knot k (a closed loop has four vertices of its end
+        // before its start and four of its start after its end).
+        const point_type& knot(unsigned k) const
+        {
+            const unsigned n = input_vertices.size();
+            return input_vertices[close_flag ? (k + 2 * n - 4) % n : k];
+        }
+        // The curve point at parameter t, bit for bit what two bsplines over
+        // the knots give through get_stateful(t).
+        void curve_point(double t, double* x, double* y);
+        int find_interval(double t) const;
+        void load_piece(int i);
+        // The curve point at the parameter, which then steps on.
+        unsigned curve_vertex(double* x, double* y);
+
         pod_deque<point_type, 6> input_vertices;
-        bspline x_spline; // x over the vertex index
-        bspline y_spline; // y over the vertex index
+        // The solve's rows, knot_capacity each: x's and y's second
+        // derivatives, and the ratios of the elimination. They only grow.
+        double* solve_rows;
+        unsigned knot_capacity;
+        unsigned knot_count; // knots of the fitted splines
+        curve_piece piece;
         double m_parameter_step;
         unsigned close_flag; // flag_close or 0
         status_e status;

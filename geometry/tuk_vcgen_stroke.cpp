@@ -2,8 +2,33 @@
 // hands out its outline, cap and join points one at a time.
 #include "tuk_vcgen_stroke.h"
 
+#include <cstring>
+
 namespace tuk
 {
+    namespace detail
+    {
+        point_buffer& point_buffer::operator=(const point_buffer& other)
+        {
+            if(this == &other) return *this;
+            count = 0;
+            while(capacity < other.count) grow();
+            if(other.count) std::memcpy(points, other.points, sizeof(point_type) * other.count);
+            count = other.count;
+            return *this;
+        }
+
+        void point_buffer::grow()
+        {
+            const unsigned more = capacity ? capacity * 2 : 512;
+            point_type* larger  = new point_type[more];
+            if(count) std::memcpy(larger, points, sizeof(point_type) * count);
+            delete[] points;
+            points   = larger;
+            capacity = more;
+        }
+    }
+
     vcgen_stroke::vcgen_stroke() :
             half_width(0.5), m_miter_limit(4.0), m_inner_miter_limit(1.015625), m_approximation_scale(1.0),
             shorten_by(0.0), m_line_cap(cap_butt), m_line_join(join_miter), m_inner_join(join_miter_bevel),
@@ -129,46 +154,65 @@ namespace tuk
 
     // The joins of one side are computed a batch at a time, so that the
     // state machine runs once per block of points rather than once per
-    // vertex; each segment's offset serves the two joins at its ends.
+    // vertex; each segment's offset serves the two joins at its ends. The
+    // settings are read into locals first: the points written could
+    // otherwise (as far as the compiler knows) change them, and every join
+    // would read them again.
     void vcgen_stroke::join_forward(unsigned end)
     {
         const unsigned n = input_vertices.size();
         pending_points.remove_all();
-        unsigned i = source_index;
-        unsigned p = i == 0 ? n - 1 : i - 1;
-        detail::segment_offset before =
-            detail::offset_of(input_vertices[p], input_vertices[i], input_vertices[p].dist, half_width);
+        const double w = half_width, scale = m_approximation_scale;
+        const double limit = m_miter_limit, inner_limit = m_inner_miter_limit;
+        const line_join_e join = m_line_join, inner = m_inner_join;
+        const double arc_step = stroke_arc_step(w, scale);
+        unsigned index        = source_index;
+        unsigned i            = index;
+        unsigned p            = i == 0 ? n - 1 : i - 1;
+        // The vertices before, at and after the join; a neighbour in the
+        // same block is reached by a step of the pointer.
+        const vertex_dist* v0         = &input_vertices[p];
+        const vertex_dist* v1         = &input_vertices[i];
+        detail::segment_offset before = detail::offset_of(*v0, *v1, v0->dist, w);
         do {
-            const unsigned q = i + 1 == n ? 0 : i + 1;
-            const detail::segment_offset after =
-                detail::offset_of(input_vertices[i], input_vertices[q], input_vertices[i].dist, half_width);
-            detail::append_join(pending_points, input_vertices[p], input_vertices[i], input_vertices[q],
-                                before, after, half_width, m_line_join, m_inner_join, m_miter_limit,
-                                m_inner_miter_limit, m_approximation_scale);
+            const unsigned q      = i + 1 == n ? 0 : i + 1;
+            const vertex_dist* v2 = (q & vertex_storage::block_mask) != 0 ? v1 + 1 : &input_vertices[q];
+            const detail::segment_offset after = detail::offset_of(*v1, *v2, v1->dist, w);
+            detail::append_join(pending_points, *v0, *v1, *v2, before, after, w, join, inner, limit,
+                                inner_limit, scale, arc_step);
             before = after;
-            p      = i;
+            v0     = v1;
+            v1     = v2;
             i      = q;
-        } while(++source_index < end && pending_points.size() < batch_points);
+        } while(++index < end && pending_points.size() < batch_points);
+        source_index = index;
     }
 
     void vcgen_stroke::join_backward(unsigned end)
     {
         const unsigned n = input_vertices.size();
         pending_points.remove_all();
-        unsigned i = source_index - 1;
-        unsigned q = i + 1 == n ? 0 : i + 1;
-        detail::segment_offset before =
-            detail::offset_of(input_vertices[q], input_vertices[i], input_vertices[i].dist, half_width);
+        const double w = half_width, scale = m_approximation_scale;
+        const double limit = m_miter_limit, inner_limit = m_inner_miter_limit;
+        const line_join_e join = m_line_join, inner = m_inner_join;
+        const double arc_step         = stroke_arc_step(w, scale);
+        unsigned index                = source_index;
+        unsigned i                    = index - 1;
+        unsigned q                    = i + 1 == n ? 0 : i + 1;
+        const vertex_dist* v2         = &input_vertices[q];
+        const vertex_dist* v1         = &input_vertices[i];
+        detail::segment_offset before = detail::offset_of(*v2, *v1, v1->dist, w);
         do {
-            const unsigned p = i == 0 ? n - 1 : i - 1;
-            const detail::segment_offset after =
-                detail::offset_of(input_vertices[i], input_vertices[p], input_vertices[p].dist, half_width);
-            detail::append_join(pending_points, input_vertices[q], input_vertices[i], input_vertices[p],
-                                before, after, half_width, m_line_join, m_inner_join, m_miter_limit,
-                                m_inner_miter_limit, m_approximation_scale);
+            const unsigned p      = i == 0 ? n - 1 : i - 1;
+            const vertex_dist* v0 = (i & vertex_storage::block_mask) != 0 ? v1 - 1 : &input_vertices[p];
+            const detail::segment_offset after = detail::offset_of(*v1, *v0, v0->dist, w);
+            detail::append_join(pending_points, *v2, *v1, *v0, before, after, w, join, inner, limit,
+                                inner_limit, scale, arc_step);
             before = after;
-            q      = i;
+            v2     = v1;
+            v1     = v0;
             i      = p;
-        } while(--source_index > end && pending_points.size() < batch_points);
+        } while(--index > end && pending_points.size() < batch_points);
+        source_index = index;
     }
 }

@@ -206,6 +206,28 @@ namespace tuk
         }
     }
 
+    namespace detail
+    {
+        // stroke_calc_arc with its angle step given: the stroke generator
+        // computes the step once for all the joins of a batch.
+        template <class Out>
+        TUK_STROKE_INLINE void append_arc(Out& out, double x, double y, double dx1, double dy1, double dx2,
+                                          double dy2, double w, double step)
+        {
+            switch(classify_arc(dx1, dy1, dx2, dy2, step))
+            {
+                case arc_midpoint:
+                    out.add(point_type((x + x + dx1 + dx2) * 0.5, (y + y + dy1 + dy2) * 0.5));
+                    return;
+                case arc_two_ends:
+                    out.add(point_type(x + dx1, y + dy1));
+                    out.add(point_type(x + dx2, y + dy2));
+                    return;
+                case arc_traced: trace_arc(out, x, y, dx1, dy1, dx2, dy2, w, step); return;
+            }
+        }
+    }
+
     /// Circular arc of radius w around (x, y) from (x + dx1, y + dy1) to
     /// (x + dx2, y + dy2), the shorter way for the outer side of a join.
     /// Appends to out. A turn too small for an intermediate point gives its
@@ -215,18 +237,7 @@ namespace tuk
     TUK_STROKE_INLINE void stroke_calc_arc(Out& out, double x, double y, double dx1, double dy1, double dx2,
                                            double dy2, double w, double approximation_scale)
     {
-        const double step = stroke_arc_step(w, approximation_scale);
-        switch(detail::classify_arc(dx1, dy1, dx2, dy2, step))
-        {
-            case detail::arc_midpoint:
-                out.add(point_type((x + x + dx1 + dx2) * 0.5, (y + y + dy1 + dy2) * 0.5));
-                return;
-            case detail::arc_two_ends:
-                out.add(point_type(x + dx1, y + dy1));
-                out.add(point_type(x + dx2, y + dy2));
-                return;
-            case detail::arc_traced: detail::trace_arc(out, x, y, dx1, dy1, dx2, dy2, w, step); return;
-        }
+        detail::append_arc(out, x, y, dx1, dy1, dx2, dy2, w, stroke_arc_step(w, approximation_scale));
     }
 
     namespace detail
@@ -363,13 +374,15 @@ namespace tuk
 
         // The join of stroke_calc_join from the offsets of its two segments,
         // appended to out: the stroke generator passes each segment's offset
-        // on from one join to the next instead of computing it twice.
+        // on from one join to the next instead of computing it twice, and
+        // the angle step of round joins (stroke_arc_step of w and the
+        // approximation scale) is computed once.
         template <class Out>
         TUK_STROKE_INLINE void append_join(Out& out, const vertex_dist& p0, const vertex_dist& p1,
                                            const vertex_dist& p2, segment_offset first, segment_offset second,
                                            double w, line_join_e line_join, line_join_e inner_join,
                                            double miter_limit, double inner_miter_limit,
-                                           double approximation_scale)
+                                           double approximation_scale, double arc_step)
         {
             const double dx1 = first.dx, dy1 = first.dy;
             const double dx2 = second.dx, dy2 = second.dy;
@@ -390,9 +403,7 @@ namespace tuk
                 case join_miter_bevel:
                     stroke_calc_miter(out, p0, p1, p2, dx1, dy1, dx2, dy2, w, true, miter_limit);
                     break;
-                case join_round:
-                    stroke_calc_arc(out, p1.x, p1.y, dx1, -dy1, dx2, -dy2, w, approximation_scale);
-                    break;
+                case join_round: append_arc(out, p1.x, p1.y, dx1, -dy1, dx2, -dy2, w, arc_step); break;
                 default:
                     out.add(point_type(p1.x + dx1, p1.y - dy1));
                     if(stroke_constants::bevel_factor * approximation_scale <
@@ -417,7 +428,38 @@ namespace tuk
         out.remove_all();
         detail::append_join(out, p0, p1, p2, detail::offset_of(p0, p1, len1, w),
                             detail::offset_of(p1, p2, len2, w), w, line_join, inner_join, miter_limit,
-                            inner_miter_limit, approximation_scale);
+                            inner_miter_limit, approximation_scale, stroke_arc_step(w, approximation_scale));
+    }
+
+    namespace detail
+    {
+        // The outline points of the joins in hand, in one flat run, so that
+        // handing one out is a single load. It doubles when full and keeps
+        // its memory when emptied.
+        class point_buffer
+        {
+        public:
+            point_buffer() : points(nullptr), count(0), capacity(0) {}
+            point_buffer(const point_buffer& other) : point_buffer() { *this = other; }
+            point_buffer& operator=(const point_buffer& other);
+            ~point_buffer() { delete[] points; }
+
+            unsigned size() const { return count; }
+            void remove_all() { count = 0; }
+            const point_type& operator[](unsigned i) const { return points[i]; }
+            void add(const point_type& p)
+            {
+                if(count == capacity) grow();
+                points[count++] = p;
+            }
+
+        private:
+            void grow();
+
+            point_type* points;
+            unsigned count;
+            unsigned capacity;
+        };
     }
 
     /// The vertex generator that turns one sub-path into the outline of its stroke (width, joins, caps), in the path's units.
@@ -538,9 +580,8 @@ namespace tuk
         };
 
         // Points of joins gathered before they are handed out: a batch ends
-        // at the first join that brings it to this many, so that batches of
-        // joins up to a quarter block long stay within one block.
-        static constexpr unsigned batch_points = coord_storage::block_size * 3 / 4;
+        // at the first join that brings it to this many.
+        static constexpr unsigned batch_points = 256;
 
         // A miter limit as given, or 0 (a bevel) for one that is negative,
         // NaN or infinite: such a limit would push the cut miter's points
@@ -559,13 +600,13 @@ namespace tuk
             point_index   = 0;
         }
 
-        vertex_storage input_vertices; // the sub-path, coincident points removed
-        coord_storage pending_points;  // points of the last cap or join, waiting to be handed out
-        double half_width;             // distance of each side from the centre line
-        double m_miter_limit;          // longest outer miter, in units of half_width
-        double m_inner_miter_limit;    // the same for the inner side
-        double m_approximation_scale;  // density of round caps and joins, bevel threshold
-        double shorten_by;             // length cut off the end of every sub-path
+        vertex_storage input_vertices;       // the sub-path, coincident points removed
+        detail::point_buffer pending_points; // points of the last caps or joins, waiting to be handed out
+        double half_width;                   // distance of each side from the centre line
+        double m_miter_limit;                // longest outer miter, in units of half_width
+        double m_inner_miter_limit;          // the same for the inner side
+        double m_approximation_scale;        // density of round caps and joins, bevel threshold
+        double shorten_by;                   // length cut off the end of every sub-path
         line_cap_e m_line_cap;
         line_join_e m_line_join;
         line_join_e m_inner_join; // only join_miter_bevel is distinguished

@@ -123,6 +123,90 @@ namespace
         }
     }
 
+    // The demo smooths every pass in place and reads the result through a
+    // polyline_source: the points must be bit for bit those of passes that
+    // each read a separate copy of the previous one, and the source must
+    // hand them out as a path of them would.
+    TEST(SmoothPolyline, InPlacePassesGiveExactlyTheTwoBufferPoints)
+    {
+        std::vector<point> line;
+        for(int i = 0; i < 41; ++i) line.push_back({i * 7.25 - 3.0, (i % 3) ? 13.5 - i * 0.125 : -5.0});
+        path_storage src = make_path(line);
+        tuk::pod_deque<tuk::point_type, 6> points;
+        for(unsigned passes : {1u, 2u, 7u, 30u})
+        {
+            SCOPED_TRACE(passes);
+            std::vector<point> a = line, b(a.size());
+            for(unsigned pass = 0; pass < passes; ++pass)
+            {
+                for(size_t i = 0; i < a.size(); ++i)
+                {
+                    double sx = a[i].x, sy = a[i].y, k = 1;
+                    if(i > 0)
+                    {
+                        sx += a[i - 1].x;
+                        sy += a[i - 1].y;
+                        k = 2;
+                    }
+                    if(i + 1 < a.size())
+                    {
+                        sx += a[i + 1].x;
+                        sy += a[i + 1].y;
+                        k += 1;
+                    }
+                    b[i] = {sx / k, sy / k};
+                }
+                a.swap(b);
+            }
+            tuk::smooth_polyline(src, passes, points);
+            ASSERT_EQ(points.size(), a.size());
+            for(size_t i = 0; i < a.size(); ++i)
+            {
+                EXPECT_EQ(points[unsigned(i)].x, a[i].x) << i;
+                EXPECT_EQ(points[unsigned(i)].y, a[i].y) << i;
+            }
+
+            // The source, read twice: rewinding starts it again.
+            tuk::polyline_source source(points);
+            for(int round = 0; round < 2; ++round)
+            {
+                source.rewind(0);
+                double x = 0, y = 0;
+                for(size_t i = 0; i < a.size(); ++i)
+                {
+                    EXPECT_EQ(source.vertex(&x, &y), i == 0 ? tuk::cmd_move_to : tuk::cmd_line_to);
+                    EXPECT_EQ(x, a[i].x);
+                    EXPECT_EQ(y, a[i].y);
+                }
+                EXPECT_EQ(source.vertex(&x, &y), tuk::cmd_stop);
+                EXPECT_EQ(source.vertex(&x, &y), tuk::cmd_stop);
+            }
+
+            // The same points as average_polyline puts in a path.
+            path_storage dst;
+            tuk::average_polyline(src, dst, passes);
+            const std::vector<point> got = points_of(dst);
+            ASSERT_EQ(got.size(), a.size());
+            for(size_t i = 0; i < a.size(); ++i)
+            {
+                EXPECT_EQ(got[i].x, a[i].x);
+                EXPECT_EQ(got[i].y, a[i].y);
+            }
+        }
+
+        // A short source or no passes leaves no points, whatever was there.
+        path_storage two = make_path({{1, 2}, {3, 4}});
+        tuk::smooth_polyline(two, 5, points);
+        EXPECT_EQ(points.size(), 0u);
+        tuk::smooth_polyline(src, 30, points);
+        tuk::smooth_polyline(src, 0, points);
+        EXPECT_EQ(points.size(), 0u);
+        tuk::polyline_source empty(points);
+        double x, y;
+        empty.rewind(0);
+        EXPECT_EQ(empty.vertex(&x, &y), tuk::cmd_stop);
+    }
+
     TEST(AveragePolyline, ShortSourcesAndZeroPassesLeaveTheDestinationAlone)
     {
         const std::vector<point> sources[] = {{}, {{1, 2}}, {{1, 2}, {3, 4}}};

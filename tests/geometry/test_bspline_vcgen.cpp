@@ -257,3 +257,58 @@ TEST(VcgenBspline, refilling_rebuilds_and_a_bare_rewind_does_not_restart)
     // The pass is over: rewinding alone does not rebuild or replay it.
     EXPECT_TRUE(drain(g).empty());
 }
+
+// The generator evaluates both splines in one pass over the interval they
+// share; every point must be bit for bit what two separate splines give
+// through get_stateful at the same parameters, whatever the step (steps
+// that land on the vertices exactly, steps that skip intervals), open and
+// closed, and after a refill that reuses the interval numbers.
+TEST(VcgenBspline, curve_points_are_exactly_those_of_two_stateful_splines)
+{
+    std::mt19937 engine(7);
+    std::uniform_real_distribution<double> across(-300.0, 900.0), up(-0.003, 0.02);
+    for(unsigned n : {3u, 4u, 9u, 40u})
+    {
+        for(const bool closed : {false, true})
+        {
+            std::vector<input_point> pts(n);
+            for(input_point& p : pts) p = {across(engine), up(engine)};
+            for(double step : {0.1, 0.25, 0.5, 0.7, 1.0, 1.75, 2.5})
+            {
+                // The splines over the vertex index, a closed loop lengthened
+                // by four vertices on either side.
+                std::vector<input_point> knots;
+                if(closed)
+                    for(unsigned k = 0; k < 4; ++k) knots.push_back(pts[(8 * n - 4 + k) % n]);
+                knots.insert(knots.end(), pts.begin(), pts.end());
+                if(closed)
+                    for(unsigned k = 0; k < 4; ++k) knots.push_back(pts[k % n]);
+                tuk::bspline xs(int(knots.size())), ys(int(knots.size()));
+                for(size_t i = 0; i < knots.size(); ++i)
+                {
+                    xs.add_point(double(i), knots[i].x);
+                    ys.add_point(double(i), knots[i].y);
+                }
+                xs.prepare();
+                ys.prepare();
+
+                tuk::vcgen_bspline g;
+                g.parameter_step(step);
+                // An unrelated curve first: its intervals must not linger.
+                fill(g, {{5, 5}, {-7, 11}, {13, 2}, {1, 1}, {40, 3}}, false);
+                drain(g);
+                fill(g, pts, closed);
+                const std::vector<out_vertex> v = drain(g);
+                const double first = closed ? 4.0 : 0.0, end = closed ? double(n) + 4.0 : double(n - 1);
+                size_t k = 0;
+                for(double t = first; t < end; t += step, ++k)
+                {
+                    ASSERT_LT(k, v.size());
+                    EXPECT_EQ(v[k].x, xs.get_stateful(t)) << n << " " << closed << " " << step << " " << t;
+                    EXPECT_EQ(v[k].y, ys.get_stateful(t)) << n << " " << closed << " " << step << " " << t;
+                }
+                EXPECT_EQ(v.size(), k + (closed ? 1u : 2u)) << n << " " << closed << " " << step;
+            }
+        }
+    }
+}

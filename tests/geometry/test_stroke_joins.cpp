@@ -415,3 +415,102 @@ TEST(StrokeRoundBound, NonFiniteInputTerminates)
         EXPECT_LE(join(0, 0, 10, v, 10, 10, 1, join_miter).size(), 2u);
     }
 }
+
+// The generator gathers the points of a batch of joins in its own buffer:
+// its outline must be, point for point and bit for bit, the caps and joins
+// that stroke_calc_cap and stroke_calc_join give into any container, also
+// for a join of thousands of points (the buffer grows in the middle of
+// it), a path longer than one block of vertices (the walk steps from one
+// block of the vertex storage to the next), at approximation scales other
+// than 1 (the angle step of the round joins), and for a copy of the
+// generator taken in the middle of its outline, which hands out the same
+// rest.
+TEST(StrokeGenerator, OutlineIsTheCapsAndJoinsOfThePublicFunctions)
+{
+    std::mt19937 engine(11);
+    std::uniform_real_distribution<double> turn(-2.6, 2.6), length(0.5, 9.0);
+    struct fixture
+    {
+        unsigned vertices;
+        double width, scale;
+    };
+    for(const fixture f :
+        {fixture{3, 3000.0, 1.0}, fixture{150, 6.0, 1.0}, fixture{70, 41.5, 0.37}, fixture{90, 3.5, 2.5}})
+    {
+        SCOPED_TRACE(f.vertices);
+        std::vector<point_type> line;
+        double x = 3.25, y = -1.5, heading = 0.3;
+        for(unsigned i = 0; i < f.vertices; ++i)
+        {
+            line.push_back(point_type(x, y));
+            heading += turn(engine);
+            const double l = length(engine);
+            x += std::cos(heading) * l;
+            y += std::sin(heading) * l * 0.75;
+        }
+        std::vector<vertex_dist> v;
+        for(unsigned i = 0; i < line.size(); ++i)
+        {
+            v.push_back(vertex_dist(line[i].x, line[i].y));
+            if(i) v[i - 1].measure_to(v[i]);
+        }
+
+        // Start cap, forward joins, end cap, backward joins.
+        const double w = f.width * 0.5;
+        std::vector<point_type> want;
+        points part;
+        stroke_calc_cap(part, v[0], v[1], v[0].dist, cap_round, w, f.scale);
+        for(const point_type& p : as_vector(part)) want.push_back(p);
+        const unsigned n = unsigned(v.size());
+        for(unsigned i = 1; i + 1 < n; ++i)
+        {
+            stroke_calc_join(part, v[i - 1], v[i], v[i + 1], v[i - 1].dist, v[i].dist, w, join_round,
+                             join_miter_bevel, 4.0, 1.015625, f.scale);
+            for(const point_type& p : as_vector(part)) want.push_back(p);
+        }
+        stroke_calc_cap(part, v[n - 1], v[n - 2], v[n - 2].dist, cap_round, w, f.scale);
+        for(const point_type& p : as_vector(part)) want.push_back(p);
+        for(unsigned i = n - 2; i >= 1; --i)
+        {
+            stroke_calc_join(part, v[i + 1], v[i], v[i - 1], v[i].dist, v[i - 1].dist, w, join_round,
+                             join_miter_bevel, 4.0, 1.015625, f.scale);
+            for(const point_type& p : as_vector(part)) want.push_back(p);
+        }
+        if(f.vertices == 3) { EXPECT_GT(want.size(), 2000u); } // joins and caps of thousands of points
+
+        vcgen_stroke g;
+        g.width(f.width);
+        g.line_join(join_round);
+        g.line_cap(cap_round);
+        g.approximation_scale(f.scale);
+        for(unsigned i = 0; i < line.size(); ++i)
+            g.add_vertex(line[i].x, line[i].y, i == 0 ? cmd_move_to : cmd_line_to);
+        g.rewind(0);
+        std::vector<point_type> got;
+        const size_t copy_at = want.size() * 3 / 5;
+        std::vector<point_type> copied;
+        for(;;)
+        {
+            double px, py;
+            const unsigned cmd = g.vertex(&px, &py);
+            if(!is_vertex_cmd(cmd)) break;
+            got.push_back(point_type(px, py));
+            if(got.size() == copy_at)
+            {
+                vcgen_stroke copy(g);
+                copied = got;
+                double cx, cy;
+                while(is_vertex_cmd(copy.vertex(&cx, &cy))) copied.push_back(point_type(cx, cy));
+            }
+        }
+        ASSERT_EQ(got.size(), want.size());
+        ASSERT_EQ(copied.size(), want.size());
+        for(size_t i = 0; i < want.size(); ++i)
+        {
+            EXPECT_EQ(got[i].x, want[i].x) << i;
+            EXPECT_EQ(got[i].y, want[i].y) << i;
+            EXPECT_EQ(copied[i].x, want[i].x) << i;
+            EXPECT_EQ(copied[i].y, want[i].y) << i;
+        }
+    }
+}
