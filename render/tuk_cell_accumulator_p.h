@@ -211,7 +211,12 @@ namespace tuk
         };
 
         // The bands of rows of a shape that needs more cells than the budget:
-        // the vertices it re-reads for each band, and where the bands are.
+        // the vertices it re-reads for each band, and where the bands are. A
+        // single row that still needs more goes in bands of columns, left to
+        // right: a band of columns whose cells run out is halved, and one of
+        // at most a quarter of the budget's cells in columns never runs out
+        // (the merge), so a row of W columns takes at most about 8 W /
+        // budget + log2 W + 3 walks.
         class band_driver
         {
         public:
@@ -220,18 +225,30 @@ namespace tuk
             const pod_vector<kept_vertex>& vertices() const { return m_vertices; }
 
             bool active() const { return m_height != 0; }
-            void stop() { m_height = 0; }
+            void stop()
+            {
+                m_height = 0;
+                m_width  = 0;
+            }
             // Plans bands over the window's rows the spill and the vertices reach, each
             // meant to fill three quarters of cells_per_pass; false (and no
             // band) when they reach none of them.
             bool plan(const pixel_box& window, unsigned cells_per_pass, const cell_spill& spill);
             // The rows of the band to walk next; false when none is left.
             bool current(int& y1, int& y2) const;
-            // The band ran out of cells: false when it is one row already,
-            // else its height is halved.
+            // For a band of columns of one row, its columns (else false).
+            bool current_columns(int& x1, int& x2) const;
+            // The band ran out of cells: its height is halved; a band of one
+            // row goes in bands of columns, whose width is halved. False when
+            // it is one row and one column already.
             bool halve();
-            // On to the rows after the current band.
-            void advance() { m_y1 = m_y2_current() + 1; }
+            // On to the band after the current one: the next columns of the
+            // row, or the rows after the band.
+            void advance();
+            // After advance(): the next band holds more columns of the row.
+            bool row_continues() const { return m_width != 0; }
+            // The last column of a row in bands of columns.
+            int last_column() const { return m_right; }
             int left() const { return m_left; }   // columns of every band
             int right() const { return m_right; } //
 
@@ -241,13 +258,21 @@ namespace tuk
                 long long last = static_cast<long long>(m_y1) + m_height - 1;
                 return int(last > m_end ? m_end : last);
             }
+            int m_x2_current() const
+            {
+                long long last = static_cast<long long>(m_x1) + m_width - 1;
+                return int(last > m_right ? m_right : last);
+            }
 
             pod_vector<kept_vertex> m_vertices; // every vertex of the shape
-            int m_y1     = 0;                   // first row of the current band
-            int m_height = 0;                   // rows per band; 0 when not banded
-            int m_end    = 0;                   // last row of the last band
-            int m_left   = 0;                   // columns every band reports
-            int m_right  = 0;
+            int m_y1           = 0;             // first row of the current band
+            int m_height       = 0;             // rows per band; 0 when not banded
+            int m_end          = 0;             // last row of the last band
+            int m_left         = 0;             // columns every band reports
+            int m_right        = 0;
+            int m_first_column = 0; // first visible column of the bands of columns
+            int m_x1           = 0; // first column of the current band of columns
+            int m_width        = 0; // columns per band; 0 when the band is of whole rows
         };
 
         // ---- the row stepper ----------------------------------------------------
@@ -604,6 +629,7 @@ namespace tuk
             int max_y() const { return m_dense_on ? m_dense.max_y() : m_store.max_y(); }
 
             bool banded() const { return m_bands.active(); }
+            bool row_continues() const { return m_bands.row_continues(); }
             bool sorted() const { return m_sorted; }
             const cell_store& store() const { return m_store; }
             const cell_sorter& sorter() const { return m_sorter; }
@@ -652,6 +678,14 @@ namespace tuk
             void walk_vertical_kept(int x, int y1, int y2);
             void walk_dense_edge(int x1, int y1, int x2, int y2) { m_walker.edge(x1, y1, x2, y2); }
 
+            // ---- the bands of columns
+            void keep_columns(int y, int x1, int x2);
+            void fold_outside_columns(const cell_aa& c);
+            void keep_spilled_cell(const cell_aa& c);
+            void close_column_band();
+            void store_cover(int x, int y, long long cover);
+            void drop_right();
+
             // ---- the bands
             void clear_cells();
             void walk_kept_vertices();
@@ -685,6 +719,8 @@ namespace tuk
             bool m_keeping       = false; // vertices are kept (and the spill holds the cells before them)
             bool m_sorted        = false;
             bool m_dropped_right = false; // a cell right of the window was dropped (covers_balanced)
+            bool m_column_band   = false; // m_keep is a band of columns of one row
+            long long m_fold     = 0;     // covers of the band's row left of its columns
         };
     }
 }

@@ -365,6 +365,8 @@ namespace tuk
             if(m_left < window.x1() - 1) m_left = window.x1() - 1;
             m_right = int(right >> subpixel_shift);
             if(m_right > window.x2()) m_right = window.x2();
+            m_first_column = m_left < window.x1() ? window.x1() : m_left;
+            m_width        = 0;
             assert(m_height >= 1 && m_y1 <= m_end);
             return true;
         }
@@ -378,10 +380,33 @@ namespace tuk
             return true;
         }
 
+        bool band_driver::current_columns(int& x1, int& x2) const
+        {
+            if(m_width == 0) return false;
+            x1 = m_x1;
+            x2 = m_x2_current();
+            assert(x1 <= x2);
+            return true;
+        }
+
         bool band_driver::halve()
         {
-            if(m_height <= 1) return false;
-            m_height /= 2;
+            if(m_height > 1)
+            {
+                m_height /= 2;
+                return true;
+            }
+            if(m_width == 0)
+            {
+                // The row's visible columns, in two bands to begin with.
+                const long long columns = static_cast<long long>(m_right) - m_first_column + 1;
+                if(columns < 2) return false;
+                m_x1    = m_first_column;
+                m_width = int((columns + 1) / 2);
+                return true;
+            }
+            if(m_width <= 1) return false;
+            m_width = (m_width + 1) / 2;
             return true;
         }
 
@@ -482,6 +507,22 @@ namespace tuk
 
         // ---- the dense walk --------------------------------------------------------
 
+        void band_driver::advance()
+        {
+            if(m_width != 0)
+            {
+                const int last = m_x2_current();
+                if(last < m_right)
+                {
+                    m_x1 = last + 1;
+                    return;
+                }
+                // The row's last columns: on to the next row, in bands of rows.
+                m_width = 0;
+            }
+            m_y1 = m_y2_current() + 1;
+        }
+
         // ---- the accumulator ----------------------------------------------------
 
         cell_accumulator::cell_accumulator() :
@@ -499,6 +540,7 @@ namespace tuk
             m_sorted        = false;
             m_overflowed    = false;
             m_dropped_right = false;
+            m_fold          = 0;
         }
 
         void cell_accumulator::reset()
@@ -547,6 +589,7 @@ namespace tuk
         {
             m_keep        = m_window;
             m_keep_inside = m_window_inside;
+            m_column_band = false;
         }
 
         void cell_accumulator::cell_block_limit(unsigned blocks)
@@ -560,6 +603,75 @@ namespace tuk
         {
             m_keep        = pixel_box(m_window.x1(), y1, m_window.x2(), y2);
             m_keep_inside = to_subpixels(m_keep);
+            m_column_band = false;
+        }
+
+        // ---- the bands of columns -----------------------------------------------
+
+        // A band of columns x1 .. x2 of row y. What lies left of it reaches
+        // its pixels only through the running cover: those cells are summed
+        // in m_fold and stored as one cover at x1 (no area), which gives
+        // pixel x1 and the pixels right of it what the cells gave them.
+        // Cells right of it are dropped, and close_column_band ends the
+        // cover there.
+        void cell_accumulator::keep_columns(int y, int x1, int x2)
+        {
+            m_keep        = pixel_box(x1, y, x2, y);
+            m_keep_inside = to_subpixels(m_keep);
+            m_column_band = true;
+        }
+
+        // A cell of the band's row outside its columns.
+        void cell_accumulator::fold_outside_columns(const cell_aa& c)
+        {
+            if(c.x < m_keep.x1())
+                m_fold += c.cover;
+            else if(c.x > m_window.x2())
+                m_dropped_right = true;
+        }
+
+        // A cell set aside before the bands, through the same filter as the walk's.
+        void cell_accumulator::keep_spilled_cell(const cell_aa& c)
+        {
+            if(!m_column_band || m_keep.contains_x(c.x))
+                store_cell(c);
+            else
+                fold_outside_columns(c);
+        }
+
+        // The folded cover goes in at the band's first column; a band that
+        // is not the row's last ends with a cover that brings the running
+        // cover back to zero just right of it, so that the sweep paints
+        // nothing beyond: the next band paints those pixels.
+        void cell_accumulator::close_column_band()
+        {
+            const int y = m_keep.y1();
+            store_cover(m_keep.x1(), y, m_fold);
+            if(m_keep.x2() >= m_bands.last_column()) return;
+            long long running = 0;
+            m_store.for_each([&running](const cell_aa* c) { running += c->cover; });
+            store_cover(m_keep.x2() + 1, y, -running);
+        }
+
+        // A cover without area at (x, y), in as many cells as its size needs.
+        void cell_accumulator::store_cover(int x, int y, long long cover)
+        {
+            while(cover != 0 && !m_overflowed)
+            {
+                const long long part = cover > INT_MAX ? INT_MAX : cover < -INT_MAX ? -INT_MAX : cover;
+                store_cell({x, y, int(part), 0});
+                cover -= part;
+            }
+        }
+
+        // A cell right of the window is not stored: the sweep runs a cover
+        // still open there to the window's edge. A band of columns keeps
+        // its bounds within its columns, which the merge needs; its right
+        // end comes from the band driver.
+        void cell_accumulator::drop_right()
+        {
+            if(!m_column_band) m_store.reach_right(m_window.x2());
+            m_dropped_right = true;
         }
 
         // ---- the keep filter ----------------------------------------------------
@@ -597,12 +709,15 @@ namespace tuk
         void cell_accumulator::add_cell_outside()
         {
             if(!m_keep.contains_y(m_current.y)) return;
+            if(m_column_band)
+            {
+                fold_outside_columns(m_current);
+                return;
+            }
             if(m_current.x > m_window.x2())
             {
-                // Its cover would have reached only pixels right of the window;
-                // the sweep runs what is still open there to the window's edge.
-                m_store.reach_right(m_window.x2());
-                m_dropped_right = true;
+                // Its cover would have reached only pixels right of the window.
+                drop_right();
                 return;
             }
             cell_aa folded = m_current;
@@ -903,8 +1018,7 @@ namespace tuk
             if(low_x >= (static_cast<long long>(m_window.x2()) + 1) * subpixel_scale)
             {
                 // Right of the window: only pixels beyond its edge would see it.
-                m_store.reach_right(m_window.x2());
-                m_dropped_right = true;
+                drop_right();
                 set_current_cell(x2 >> subpixel_shift, y2 >> subpixel_shift);
                 return;
             }
@@ -1257,7 +1371,7 @@ namespace tuk
                 m_spill.for_rows(m_keep.y1(), m_keep.y2(),
                                  [this](const cell_aa& c)
                                  {
-                                     if(!m_overflowed) store_cell(c);
+                                     if(!m_overflowed) keep_spilled_cell(c);
                                  });
             }
             const pod_vector<kept_vertex>& vertices = m_bands.vertices();
@@ -1270,6 +1384,7 @@ namespace tuk
                     walk_line(v.x, v.y);
             }
             flush_current_cell();
+            if(m_column_band) close_column_band();
         }
 
         void cell_accumulator::plan_bands()
@@ -1286,13 +1401,17 @@ namespace tuk
         bool cell_accumulator::next_band()
         {
             if(!m_bands.active()) return false;
-            int y1, y2;
+            int y1, y2, x1, x2;
             while(m_bands.current(y1, y2))
             {
-                keep_rows(y1, y2);
+                if(m_bands.current_columns(x1, x2))
+                    keep_columns(y1, x1, x2);
+                else
+                    keep_rows(y1, y2);
                 walk_kept_vertices();
-                // A band that runs out is cut in halves; a single row that
-                // runs out keeps what fits.
+                // A band that runs out is cut in halves, a single row into
+                // bands of columns; a single column that runs out (which the
+                // merge does not let happen) keeps what fits.
                 if(m_overflowed && m_bands.halve()) continue;
                 m_overflowed = false;
                 m_bands.advance();
@@ -1359,6 +1478,7 @@ namespace tuk
     int outline_aa::min_y() const { return m_cells->min_y(); }
     int outline_aa::max_x() const { return m_cells->max_x(); }
     int outline_aa::max_y() const { return m_cells->max_y(); }
+    bool outline_aa::row_continues() const { return m_cells->row_continues(); }
     unsigned outline_aa::block_count() const { return m_cells->store().block_count(); }
     bool outline_aa::sorted() const { return m_cells->sorted(); }
     bool outline_aa::covers_balanced() const { return !m_cells->sorted() || m_cells->covers_balanced(); }

@@ -25,7 +25,9 @@
 /// show (columns and rows -32768 .. 32767), but an edge crossing that square
 /// is walked through all of it, tens of thousands of cells for one stray
 /// vertex. Pixels are never lost to the cell budget: a shape that needs more
-/// cells than one pass may store is rendered in bands of rows.
+/// cells than one pass may store is rendered in bands of rows, and a row that
+/// needs more in bands of its columns (the sweep then hands that row out in
+/// several parts, each with its own pixels).
 #ifndef TUK_RASTERIZER_SCANLINE_AA_H
 #define TUK_RASTERIZER_SCANLINE_AA_H
 
@@ -132,9 +134,12 @@ namespace tuk
     /// so far are set aside by row and from then on every vertex is kept
     /// (no vertex is kept before); each band takes its rows of the cells set
     /// aside, walks the kept vertices again storing only that band's cells,
-    /// and next_band() moves on; a band that runs out is cut in halves.
-    /// Cells come out exactly as one unlimited pass would give them (summed
-    /// per pixel), band by band.
+    /// and next_band() moves on; a band that runs out is cut in halves, and a
+    /// single row that runs out goes in bands of columns. A band of columns
+    /// holds what lies left of it as a cover without area at its first
+    /// column and, unless it ends the row, a cover just right of it that
+    /// brings the row's running cover back to zero. Pixels come out exactly
+    /// as one unlimited pass would give them, band by band.
     ///
     /// With dense_sweep(true) (the rasterizer's setting) a shape of at most
     /// dense_vertex_limit vertices (dense_collect_limit when the window is
@@ -190,6 +195,11 @@ namespace tuk
         /// none. Then min_y() .. max_y() are the band's rows and min_x() ..
         /// max_x() bound the columns of every band.
         bool next_band();
+        /// After sort_cells or next_band: true when the bands that follow
+        /// hold more columns of this band's row. A single row that needs more
+        /// cells than one pass may store goes in bands of its columns, left to
+        /// right, so that the sweep hands the row out in parts.
+        bool row_continues() const;
 
         /// Cells stored in this pass.
         unsigned cell_count() const;
@@ -532,6 +542,9 @@ namespace tuk
         }
 
         /// Produces the next non-empty row into sl; false when there is none.
+        /// A row that needs more cells than one pass may store comes in
+        /// several parts, left to right, each holding its own pixels: the
+        /// same sl.y() again.
         template <class Scanline> bool sweep_row(Scanline& sl)
         {
             scanline_sink<Scanline> sink{sl};
@@ -823,8 +836,11 @@ namespace tuk
                 }
                 else
                     render_rows_into<EvenOdd, Gamma>(ren, colour, first_row, last_row);
-                // Bands come top to bottom: none after one reaching past the box.
-                if(outline.max_y() >= clip_bottom || !outline.next_band()) break;
+                // Bands come top to bottom: none after one reaching past the box
+                // but the other columns of its last row.
+                if(outline.max_y() > clip_bottom ||
+                   (outline.max_y() == clip_bottom && !outline.row_continues()) || !outline.next_band())
+                    break;
                 assert(outline.covers_balanced());
             }
             if(outline.dense()) outline.dense_swept();

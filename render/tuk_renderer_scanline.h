@@ -55,7 +55,8 @@ namespace tuk
         color_type m_color;
     };
 
-    /// Renders the rasterizer's shape: sweeps every row of it into sl and hands each to ren.render().
+    /// Renders the rasterizer's shape: sweeps every row of it into sl and hands each to ren.render()
+    /// (a row needing more cells than the rasterizer's budget in several parts, each pixel once).
     template <class Rasterizer, class Scanline, class Renderer>
     void render_scanlines(Rasterizer& ras, Scanline& sl, Renderer& ren)
     {

@@ -255,3 +255,66 @@ TEST(AlphaMask, ClippedGradientIntoAPremultipliedBuffer)
         }
     }
 }
+
+// A row that needs more cells than the rasterizer's budget is handed out in
+// parts, one per band of its columns. The mask rendered that way and a
+// gradient painted that way through it give the bytes of one unlimited
+// pass: sawteeth across 9,001 pixels, each row needing more than three
+// times the one-block budget of 4096 cells.
+TEST(AlphaMask, RowsInBandsOfColumnsMaskAndPaintAsOnePass)
+{
+    const unsigned bw = 9001, bh = 2;
+    // Teeth of `tooth` pixels rising over `rise` of them between y = low and y = high.
+    auto add_sawtooth =
+        [](tuk::rasterizer_scanline_aa<>& ras, double tooth, double rise, double low, double high)
+    {
+        ras.reset();
+        ras.add_vertex(-2.6, 1.93, tuk::cmd_move_to);
+        for(double x = -2.6; x < 9004; x += tooth)
+        {
+            ras.add_vertex(x, low, tuk::cmd_line_to);
+            ras.add_vertex(x + rise, high, tuk::cmd_line_to);
+        }
+        ras.add_vertex(9004, 1.93, tuk::cmd_line_to);
+        ras.close_polygon();
+    };
+    auto draw = [&](unsigned blocks)
+    {
+        mask_buffer m(bw, bh);
+        {
+            tuk::pixfmt_gray8 pf(m.rbuf);
+            tuk::renderer_base<tuk::pixfmt_gray8> base(pf);
+            tuk::renderer_scanline_aa_solid<tuk::renderer_base<tuk::pixfmt_gray8>> solid(base);
+            solid.color(tuk::gray8(255));
+            tuk::rasterizer_scanline_aa<> ras;
+            if(blocks) ras.cell_block_limit(blocks);
+            tuk::scanline_p<unsigned char, short> sl;
+            add_sawtooth(ras, 3.7, 1.1, 1.45, 0.35);
+            tuk::render_scanlines(ras, sl, solid);
+        }
+        std::vector<unsigned char> px(size_t(bw) * bh * 4, 0);
+        tuk::row_ptr_cache<unsigned char> rb(px.data(), bw, bh, int(bw * 4));
+        tuk::pixfmt_bgra32_pre pf(rb);
+        tuk::alpha_mask_gray8 mask(m.rbuf);
+        tuk::pixfmt_amask_adaptor<tuk::pixfmt_bgra32_pre, tuk::alpha_mask_gray8> adaptor(pf, mask);
+        tuk::renderer_base<decltype(adaptor)> base(adaptor);
+        tuk::gradient_lut lut;
+        lut.add_color(0, tuk::rgba_d(1, 0.8, 0));
+        lut.add_color(1, tuk::rgba_d(0, 0.3, 1, 0.6));
+        lut.build();
+        tuk::span_gradient<tuk::gradient_linear> gen(tuk::gradient_linear(0, 0, 9001, 2), lut);
+        tuk::span_allocator<tuk::rgba8> alloc;
+        tuk::rasterizer_scanline_aa<> ras;
+        if(blocks) ras.cell_block_limit(blocks);
+        tuk::scanline_p<unsigned char, short> sl;
+        add_sawtooth(ras, 4.3, 2.9, 0.2, 1.7);
+        tuk::render_scanlines_aa(ras, sl, base, alloc, gen);
+        return px;
+    };
+    const std::vector<unsigned char> one_pass = draw(0), in_bands = draw(1);
+    unsigned partial = 0, wrong = 0;
+    for(size_t i = 3; i < one_pass.size(); i += 4) partial += one_pass[i] > 0 && one_pass[i] < 150;
+    for(size_t i = 0; i < one_pass.size(); ++i) wrong += one_pass[i] != in_bands[i];
+    EXPECT_GT(partial, bw / 2); // the teeth of both shapes cross both rows
+    EXPECT_EQ(wrong, 0u);
+}

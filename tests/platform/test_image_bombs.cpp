@@ -243,14 +243,16 @@ namespace
     // of 30000 x 30000 pixels. Found by the image-slot fuzz target: loading
     // by type let the SVG decoder take the file (it recognises "<svg"
     // anywhere in the first bytes), which asked for 3.6 GB.
-    bytes svg_behind_jpeg_header()
+    const char* const svg_of_30000_pixels_a_side =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30000\" height=\"30000\">"
+        "<rect width=\"30000\" height=\"30000\" fill=\"red\"/></svg>";
+
+    bytes svg_behind_jpeg_header(const char* svg = svg_of_30000_pixels_a_side)
     {
         // The frame header declares one component (and no zero byte, which
         // would hide the SVG from its decoder); its length runs over the SVG.
         bytes b = {0xFF, 0xD8, 0xFF, 0xC0, 0x01, 0x01, 0x08, 0x01, 0x01, 0x01, 0x01, 0x01, 1, 0x11, 1};
-        const char svg[] = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30000\" height=\"30000\">"
-                           "<rect width=\"30000\" height=\"30000\" fill=\"red\"/></svg>";
-        b.insert(b.end(), svg, svg + sizeof svg - 1);
+        b.insert(b.end(), svg, svg + std::strlen(svg));
         return b;
     }
 
@@ -402,6 +404,40 @@ TEST(ImageBombs, RefusedFromTheHeaderQuicklyAndWithinMemory)
         EXPECT_EQ(app.rbuf_img(0).buffer(), nullptr) << c.what;
     }
     std::remove(path.c_str());
+}
+
+// A file sized as one format goes to that format's decoder alone. Loaded
+// by type, it went first to every decoder that recognises its format by
+// content: the JPEG frame header below, followed by an SVG of 5 x 3 red
+// pixels (long enough for the 257 x 257 pixels the header declares), loaded
+// as that SVG. The bombs above cannot show it on every machine: there the
+// SVG of 30000 x 30000 fails for want of memory as often as it loads.
+TEST(ImageBombs, AFileSizedAsOneFormatIsDecodedByThatFormatAlone)
+{
+    use_offscreen_driver();
+    recording_app app(tuk::pf_bgr24, true);
+    ASSERT_TRUE(app.init(8, 6, 0));
+    const bytes file =
+        svg_behind_jpeg_header("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"5\" height=\"3\">"
+                               "<rect width=\"5\" height=\"3\" fill=\"red\"/>"
+                               "<!-- a comment that makes the file as long as its frame needs -->"
+                               "</svg>");
+    std::string name = std::to_string(getpid()) + "_tuk_svg_behind.jpg";
+    std::string path = app.full_file_name(name.c_str());
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    }
+    testing::internal::CaptureStderr();
+    const bool loaded  = app.load_img(0, name.c_str());
+    std::string errors = testing::internal::GetCapturedStderr();
+    std::remove(path.c_str());
+    EXPECT_FALSE(loaded) << app.rbuf_img(0).width() << " x " << app.rbuf_img(0).height();
+    EXPECT_EQ(app.rbuf_img(0).buffer(), nullptr);
+    // Refused by the JPEG decoder, not by the checks before it.
+    EXPECT_EQ(errors.find("cut short"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("declares"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("failed to load bitmap: '" + path + "'\n"), std::string::npos) << errors;
 }
 
 TEST(ImageBombs, APictureAtTheBudgetIsNotRefusedForItsSize)

@@ -53,7 +53,9 @@ namespace
         bool even_odd   = false;
         bool gamma      = false;
         bool clip       = false;
-        unsigned bands  = 0; // out: bands rendered
+        bool solid      = false; // through render_solid instead of the scanline
+        unsigned bands  = 0;     // out: bands rendered (through the scanline)
+        unsigned parts  = 0;     // out: rows handed out again, in bands of columns
     };
 
     // Renders the contours in one colour over white and returns the B, G, R bytes.
@@ -71,12 +73,14 @@ namespace
         if(o.clip) ras.clip_box(rb.clip_x1(), rb.clip_y1(), rb.clip_x2() + 1, rb.clip_y2() + 1);
         for(const auto& c : shape) add_contour(ras, c);
         scanline sl;
-        o.bands = 0;
-        if(ras.rewind_rows())
+        o.bands = o.parts = 0;
+        if(o.solid)
+            tuk::render_scanlines(ras, sl, ren);
+        else if(ras.rewind_rows())
         {
             sl.reset(ras.min_x(), ras.max_x());
-            int band_end = ras.max_y();
-            o.bands      = 1;
+            int band_end = ras.max_y(), last_y = ras.min_y() - 1;
+            o.bands = 1;
             while(ras.sweep_row(sl))
             {
                 if(sl.y() > band_end)
@@ -84,6 +88,8 @@ namespace
                     ++o.bands;
                     band_end = ras.max_y();
                 }
+                if(sl.y() <= last_y) ++o.parts;
+                last_y = sl.y();
                 ren.render(sl);
             }
         }
@@ -314,10 +320,11 @@ namespace
 
     // However the rows divide into bands, the last band reaches the shape's
     // last row, also when it is a band of one row: hatches of five rows
-    // that need from one to several budgets of cells.
+    // that need from one to several budgets of cells. From 2,100 pixels on
+    // a single row needs more than the budget and goes in bands of columns.
     TEST(CellBudget, BandsReachTheLastRowWhateverTheirHeight)
     {
-        for(unsigned width = 300; width <= 1800; width += 300)
+        for(unsigned width = 300; width <= 4200; width += 300)
         {
             std::vector<contour> shape = hatch(width, 3, 0.9);
             picture_options one;
@@ -329,6 +336,148 @@ namespace
             std::vector<unsigned char> got      = picture(shape, banded);
             EXPECT_TRUE(got == expected) << width << " wide, " << banded.bands << " bands";
         }
+    }
+
+    // A sawtooth along row `row`: teeth of `tooth` pixels that rise over
+    // `rise` of them from y = row + 0.71 to row + 0.12 and fall over the
+    // rest, on a base at row + 0.97, from x1 to x2.
+    contour sawtooth(double x1, double x2, int row, double tooth, double rise)
+    {
+        contour c = {{x1, row + 0.97}};
+        for(double x = x1; x + tooth <= x2; x += tooth)
+        {
+            c.push_back({x, row + 0.71});
+            c.push_back({x + rise, row + 0.12});
+        }
+        c.push_back({x2, row + 0.71});
+        c.push_back({x2, row + 0.97});
+        return c;
+    }
+
+    // One pixel row that needs more cells than the whole budget: the row is
+    // walked again in bands of its columns, and the picture is that of one
+    // unlimited pass, through the scanline (which gets the row in parts)
+    // and through the solid sweep. Cut off at the budget, the rest of the
+    // row was painted one flat level where the teeth alternate.
+    TEST(CellBudget, RegressionARowNeedingMoreThanTheBudgetGoesInBandsOfColumns)
+    {
+        struct row_case
+        {
+            const char* name;
+            unsigned width, height;
+            unsigned columns; // visible columns of the row that goes in bands of columns
+            std::function<std::vector<contour>()> shape;
+            bool even_odd, gamma, clip;
+        };
+        const row_case cases[] = {
+            {"sawtooth of 4-pixel teeth across 40,000 x 1, clipped", 40000, 1, 40000,
+             [] { return std::vector<contour>{sawtooth(0.3, 39999.6, 0, 4, 1.3)}; }, false, false, true},
+            // Unclipped, the rasterizer's window ends at column 32,767: the
+            // cells right of it are dropped and the last cover runs there.
+            {"the same unclipped, even-odd, gamma", 40000, 1, 32768,
+             [] { return std::vector<contour>{sawtooth(0.3, 39999.6, 0, 4, 1.3)}; }, true, true, false},
+            // Beyond both sides of the clip box: cells left of the window
+            // and cells dropped right of it, in the middle one of three rows.
+            {"sawtooth past both sides of the window, between two bars, clipped, gamma", 30000, 3, 30000,
+             []
+             {
+                 return std::vector<contour>{{{-20.5, 0.2}, {30010.5, 0.2}, {30010.5, 0.6}, {-20.5, 0.6}},
+                                             sawtooth(-700.6, 30700.2, 1, 3.7, 2.9),
+                                             {{-20.5, 2.4}, {29000.5, 2.4}, {29000.5, 2.8}, {-20.5, 2.8}}};
+             },
+             false, true, true},
+            // Windings of 30: every band's cells merged, its folded cover
+            // far beyond one pixel's.
+            {"30 overlapping sawteeth, even-odd", 6000, 1, 6000,
+             []
+             {
+                 std::vector<contour> s;
+                 for(int i = 0; i < 30; ++i) s.push_back(sawtooth(0.3 + 0.01 * i, 5999.6, 0, 4, 1.3));
+                 return s;
+             },
+             true, false, false},
+            {"30 overlapping sawteeth, non-zero, clipped", 6000, 1, 6000,
+             []
+             {
+                 std::vector<contour> s;
+                 for(int i = 0; i < 30; ++i) s.push_back(sawtooth(-3.3 - 0.01 * i, 6010.6, 0, 4, 2.1));
+                 return s;
+             },
+             false, false, true},
+            // Merged bands of a row whose cells run past the unclipped
+            // window's right edge: a band's bounds must stay its own for
+            // the merge, or the bands shrink to what fits unmerged.
+            {"30 overlapping sawteeth across column 32,767, unclipped", 33000, 1, 32767 - 27000 + 1,
+             []
+             {
+                 std::vector<contour> s;
+                 for(int i = 0; i < 30; ++i) s.push_back(sawtooth(27000.4 + 0.01 * i, 32999.6, 0, 4, 2.1));
+                 return s;
+             },
+             false, false, false},
+        };
+        for(const auto& k : cases)
+        {
+            std::vector<contour> shape = k.shape();
+            picture_options one;
+            one.width                           = k.width;
+            one.height                          = k.height;
+            one.even_odd                        = k.even_odd;
+            one.gamma                           = k.gamma;
+            one.clip                            = k.clip;
+            std::vector<unsigned char> expected = picture(shape, one);
+            EXPECT_EQ(one.parts, 0u) << k.name;
+            for(bool solid : {false, true})
+            {
+                picture_options banded         = one;
+                banded.blocks                  = 1;
+                banded.solid                   = solid;
+                std::vector<unsigned char> got = picture(shape, banded);
+                if(!solid)
+                {
+                    // At most 8 W / budget + log2 W + 3 walks for the row
+                    // (a band of a quarter of the budget's cells in columns
+                    // never runs out), and each band a part of it.
+                    const double bound = 8.0 * k.columns / 4096 + std::log2(double(k.columns)) + 3;
+                    EXPECT_GT(banded.parts, 2u) << k.name;
+                    EXPECT_LE(banded.parts + 1, bound) << k.name;
+                }
+                size_t wrong = 0;
+                for(size_t i = 0; i < got.size(); ++i) wrong += got[i] != expected[i];
+                EXPECT_EQ(wrong, 0u) << k.name << (solid ? ", solid" : ", scanline");
+            }
+        }
+    }
+
+    // The bands of columns reach the row's last column also when the band
+    // before the last ends just short of it. With a budget of 4096 cells
+    // (one block), a row of N = 2047 * 1100 + 1 columns whose first 2,199
+    // hold three sawteeth is halved from ceil(N / 2) down to bands of
+    // ceil(N / 2048) = 1100 columns, the first width whose dense band fits;
+    // 2,047 bands of them end at column N - 2, just short of the last one,
+    // which a bar across the row covers in part.
+    TEST(CellBudget, BandsOfColumnsReachTheRowsLastColumn)
+    {
+        const unsigned n = 2047 * 1100 + 1;
+        // A sawtooth gives about a cell per column: three of them over the
+        // first 2,199 columns.
+        const std::vector<contour> shape = {{{-1, 0.2}, {n - 0.4, 0.2}, {n - 0.4, 0.9}, {-1, 0.9}},
+                                            sawtooth(-0.5, 2199.5, 0, 2, 0.7),
+                                            sawtooth(-0.3, 2199.3, 0, 3, 1.1),
+                                            sawtooth(-0.1, 2199.1, 0, 2.5, 1.9)};
+        picture_options one;
+        one.width                           = n + 5;
+        one.height                          = 1;
+        one.clip                            = true;
+        std::vector<unsigned char> expected = picture(shape, one);
+        picture_options banded              = one;
+        banded.blocks                       = 1;
+        std::vector<unsigned char> got      = picture(shape, banded);
+        EXPECT_GT(banded.parts, 2000u);
+        size_t wrong = 0;
+        for(size_t i = 0; i < got.size(); ++i) wrong += got[i] != expected[i];
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_NE(expected[3 * (n - 1)], 255); // the last column is painted
     }
 
     unsigned full_pixels(const std::vector<unsigned char>& bgr, unsigned char b, unsigned char g,
