@@ -387,20 +387,21 @@ namespace
              },
              false, true, true},
             // Windings of 30: every band's cells merged, its folded cover
-            // far beyond one pixel's.
-            {"30 overlapping sawteeth, even-odd", 6000, 1, 6000,
+            // far beyond one pixel's. Wider than two pixels per cell of the
+            // one-block budget, so that the row is not summed densely.
+            {"30 overlapping sawteeth, even-odd", 9000, 1, 9000,
              []
              {
                  std::vector<contour> s;
-                 for(int i = 0; i < 30; ++i) s.push_back(sawtooth(0.3 + 0.01 * i, 5999.6, 0, 4, 1.3));
+                 for(int i = 0; i < 30; ++i) s.push_back(sawtooth(0.3 + 0.01 * i, 8999.6, 0, 4, 1.3));
                  return s;
              },
              true, false, false},
-            {"30 overlapping sawteeth, non-zero, clipped", 6000, 1, 6000,
+            {"30 overlapping sawteeth, non-zero, clipped", 9000, 1, 9000,
              []
              {
                  std::vector<contour> s;
-                 for(int i = 0; i < 30; ++i) s.push_back(sawtooth(-3.3 - 0.01 * i, 6010.6, 0, 4, 2.1));
+                 for(int i = 0; i < 30; ++i) s.push_back(sawtooth(-3.3 - 0.01 * i, 9010.6, 0, 4, 2.1));
                  return s;
              },
              false, false, true},
