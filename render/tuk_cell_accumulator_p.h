@@ -620,6 +620,13 @@ namespace tuk
             bool dense_on() const { return m_dense_on; }
             const dense_accumulator& dense() const { return m_dense; }
             void dense_swept() { m_dense.swept(); }
+            // A vertex that was not clipped comes next: the shape stays out
+            // of the window-sized accumulator; true when it is there already.
+            bool unclipped_vertex()
+            {
+                m_unclipped = true;
+                return m_in_window;
+            }
             // Bounds and count of what the sort left: the dense
             // accumulator's or the store's.
             unsigned count() const { return m_dense_on ? m_dense.count() : m_store.count(); }
@@ -703,6 +710,8 @@ namespace tuk
             bool m_dense_allowed   = false; // dense_sweep(true)
             bool m_collecting      = false; // vertices are collected, nothing walked
             bool m_dense_on        = false; // cells go to (and are in) m_dense
+            bool m_unclipped       = false; // a vertex came in without the rasterizer's clip
+            bool m_in_window       = false; // the shape is in the window-sized accumulator
             cell_store m_store;
             merge_scratch m_merge;
             cell_sorter m_sorter;

@@ -558,6 +558,8 @@ namespace tuk
             m_dense_edges = 0;
             m_collecting  = m_dense_allowed;
             m_dense_on    = false;
+            m_unclipped   = false;
+            m_in_window   = false;
         }
 
         void cell_accumulator::dense_sweep(bool on)
@@ -785,9 +787,14 @@ namespace tuk
         // vertices than the limit is walked into cells from here on.
         TUK_WALK_INLINE void cell_accumulator::collect(int x, int y, bool move)
         {
-            if(m_dense_vertices.size() >= (m_window_dense ? dense_vertex_limit : dense_collect_limit))
+            // The window-sized accumulator takes only vertices the
+            // rasterizer's clip put in the window or on its right and
+            // bottom edges.
+            const bool window = m_window_dense && !m_unclipped;
+            if(m_dense_vertices.size() >= (window ? dense_vertex_limit : dense_collect_limit))
             {
-                if(m_window_dense)
+                if(window && m_window_inside.contains(m_vx1, m_vy1) &&
+                   m_window_inside.contains(m_vx2 - 1, m_vy2 - 1))
                     enter_window_dense();
                 else
                     leave_dense();
@@ -876,7 +883,8 @@ namespace tuk
             // What the shape may yet touch: the whole window.
             m_dense.bounds(m_window.x1(), m_window.y1(), m_window.x2(), m_window.y2());
             m_walker.start(m_dense);
-            m_dense_on = true;
+            m_dense_on  = true;
+            m_in_window = true;
             walk_collected();
             m_dense_vertices.clear();
             m_dense_moves.clear();
@@ -1438,6 +1446,7 @@ namespace tuk
     void outline_aa::reset() { m_cells->reset(); }
     void outline_aa::move_to(int x, int y) { m_cells->move_to(x, y); }
     void outline_aa::line_to(int x, int y) { m_cells->line_to(x, y); }
+    bool outline_aa::unclipped_vertex() { return m_cells->unclipped_vertex(); }
 
     void outline_aa::sort_cells()
     {

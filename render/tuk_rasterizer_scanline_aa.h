@@ -237,6 +237,12 @@ namespace tuk
         /// The sweep has read every row of the dense accumulator (and so
         /// cleared it); a later sort walks the shape into it again.
         void dense_swept();
+        /// A vertex the rasterizer did not clip comes next. The shape then
+        /// never goes to the window-sized dense accumulator, whose walk
+        /// needs every vertex inside the window; returns true when it is
+        /// already there (a long shape in a clip box), so that the vertex
+        /// must be clipped.
+        bool unclipped_vertex();
 
     private:
         void refresh_sorted();
@@ -396,7 +402,7 @@ namespace tuk
         {
             if(!clipping)
             {
-                move_to_no_clip(x, y);
+                open_contour(x, y);
                 return;
             }
             if(outline.sorted()) reset();
@@ -405,7 +411,7 @@ namespace tuk
             clip_start_y = prev_y = y;
             status                = contour_none;
             prev_flags            = clipping_flags(x, y);
-            if(prev_flags == 0) move_to_no_clip(x, y);
+            if(prev_flags == 0) open_contour(x, y);
         }
 
         /// Adds an edge to (x, y), subpixel units, clipped when a clip box is set.
@@ -413,7 +419,7 @@ namespace tuk
         {
             if(!clipping)
             {
-                line_to_no_clip(x, y);
+                add_edge(x, y);
                 return;
             }
             // Inside the clip box after a vertex inside it: nothing to clip.
@@ -438,33 +444,37 @@ namespace tuk
         void close_subpixel_polygon()
         {
             if(clipping) clip_segment(clip_start_x, clip_start_y);
-            close_polygon_no_clip();
+            close_contour();
         }
 
-        /// move_to without clipping, subpixel units.
+        /// move_to without clipping, subpixel units. The caller keeps the
+        /// vertices where the cells may go; with a clip box set, a shape
+        /// that has already gone past dense_vertex_limit vertices inside it
+        /// takes its further vertices through the clip.
         void move_to_no_clip(int x, int y)
         {
-            if(status == contour_open) close_polygon_no_clip();
-            outline.move_to(x, y);
-            start_x = x;
-            start_y = y;
-            status  = contour_open;
+            if(outline.unclipped_vertex())
+                move_to_subpixels(x, y);
+            else
+                open_contour(x, y);
         }
 
-        /// line_to without clipping, subpixel units.
+        /// line_to without clipping, subpixel units (see move_to_no_clip).
         void line_to_no_clip(int x, int y)
         {
-            if(status == contour_none) return;
-            outline.line_to(x, y);
-            status = contour_open;
+            if(outline.unclipped_vertex())
+                line_to(x, y);
+            else
+                add_edge(x, y);
         }
 
-        /// close_polygon without clipping.
+        /// close_polygon without clipping (see move_to_no_clip).
         void close_polygon_no_clip()
         {
-            if(status != contour_open) return;
-            outline.line_to(start_x, start_y);
-            status = contour_closed;
+            if(outline.unclipped_vertex())
+                close_subpixel_polygon();
+            else
+                close_contour();
         }
 
         /// Adds the edge from the last point to (x, y), subpixel units, clipped to the clip box.
@@ -847,6 +857,29 @@ namespace tuk
             current_row = outline.max_y() + 1;
         }
 
+        // The outline's own move_to, line_to and close, for vertices that
+        // are clipped already or need no clip.
+        void open_contour(int x, int y)
+        {
+            if(status == contour_open) close_contour();
+            outline.move_to(x, y);
+            start_x = x;
+            start_y = y;
+            status  = contour_open;
+        }
+        void add_edge(int x, int y)
+        {
+            if(status == contour_none) return;
+            outline.line_to(x, y);
+            status = contour_open;
+        }
+        void close_contour()
+        {
+            if(status != contour_open) return;
+            outline.line_to(start_x, start_y);
+            status = contour_closed;
+        }
+
         unsigned clipping_flags(int x, int y) const
         {
             return unsigned(x > m_clip.x2()) | (unsigned(y > m_clip.y2()) << 1) |
@@ -856,9 +889,9 @@ namespace tuk
         void emit(int x, int y)
         {
             if(status == contour_none)
-                move_to_no_clip(x, y);
+                open_contour(x, y);
             else
-                line_to_no_clip(x, y);
+                add_edge(x, y);
         }
         void emit(double x, double y) { emit(truncate_clamped(x), truncate_clamped(y)); }
 

@@ -839,3 +839,76 @@ namespace
         EXPECT_EQ(triangle_picture(used) == expected, true);
     }
 }
+
+namespace
+{
+    // Vertices handed over without the rasterizer's clip while a clip box is
+    // set (the banded renderer does so) may lie anywhere: a long shape of
+    // them must stay out of the window-sized accumulator, whose walk needs
+    // them inside the window, and give the pixels of the same vertices
+    // without a clip box, cut by the renderer's clip. Once a long shape is
+    // in that accumulator, further unclipped vertices go through the clip:
+    // the picture is that of clipping them all.
+    TEST(DenseAccumulator, UnclippedVerticesInAClipBoxAreWalkedWhereTheyLie)
+    {
+        // A scribble reaching past every side of the 300 x 200 buffer.
+        auto wide_scribble = [](int n)
+        {
+            contour c;
+            for(int i = 0; i < n; ++i)
+                c.push_back({-60.3 + (i * 37 % 4101) / 10.0, -40.6 + (i * 53 % 2803) / 10.0});
+            return c;
+        };
+        auto subpixel = [](double v) { return rasterizer::to_subpixel(v); };
+        enum feed_kind
+        {
+            unclipped,
+            clipped,
+            clipped_then_unclipped
+        };
+        // The boxes are the buffer's inner part, or with whole the buffer.
+        auto picture_of = [&](const contour& c, bool clip_box, feed_kind feed, bool whole = false)
+        {
+            tuk_test::guarded_buffer buf(300, 200);
+            pixfmt pf(buf.rbuf);
+            base rb(pf);
+            if(!whole) rb.clip_box(20, 10, 249, 179);
+            solid ren(rb);
+            ren.color(tuk::rgba8(0, 0, 0));
+            rasterizer ras;
+            if(clip_box) whole ? ras.clip_box(0, 0, 300, 200) : ras.clip_box(20, 10, 250, 180);
+            for(size_t i = 0; i < c.size(); ++i)
+            {
+                const int x = subpixel(c[i].x), y = subpixel(c[i].y);
+                const bool through_clip = feed == clipped || (feed == clipped_then_unclipped && i < 70000);
+                if(through_clip)
+                    i == 0 ? ras.move_to(x, y) : ras.line_to(x, y);
+                else
+                    i == 0 ? ras.move_to_no_clip(x, y) : ras.line_to_no_clip(x, y);
+            }
+            if(feed == clipped)
+                ras.close_polygon();
+            else
+                ras.close_polygon_no_clip();
+            scanline sl;
+            tuk::render_scanlines(ras, sl, ren);
+            std::vector<unsigned char> bytes;
+            for(unsigned y = 0; y < 200; ++y)
+                bytes.insert(bytes.end(), buf.pixel(0, y), buf.pixel(0, y) + 900);
+            return bytes;
+        };
+        const contour wide                        = wide_scribble(70000);
+        const std::vector<unsigned char> expected = picture_of(wide, false, unclipped);
+        size_t painted                            = 0;
+        for(unsigned char b : expected) painted += b != 255;
+        EXPECT_GT(painted, 10000u);
+        EXPECT_EQ(picture_of(wide, true, unclipped) == expected, true);
+
+        // 70,000 vertices inside the clip box, then 300 anywhere.
+        contour inside = scribble(70000), tail = wide_scribble(300);
+        inside.insert(inside.end(), tail.begin(), tail.end());
+        EXPECT_EQ(picture_of(inside, true, clipped_then_unclipped, true) ==
+                      picture_of(inside, true, clipped, true),
+                  true);
+    }
+}
