@@ -904,9 +904,14 @@ namespace
         EXPECT_GT(painted, 10000u);
         EXPECT_EQ(picture_of(wide, true, unclipped) == expected, true);
 
-        // 70,000 vertices inside the clip box, then 300 anywhere.
+        // 70,000 vertices inside the clip box, then 300 anywhere: given
+        // unclipped, they are walked where they lie (not cut at the box,
+        // which would round the cuts), and through the clip after those
+        // 70,000 went into the window-sized accumulator.
         contour inside = scribble(70000), tail = wide_scribble(300);
         inside.insert(inside.end(), tail.begin(), tail.end());
+        EXPECT_EQ(picture_of(inside, true, unclipped, true) == picture_of(inside, false, unclipped, true),
+                  true);
         EXPECT_EQ(picture_of(inside, true, clipped_then_unclipped, true) ==
                       picture_of(inside, true, clipped, true),
                   true);
