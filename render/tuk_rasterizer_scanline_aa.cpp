@@ -754,22 +754,22 @@ namespace tuk
 
         TUK_WALK_INLINE void cell_accumulator::line_to(int x, int y)
         {
+            if(m_collecting)
+            {
+                collect(x, y, false);
+                m_sorted = false;
+                return;
+            }
             // A long shape walked into the window-sized dense accumulator as
             // it comes has no budget and no bands: its edge goes straight to
             // the dense walk. (A collected shape goes on being collected,
             // also after its render walked it.)
-            if(m_dense_on && !m_collecting)
+            if(m_dense_on)
             {
                 assert(!m_keeping && !m_bands.active());
                 walk_dense_edge(m_pen_x, m_pen_y, x, y);
                 m_pen_x  = x;
                 m_pen_y  = y;
-                m_sorted = false;
-                return;
-            }
-            if(m_collecting)
-            {
-                collect(x, y, false);
                 m_sorted = false;
                 return;
             }
