@@ -915,3 +915,49 @@ namespace
         }
     }
 }
+
+namespace
+{
+    // A shape continued with a line_to after its render and then given
+    // another contour is still one shape: the new contour's move_to must not
+    // take the continued shape for a rendered one and start afresh. For a
+    // short shape (collected) and a long one in a clip box (walked as it
+    // comes into the window-sized accumulator), against the cells.
+    TEST(DenseAccumulator, AShapeContinuedAfterItsRenderKeepsItsContoursWhenAnotherBegins)
+    {
+        for(int vertices : {40, 70000})
+        {
+            auto render_twice = [vertices](unsigned blocks)
+            {
+                tuk_test::guarded_buffer first(300, 200), second(300, 200);
+                rasterizer ras;
+                if(blocks) ras.cell_block_limit(blocks);
+                ras.clip_box(0, 0, 300, 200);
+                add_contour(ras, scribble(vertices));
+                scanline sl;
+                {
+                    pixfmt pf(first.rbuf);
+                    base rb(pf);
+                    solid ren(rb);
+                    ren.color(tuk::rgba8(0, 0, 0));
+                    tuk::render_scanlines(ras, sl, ren);
+                }
+                ras.line_to(rasterizer::to_subpixel(297.5), rasterizer::to_subpixel(2.5));
+                ras.line_to(rasterizer::to_subpixel(290.25), rasterizer::to_subpixel(180.5));
+                add_contour(ras, {{150.5, 20.25}, {40.75, 190.5}, {260.25, 170.75}});
+                pixfmt pf(second.rbuf);
+                base rb(pf);
+                solid ren(rb);
+                ren.color(tuk::rgba8(0, 0, 0));
+                tuk::render_scanlines(ras, sl, ren);
+                std::vector<unsigned char> bytes;
+                for(unsigned y = 0; y < 200; ++y)
+                    bytes.insert(bytes.end(), second.pixel(0, y), second.pixel(0, y) + 900);
+                return bytes;
+            };
+            // Through the cells: the window's 60,501 pixels exceed two per cell of seven blocks.
+            const std::vector<unsigned char> expected = render_twice(7);
+            EXPECT_EQ(render_twice(0) == expected, true) << vertices;
+        }
+    }
+}
