@@ -683,7 +683,10 @@ namespace tuk
             void walk_row(int ey, int x1, int y1, int x2, int y2);
             void walk_vertical(int x, int y1, int y2);
             void walk_vertical_kept(int x, int y1, int y2);
-            void walk_dense_edge(int x1, int y1, int x2, int y2) { m_walker.edge(x1, y1, x2, y2); }
+            TUK_WALK_INLINE void walk_dense_edge(int x1, int y1, int x2, int y2)
+            {
+                m_walker.edge(x1, y1, x2, y2);
+            }
 
             // ---- the bands of columns
             void keep_columns(int y, int x1, int x2);

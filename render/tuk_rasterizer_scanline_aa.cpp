@@ -762,6 +762,19 @@ namespace tuk
                 m_sorted = false;
                 return;
             }
+            // A long shape walked into the window-sized dense accumulator as
+            // it comes has no budget and no bands: its edge goes straight to
+            // the dense walk. (A collected shape goes on being collected,
+            // also after its render walked it.)
+            if(m_dense_on)
+            {
+                assert(!m_keeping && !m_bands.active());
+                walk_dense_edge(m_pen_x, m_pen_y, x, y);
+                m_pen_x  = x;
+                m_pen_y  = y;
+                m_sorted = false;
+                return;
+            }
             cell_line_to(x, y);
         }
 

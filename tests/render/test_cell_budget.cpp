@@ -842,6 +842,128 @@ namespace
 
 namespace
 {
+    // A rectangle's outline traced in n steps a side, from its top left
+    // corner clockwise.
+    contour traced_rectangle(double x1, double y1, double x2, double y2, int n)
+    {
+        contour c;
+        const point corners[] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}};
+        for(int side = 0; side < 4; ++side)
+        {
+            const point a = corners[side], b = corners[(side + 1) % 4];
+            for(int i = 0; i < n; ++i) c.push_back({a.x + (b.x - a.x) * i / n, a.y + (b.y - a.y) * i / n});
+        }
+        return c;
+    }
+
+    // A long shape in a clip box is walked edge by edge into the
+    // window-sized accumulator. A rectangle whose sides are cut into tiny
+    // steps has exactly the sums of its four edges (pieces of a vertical
+    // edge add up to the edge, horizontal ones add nothing), so it must
+    // give the picture of the four-vertex rectangle, which is collected and
+    // walked at the sort instead; the rectangle crosses the clip box's top
+    // and right edges, where the clip cuts every step. Several long
+    // scribbles, the second of which crosses the switch to the window
+    // accumulator and the last crosses the top and right edges, give the
+    // picture the cells give.
+    TEST(DenseAccumulator, ALongShapeWalkedAsItComesGivesThePictureOfItsCollectedTwin)
+    {
+        const double x1 = 20.25, y1 = -15.5, x2 = 340.5, y2 = 170.125;
+        for(bool even_odd : {false, true})
+            for(bool solid : {false, true})
+            {
+                picture_options o;
+                o.even_odd = even_odd;
+                o.solid    = solid;
+                o.clip     = true;
+                const std::vector<unsigned char> expected =
+                    picture({{{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}}, o);
+                const std::vector<unsigned char> got = picture({traced_rectangle(x1, y1, x2, y2, 20000)}, o);
+                EXPECT_EQ(got == expected, true) << even_odd << solid;
+                // Known places: white left of the rectangle and below it, the
+                // colour inside, a three-quarter pixel on its left edge and
+                // an eighth of a pixel along its bottom.
+                auto at = [&got](unsigned x, unsigned y) { return got[3 * (y * 300 + x)]; };
+                EXPECT_EQ(at(19, 100), 255);
+                EXPECT_EQ(at(100, 171), 255);
+                EXPECT_LT(at(299, 0), at(20, 100));
+                EXPECT_LT(at(20, 100), at(100, 170));
+                EXPECT_LT(at(100, 170), 255);
+                EXPECT_EQ(at(299, 0), at(150, 169));
+            }
+
+        auto shifted = [](int n, double dx, double dy)
+        {
+            contour c = scribble(n);
+            for(point& p : c)
+            {
+                p.x += dx;
+                p.y += dy;
+            }
+            return c;
+        };
+        const std::vector<contour> scribbles = {shifted(40000, 0, 0), shifted(40000, -7.375, 5.5),
+                                                shifted(30000, 41.625, -23.25)};
+        for(bool even_odd : {false, true})
+        {
+            picture_options dense, cells;
+            dense.even_odd = cells.even_odd = even_odd;
+            dense.clip = cells.clip                   = true;
+            cells.blocks                              = 1;
+            const std::vector<unsigned char> expected = picture(scribbles, cells);
+            EXPECT_EQ(picture(scribbles, dense) == expected, true) << even_odd;
+        }
+    }
+}
+
+namespace
+{
+    // A shape continued with a line_to after its render and then given
+    // another contour is still one shape: the new contour's move_to must not
+    // take the continued shape for a rendered one and start afresh. For a
+    // short shape (collected) and a long one in a clip box (walked as it
+    // comes into the window-sized accumulator), against the cells.
+    TEST(DenseAccumulator, AShapeContinuedAfterItsRenderKeepsItsContoursWhenAnotherBegins)
+    {
+        for(int vertices : {40, 70000})
+        {
+            auto render_twice = [vertices](unsigned blocks)
+            {
+                tuk_test::guarded_buffer first(300, 200), second(300, 200);
+                rasterizer ras;
+                if(blocks) ras.cell_block_limit(blocks);
+                ras.clip_box(0, 0, 300, 200);
+                add_contour(ras, scribble(vertices));
+                scanline sl;
+                {
+                    pixfmt pf(first.rbuf);
+                    base rb(pf);
+                    solid ren(rb);
+                    ren.color(tuk::rgba8(0, 0, 0));
+                    tuk::render_scanlines(ras, sl, ren);
+                }
+                ras.line_to(rasterizer::to_subpixel(297.5), rasterizer::to_subpixel(2.5));
+                ras.line_to(rasterizer::to_subpixel(290.25), rasterizer::to_subpixel(180.5));
+                add_contour(ras, {{150.5, 20.25}, {40.75, 190.5}, {260.25, 170.75}});
+                pixfmt pf(second.rbuf);
+                base rb(pf);
+                solid ren(rb);
+                ren.color(tuk::rgba8(0, 0, 0));
+                tuk::render_scanlines(ras, sl, ren);
+                std::vector<unsigned char> bytes;
+                for(unsigned y = 0; y < 200; ++y)
+                    bytes.insert(bytes.end(), second.pixel(0, y), second.pixel(0, y) + 900);
+                return bytes;
+            };
+            // Through the cells: the window's 60,501 pixels exceed two per cell of seven blocks.
+            const std::vector<unsigned char> expected = render_twice(7);
+            EXPECT_EQ(render_twice(0) == expected, true) << vertices;
+        }
+    }
+}
+
+namespace
+{
     // Vertices handed over without the rasterizer's clip while a clip box is
     // set (the banded renderer does so) may lie anywhere: a long shape of
     // them must stay out of the window-sized accumulator, whose walk needs
