@@ -184,10 +184,13 @@ namespace
     // the square's edges came out wrong.
     TEST(CellBudget, RegressionMergedSumsBeyondThirtyTwoBitsKeepEveryPart)
     {
+        // The far triangle makes the box too large for the dense
+        // accumulator at one block (8,192 pixels), so the cells are merged.
         std::vector<contour> shape(40001, contour{{10.3, 10.6}, {14.8, 10.6}, {14.8, 13.1}, {10.3, 13.1}});
+        shape.push_back({{590.2, 25.1}, {591.7, 25.4}, {590.9, 26.8}});
         picture_options one;
-        one.width                           = 24;
-        one.height                          = 20;
+        one.width                           = 600;
+        one.height                          = 30;
         one.even_odd                        = true;
         std::vector<unsigned char> expected = picture(shape, one);
         picture_options merged              = one;

@@ -315,6 +315,31 @@ namespace
         EXPECT_EQ(m.at(5, 2), 255u); // winding -20,000
         EXPECT_EQ(m.at(9, 2), 255u); // winding 20,001
 
+        // Beside a triangle far enough away for the shape's box to exceed
+        // the dense accumulator, the shape takes the cells: the current
+        // cell then gathers the 60,001 edges through pixel 7 one after
+        // another and must be stored before its 32-bit area overflows.
+        std::vector<vertex> with_far = v;
+        const auto far               = rectangle(3000.25, 1000.5, 3001.75, 1001.25);
+        with_far.insert(with_far.end(), far.begin(), far.end());
+        coverage_map cells = render(with_far);
+        EXPECT_EQ(cells.at(7, 2), 128u);
+        EXPECT_EQ(cells.at(5, 2), 255u);
+        EXPECT_EQ(cells.at(9, 2), 255u);
+
+        // 2^17 copies of a half-pixel square inside pixel 7 sum to an area
+        // of exactly 2^32 in one cell (each adds 2 * 128 * 128): kept in one
+        // 32-bit cell it wraps to nothing, where the winding of 2^17 over a
+        // quarter of the pixel covers it fully.
+        std::vector<vertex> stacked;
+        for(int i = 0; i < (1 << 17); ++i)
+        {
+            auto r = rectangle(7.25, 2.25, 7.75, 2.75);
+            stacked.insert(stacked.end(), r.begin(), r.end());
+        }
+        stacked.insert(stacked.end(), far.begin(), far.end());
+        EXPECT_EQ(render(stacked).at(7, 2), 255u);
+
         // The same through the direct sweep of the solid renderer, black on
         // white: alpha 128 leaves 255 - (255 * 128 >> 8) rounded down, 127.
         tuk_test::guarded_buffer buf(16, 4);
