@@ -398,18 +398,32 @@ namespace tuk
         // The walk of edges inside the dense accumulator's box: the steps
         // of the cell walk (the same stepper, the same pieces, the same
         // halving of wide edges), each piece added straight to its pixel
-        // through row pointers held here instead of through a current
-        // cell. A pixel's sums are the cells' sums, so the picture is the
-        // same.
+        // instead of through a current cell. A pixel's sums are the cells'
+        // sums, so the picture is the same.
+        //
+        // Coordinates are taken relative to the box's first pixel, so that
+        // a piece's column is its pixel index in the row; the row's pixels
+        // and occupancy words are held in two pointers that step from row
+        // to row. A row the edge crosses inside one column (a steep edge)
+        // is one piece, added without the column walk.
         class dense_walker
         {
         public:
+            // A shape of fewer edges than this cannot bring a pixel's sums
+            // to the carry limit: a piece adds at most 2 * 511 * 256 < 2^18
+            // to an area, and one edge at most two pieces to a pixel (only
+            // the halves of a wide edge, each wider than a pixel, meet in
+            // one), so 2^11 edges stay below 2^30. Its walk skips the test.
+            static constexpr unsigned unchecked_edge_limit = 1u << 11;
+
             // Walks into acc's box from now on.
             void start(dense_accumulator& acc)
             {
-                m_acc   = &acc;
-                m_view  = acc.view();
-                m_count = 0;
+                m_acc    = &acc;
+                m_view   = acc.view();
+                m_base_x = m_view.x0 * subpixel_scale;
+                m_base_y = m_view.y0 * subpixel_scale;
+                m_count  = 0;
             }
             // The pieces added so far go to the accumulator's count.
             void hand_count()
@@ -418,76 +432,91 @@ namespace tuk
                 m_count = 0;
             }
 
-            TUK_WALK_INLINE void edge(int x1, int y1, int x2, int y2)
+            // An edge whose ends lie in the box. With Checked false the
+            // shape has fewer than unchecked_edge_limit edges.
+            template <bool Checked = true> TUK_WALK_INLINE void edge(int x1, int y1, int x2, int y2)
             {
+                x1 -= m_base_x;
+                x2 -= m_base_x;
+                y1 -= m_base_y;
+                y2 -= m_base_y;
                 // An edge inside one pixel: one piece.
                 if(((x1 ^ x2) | (y1 ^ y2)) >> subpixel_shift == 0)
                 {
-                    at_row(y1 >> subpixel_shift);
+                    const unsigned row = unsigned(y1 >> subpixel_shift);
                     const int fx1 = x1 & subpixel_mask, fx2 = x2 & subpixel_mask, delta = y2 - y1;
-                    add(x1 >> subpixel_shift, delta, (fx1 + fx2) * delta);
+                    add<Checked>(m_view.cells + size_t(row) * m_view.width,
+                                 m_view.bits + size_t(row) * m_view.words, x1 >> subpixel_shift, delta,
+                                 (fx1 + fx2) * delta);
                     return;
                 }
-                wide(x1, y1, x2, y2);
+                const long long dx = static_cast<long long>(x2) - x1;
+                if(dx >= split_dx_limit || dx <= -split_dx_limit)
+                    wide<Checked>(x1, y1, x2, y2);
+                else
+                    rows<Checked>(x1, y1, x2, y2);
             }
 
         private:
-            void wide(int x1, int y1, int x2, int y2)
+            template <bool Checked> void wide(int x1, int y1, int x2, int y2)
             {
                 const long long dx = static_cast<long long>(x2) - x1;
                 if(dx >= split_dx_limit || dx <= -split_dx_limit)
                 {
                     const int cx = int((static_cast<long long>(x1) + x2) >> 1);
                     const int cy = int((static_cast<long long>(y1) + y2) >> 1);
-                    wide(x1, y1, cx, cy);
-                    wide(cx, cy, x2, y2);
+                    wide<Checked>(x1, y1, cx, cy);
+                    wide<Checked>(cx, cy, x2, y2);
                     return;
                 }
-                rows(x1, y1, x2, y2);
+                rows<Checked>(x1, y1, x2, y2);
             }
 
-            TUK_WALK_INLINE void at_row(int ey)
-            {
-                m_row_offset = size_t(unsigned(ey - m_view.y0)) * m_view.width;
-                m_row_cells  = m_view.cells + m_row_offset;
-                m_row_bits   = m_view.bits + size_t(unsigned(ey - m_view.y0)) * m_view.words;
-            }
-            TUK_WALK_INLINE void add(int ex, int cover, int area)
+            // The piece (cover, area) of the pixel in column ex of the row
+            // whose pixels and words these are.
+            template <bool Checked>
+            TUK_WALK_INLINE void add(dense_cell_aa* cells, unsigned long long* bits, int ex, int cover,
+                                     int area)
             {
                 if((cover | area) == 0) return;
-                const unsigned column = unsigned(ex - m_view.x0);
-                dense_cell_aa& d      = m_row_cells[column];
+                const unsigned column = unsigned(ex);
+                dense_cell_aa& d      = cells[column];
                 d.cover += cover;
                 d.area += area;
-                if(((unsigned(d.area) + dense_accumulator::carry_limit) |
-                    (unsigned(d.cover) + dense_accumulator::carry_limit)) >=
-                   2u * dense_accumulator::carry_limit)
-                    m_acc->carry(m_row_offset + column);
-                m_row_bits[column >> 6] |= 1ull << (column & 63u);
+                if(Checked && ((unsigned(d.area) + dense_accumulator::carry_limit) |
+                               (unsigned(d.cover) + dense_accumulator::carry_limit)) >=
+                                  2u * dense_accumulator::carry_limit)
+                    m_acc->carry(size_t(&d - m_acc->view().cells));
+                bits[column >> 6] |= 1ull << (column & 63u);
                 ++m_count;
             }
 
-            // walk_rows<true> of the cell walk.
-            void rows(int x1, int y1, int x2, int y2)
+            // walk_rows<true> of the cell walk, box-relative.
+            template <bool Checked> void rows(int x1, int y1, int x2, int y2)
             {
-                const int dx  = x2 - x1;
-                int dy        = y2 - y1;
-                const int ey1 = y1 >> subpixel_shift;
-                const int ey2 = y2 >> subpixel_shift;
-                const int fy1 = y1 & subpixel_mask;
-                const int fy2 = y2 & subpixel_mask;
-                at_row(ey1);
+                const int dx             = x2 - x1;
+                int dy                   = y2 - y1;
+                const int ey1            = y1 >> subpixel_shift;
+                const int ey2            = y2 >> subpixel_shift;
+                const int fy1            = y1 & subpixel_mask;
+                const int fy2            = y2 & subpixel_mask;
+                dense_cell_aa* cells     = m_view.cells + size_t(unsigned(ey1)) * m_view.width;
+                unsigned long long* bits = m_view.bits + size_t(unsigned(ey1)) * m_view.words;
                 if(ey1 == ey2)
                 {
-                    row(x1, fy1, x2, fy2);
+                    row<Checked>(cells, bits, x1, fy1, x2, fy2);
                     return;
                 }
-                int first = subpixel_scale;
-                int incr  = 1;
+                int first                = subpixel_scale;
+                std::ptrdiff_t cell_step = std::ptrdiff_t(m_view.width);
+                std::ptrdiff_t bit_step  = std::ptrdiff_t(m_view.words);
+                int ey_left              = ey2 - ey1 - 1; // inner rows
                 if(dy < 0)
                 {
-                    first = 0;
-                    incr  = -1;
+                    first     = 0;
+                    cell_step = -cell_step;
+                    bit_step  = -bit_step;
+                    ey_left   = ey1 - ey2 - 1;
                 }
                 if(dx == 0)
                 {
@@ -495,17 +524,19 @@ namespace tuk
                     const int ex     = x1 >> subpixel_shift;
                     const int two_fx = 2 * (x1 & subpixel_mask);
                     int delta        = first - fy1;
-                    add(ex, delta, two_fx * delta);
+                    add<Checked>(cells, bits, ex, delta, two_fx * delta);
                     delta          = first + first - subpixel_scale;
                     const int area = two_fx * delta;
-                    for(int ey = ey1 + incr; ey != ey2; ey += incr)
+                    for(; ey_left; --ey_left)
                     {
-                        at_row(ey);
-                        add(ex, delta, area);
+                        cells += cell_step;
+                        bits += bit_step;
+                        add<Checked>(cells, bits, ex, delta, area);
                     }
-                    at_row(ey2);
+                    cells += cell_step;
+                    bits += bit_step;
                     delta = fy2 - subpixel_scale + first;
-                    add(ex, delta, two_fx * delta);
+                    add<Checked>(cells, bits, ex, delta, two_fx * delta);
                     return;
                 }
                 int p = (subpixel_scale - fy1) * dx;
@@ -516,38 +547,54 @@ namespace tuk
                 }
                 row_stepper step;
                 int x_from = x1 + step.start(p, dy);
-                row(x1, fy1, x_from, first);
-                int ey = ey1 + incr;
-                if(ey != ey2)
+                row<Checked>(cells, bits, x1, fy1, x_from, first);
+                if(ey_left)
                 {
                     step.steps_of(subpixel_scale * dx);
+                    // A fully crossed row: its piece's height, the same for all.
+                    const int delta = first + first - subpixel_scale;
                     do {
                         const int x_to = x_from + step.next();
-                        at_row(ey);
-                        row(x_from, subpixel_scale - first, x_to, first);
+                        cells += cell_step;
+                        bits += bit_step;
+                        if(((x_from ^ x_to) >> subpixel_shift) == 0)
+                            add<Checked>(cells, bits, x_from >> subpixel_shift, delta,
+                                         ((x_from & subpixel_mask) + (x_to & subpixel_mask)) * delta);
+                        else
+                            columns<Checked>(cells, bits, x_from, subpixel_scale - first, x_to, first);
                         x_from = x_to;
-                        ey += incr;
-                    } while(ey != ey2);
+                    } while(--ey_left);
                 }
-                at_row(ey2);
-                row(x_from, subpixel_scale - first, x2, fy2);
+                cells += cell_step;
+                bits += bit_step;
+                row<Checked>(cells, bits, x_from, subpixel_scale - first, x2, fy2);
             }
 
-            // walk_row of the cell walk, in the row at_row chose.
-            void row(int x1, int y1, int x2, int y2)
+            // walk_row of the cell walk, in the row whose pixels and words these are.
+            template <bool Checked>
+            TUK_WALK_INLINE void row(dense_cell_aa* cells, unsigned long long* bits, int x1, int y1, int x2,
+                                     int y2)
             {
                 if(y1 == y2) return;
+                if(((x1 ^ x2) >> subpixel_shift) == 0)
+                {
+                    const int delta = y2 - y1;
+                    add<Checked>(cells, bits, x1 >> subpixel_shift, delta,
+                                 ((x1 & subpixel_mask) + (x2 & subpixel_mask)) * delta);
+                    return;
+                }
+                columns<Checked>(cells, bits, x1, y1, x2, y2);
+            }
+
+            // The part of walk_row for a row that crosses columns.
+            template <bool Checked>
+            void columns(dense_cell_aa* cells, unsigned long long* bits, int x1, int y1, int x2, int y2)
+            {
                 int ex1       = x1 >> subpixel_shift;
                 const int ex2 = x2 >> subpixel_shift;
                 const int fx1 = x1 & subpixel_mask;
                 const int fx2 = x2 & subpixel_mask;
-                if(ex1 == ex2)
-                {
-                    const int delta = y2 - y1;
-                    add(ex1, delta, (fx1 + fx2) * delta);
-                    return;
-                }
-                int dx = x2 - x1;
+                int dx        = x2 - x1;
                 int p, first, incr;
                 if(dx >= 0)
                 {
@@ -564,7 +611,7 @@ namespace tuk
                 }
                 row_stepper step;
                 int delta = step.start(p, dx);
-                add(ex1, delta, (fx1 + first) * delta);
+                add<Checked>(cells, bits, ex1, delta, (fx1 + first) * delta);
                 ex1 += incr;
                 y1 += delta;
                 if(ex1 != ex2)
@@ -573,21 +620,19 @@ namespace tuk
                     while(ex1 != ex2)
                     {
                         delta = step.next();
-                        add(ex1, delta, subpixel_scale * delta);
+                        add<Checked>(cells, bits, ex1, delta, subpixel_scale * delta);
                         y1 += delta;
                         ex1 += incr;
                     }
                 }
                 delta = y2 - y1;
-                add(ex2, delta, (fx2 + subpixel_scale - first) * delta);
+                add<Checked>(cells, bits, ex2, delta, (fx2 + subpixel_scale - first) * delta);
             }
 
             dense_accumulator* m_acc = nullptr;
             dense_view m_view{};
-            size_t m_row_offset            = 0;
-            dense_cell_aa* m_row_cells     = nullptr;
-            unsigned long long* m_row_bits = nullptr;
-            unsigned m_count               = 0;
+            int m_base_x = 0, m_base_y = 0; // the box's first pixel, subpixels
+            unsigned m_count = 0;
         };
 
         // A vertex of a shape that may yet go to the dense accumulator.
@@ -650,6 +695,7 @@ namespace tuk
             bool fits_dense() const;
             void walk_dense();
             void walk_collected();
+            template <bool Checked> void walk_collected_as();
             void leave_dense();
             void enter_window_dense();
             void window_fits_dense();

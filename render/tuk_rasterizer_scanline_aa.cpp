@@ -869,18 +869,42 @@ namespace tuk
 
         void cell_accumulator::walk_collected()
         {
-            unsigned next_move = 0;
-            for(unsigned i = 0, n = m_dense_vertices.size(); i < n; ++i)
+            if(m_dense_edges < dense_walker::unchecked_edge_limit)
+                walk_collected_as<false>();
+            else
+                walk_collected_as<true>();
+        }
+
+        // The collected vertices into the dense accumulator, the pen held
+        // here: a move only moves it.
+        template <bool Checked> void cell_accumulator::walk_collected_as()
+        {
+            assert(m_dense_on);
+            const unsigned n = m_dense_vertices.size(), move_count = m_dense_moves.size();
+            if(n == 0) return;
+            const dense_vertex* const v = &m_dense_vertices[0];
+            const unsigned* const moves = move_count ? &m_dense_moves[0] : nullptr;
+            unsigned next_move = 0, i = 0;
+            int pen_x = m_pen_x, pen_y = m_pen_y;
+            while(i < n)
             {
-                const dense_vertex& v = m_dense_vertices[i];
-                if(next_move < m_dense_moves.size() && m_dense_moves[next_move] == i)
+                // The edges up to the next move.
+                const unsigned end = next_move < move_count ? moves[next_move] : n;
+                for(; i < end; ++i)
                 {
-                    ++next_move;
-                    move_to_cell_of(v.x, v.y);
+                    m_walker.edge<Checked>(pen_x, pen_y, v[i].x, v[i].y);
+                    pen_x = v[i].x;
+                    pen_y = v[i].y;
                 }
-                else
-                    walk_line(v.x, v.y);
+                if(i == n) break;
+                ++next_move;
+                pen_x = v[i].x;
+                pen_y = v[i].y;
+                move_to_cell_of(pen_x, pen_y);
+                ++i;
             }
+            m_pen_x = pen_x;
+            m_pen_y = pen_y;
         }
 
         // A long shape in a window that fits the dense accumulator (a clip

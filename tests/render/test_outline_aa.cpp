@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <tuple>
@@ -402,5 +403,197 @@ namespace
             std::sort(unique_ptrs.begin(), unique_ptrs.end());
             EXPECT_EQ(std::unique(unique_ptrs.begin(), unique_ptrs.end()), unique_ptrs.end()) << k.name;
         }
+    }
+
+    // ---- the dense walk against the cell walk ---------------------------------
+
+    // A contour's vertices, subpixels.
+    using subpixel_contour = std::vector<std::pair<int, int>>;
+
+    // Cover and area per pixel of a shape in the dense accumulator, with
+    // the carried multiples of 2^30 added back.
+    std::map<std::pair<int, int>, std::pair<long long, long long>> dense_sums(const outline_aa& o)
+    {
+        std::map<std::pair<int, int>, std::pair<long long, long long>> m;
+        const tuk::dense_view& d = o.dense_rows();
+        for(int y = o.min_y(); y <= o.max_y(); ++y)
+            for(int x = o.min_x(); x <= o.max_x(); ++x)
+            {
+                const size_t at = size_t(y - d.y0) * d.width + size_t(x - d.x0);
+                long long cover = d.cells[at].cover, area = d.cells[at].area;
+                if(d.carry)
+                {
+                    cover += d.carry[at].cover * (1ll << 30);
+                    area += d.carry[at].area * (1ll << 30);
+                }
+                const bool marked =
+                    (d.bits[size_t(y - d.y0) * d.words + size_t(x - d.x0) / 64] >> (size_t(x - d.x0) % 64)) &
+                    1u;
+                // A pixel with sums is marked for the sweep.
+                EXPECT_TRUE(marked || (cover == 0 && area == 0)) << x << ", " << y;
+                if(cover || area) m[{x, y}] = {cover, area};
+            }
+        return m;
+    }
+
+    // Twice the contours' signed area (shoelace, exact in integers), and
+    // how far the walk may stray from it: it rounds each point where an
+    // edge crosses a pixel border to a subpixel, which moves the area by
+    // less than one subpixel times the pixel's side.
+    long long twice_area(const std::vector<subpixel_contour>& shape, long long& tolerance)
+    {
+        long long sum = 0;
+        tolerance     = 0;
+        for(const auto& c : shape)
+            for(size_t i = 0; i < c.size(); ++i)
+            {
+                const auto& p = c[i];
+                const auto& q = c[(i + 1) % c.size()];
+                sum +=
+                    static_cast<long long>(p.first) * q.second - static_cast<long long>(q.first) * p.second;
+                const long long crossings = std::llabs(static_cast<long long>(q.first) - p.first) / 256 +
+                                            std::llabs(static_cast<long long>(q.second) - p.second) / 256 + 2;
+                tolerance += crossings * 2 * 256;
+            }
+        return sum;
+    }
+
+    // The same total from the pixels' sums as the sweep reads them: per
+    // row, the running cover times 512 minus the pixel's area, for every
+    // pixel up to the last one with sums (the covers after it sum to zero).
+    long long swept_total(const std::map<std::pair<int, int>, std::pair<long long, long long>>& sums)
+    {
+        // The map runs column by column: row by row here.
+        std::map<std::pair<int, int>, std::pair<long long, long long>> rows;
+        for(const auto& [at, s] : sums) rows[{at.second, at.first}] = s;
+        long long total = 0, cover = 0;
+        int row = 0, last_x = 0;
+        bool first = true;
+        for(const auto& [at, s] : rows)
+        {
+            const int y = at.first, x = at.second;
+            if(first || y != row)
+            {
+                EXPECT_EQ(cover, 0) << "row " << row;
+                cover = 0;
+                row   = y;
+                first = false;
+            }
+            else
+                total += cover * 512 * (x - last_x - 1); // the run between
+            cover += s.first;
+            total += cover * 512 - s.second;
+            last_x = x;
+        }
+        return total;
+    }
+
+    // The dense walk (pieces added straight to their pixels, its fast
+    // paths for edges inside one pixel and rows inside one column, and
+    // for short shapes no carry test) must give every pixel the integers
+    // the cell walk gives it. Random closed contours with asymmetric
+    // coordinates; vertices on pixel borders, on one pixel axis only,
+    // edges of huge slope both ways, edges inside one subpixel row, and a
+    // box wide enough that edges of more than 16,384 pixels are halved.
+    // Each shape is also checked against its exact area.
+    TEST(OutlineAa, TheDenseWalkGivesEveryPixelTheSumsOfTheCells)
+    {
+        enum class kind
+        {
+            anywhere,      // any subpixel
+            pixel_borders, // both coordinates multiples of 256
+            column_border, // x on a pixel border, y anywhere
+            steep,         // runs of edges of dx 1 .. 3, dy up to the box
+            flat,          // runs of edges of dy 0 .. 2, dx up to the box
+            in_one_pixel,  // small edges that rarely leave a pixel
+        };
+        struct dense_case
+        {
+            const char* name;
+            kind k;
+            int width, height; // pixels of the box the vertices lie in
+            int x0, y0;        // its first pixel
+            int contours, vertices;
+        };
+        const dense_case cases[] = {
+            {"random", kind::anywhere, 97, 61, 3, 5, 4, 9},
+            {"random, many edges (carry test)", kind::anywhere, 53, 41, 300, 2, 30, 100},
+            {"pixel borders", kind::pixel_borders, 40, 29, 0, 7, 5, 7},
+            {"column borders", kind::column_border, 37, 51, 11, 0, 5, 7},
+            {"steep", kind::steep, 23, 300, 4, 9, 3, 12},
+            {"flat", kind::flat, 300, 19, 7, 2, 3, 12},
+            {"inside pixels", kind::in_one_pixel, 12, 9, 1, 1, 6, 40},
+            {"halved: wider than 16,384 pixels", kind::anywhere, 20000, 45, 13, 3, 3, 5},
+            {"halved and flat", kind::flat, 19000, 13, 2, 6, 2, 6},
+        };
+        std::mt19937 rng(20261221);
+        auto uniform = [&rng](int n) { return int(rng() % unsigned(n)); };
+        for(const dense_case& c : cases)
+            for(int repeat = 0; repeat < 20; ++repeat)
+            {
+                const int xs = c.x0 * 256, ys = c.y0 * 256, w = c.width * 256, h = c.height * 256;
+                std::vector<subpixel_contour> shape;
+                for(int k = 0; k < c.contours; ++k)
+                {
+                    subpixel_contour contour;
+                    int x = xs + uniform(w), y = ys + uniform(h);
+                    for(int v = 0; v < c.vertices; ++v)
+                    {
+                        switch(c.k)
+                        {
+                            case kind::anywhere:
+                                x = xs + uniform(w);
+                                y = ys + uniform(h);
+                                break;
+                            case kind::pixel_borders:
+                                x = xs + 256 * uniform(c.width);
+                                y = ys + 256 * uniform(c.height);
+                                break;
+                            case kind::column_border:
+                                x = xs + 256 * uniform(c.width);
+                                y = ys + uniform(h);
+                                break;
+                            case kind::steep:
+                                x += uniform(7) - 3;
+                                y = ys + uniform(h);
+                                break;
+                            case kind::flat:
+                                x = xs + uniform(w);
+                                y += uniform(5) - 2;
+                                break;
+                            case kind::in_one_pixel:
+                                x += uniform(121) - 60;
+                                y += uniform(97) - 48;
+                                break;
+                        }
+                        x = std::min(std::max(x, xs), xs + w - 1);
+                        y = std::min(std::max(y, ys), ys + h - 1);
+                        contour.push_back({x, y});
+                    }
+                    shape.push_back(contour);
+                }
+                outline_aa dense, cells;
+                dense.dense_sweep(true);
+                for(const auto& contour : shape)
+                {
+                    polygon(dense, contour);
+                    polygon(cells, contour);
+                }
+                dense.sort_cells();
+                ASSERT_TRUE(dense.dense()) << c.name;
+                // Pixels whose cells cancel hold no sums in the dense accumulator.
+                auto expected = summed(sorted_cells(cells));
+                for(auto it = expected.begin(); it != expected.end();)
+                    it = it->second == std::make_pair(0ll, 0ll) ? expected.erase(it) : std::next(it);
+                ASSERT_FALSE(cells.dense());
+                const auto got = dense_sums(dense);
+                EXPECT_EQ(got, expected) << c.name << ", shape " << repeat;
+                // The walk measures area to the right of an edge going down:
+                // the shoelace's sign turned.
+                long long tolerance    = 0;
+                const long long exact  = -twice_area(shape, tolerance);
+                const long long walked = swept_total(got);
+                EXPECT_LE(std::llabs(walked - exact), tolerance) << c.name << ", shape " << repeat;
+            }
     }
 }
