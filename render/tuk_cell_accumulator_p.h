@@ -586,9 +586,11 @@ namespace tuk
                 columns<Checked>(cells, bits, x1, y1, x2, y2);
             }
 
-            // The part of walk_row for a row that crosses columns.
+            // The part of walk_row for a row that crosses columns (inlined:
+            // the call's register saves cost a third of a two-column row).
             template <bool Checked>
-            void columns(dense_cell_aa* cells, unsigned long long* bits, int x1, int y1, int x2, int y2)
+            TUK_WALK_INLINE void columns(dense_cell_aa* cells, unsigned long long* bits, int x1, int y1,
+                                         int x2, int y2)
             {
                 int ex1       = x1 >> subpixel_shift;
                 const int ex2 = x2 >> subpixel_shift;
