@@ -83,8 +83,10 @@ namespace tuk
             degree_slider(slider_x1, slider_y1, slider_x2, slider_y2, false), smoothed_line(smoothing_points),
             thin_line(drawn_path), curve(smoothed_line), curve_stroke(curve)
     {
-        configure_thin_line(thin_line.vertex_generator());
-        configure_curve(curve.vertex_generator(), curve_stroke.vertex_generator());
+        configure_thin_line(thin_line);
+        configure_curve(curve.vertex_generator(), curve_stroke);
+        thin_line.pen(&rasterizer);
+        curve_stroke.pen(&rasterizer);
     }
 
     void the_application::on_init() {}

@@ -76,9 +76,11 @@ namespace tuk
         unsigned passes() const { return unsigned(degree_slider.value()); }
 
     private:
-        typedef conv_adaptor_vcgen<path_storage, vcgen_stroke, null_markers> line_stroke_type;
-        typedef conv_adaptor_vcgen<conv_bspline<polyline_source>, vcgen_stroke, null_markers>
-            curve_stroke_type;
+        typedef rasterizer_scanline_aa<1, 8> rasterizer_type;
+        // Both strokes in one pass, the rasterizer their pen: a long line's
+        // vertices and the left side of its stroke are never held whole.
+        typedef conv_stroke_one_pass<path_storage, rasterizer_type> line_stroke_type;
+        typedef conv_stroke_one_pass<conv_bspline<polyline_source>, rasterizer_type> curve_stroke_type;
 
         slider_ctrl<rgba8> degree_slider;
         path_storage drawn_path;
@@ -86,7 +88,7 @@ namespace tuk
         // The pipeline of on_draw. Only their memory outlives a redraw, so
         // that a redraw of a line no longer than before allocates nothing;
         // every redraw rebuilds all their content from drawn_path.
-        rasterizer_scanline_aa<1, 8> rasterizer;
+        rasterizer_type rasterizer;
         scanline_p<unsigned char, short> scanline;
         pod_deque<point_type, 6> smoothing_points;
         polyline_source smoothed_line;

@@ -445,7 +445,12 @@ namespace tuk
             ~point_buffer() { delete[] points; }
 
             unsigned size() const { return count; }
+            unsigned capacity_points() const { return capacity; }
             void remove_all() { count = 0; }
+            void remove_from(unsigned n)
+            {
+                if(n < count) count = n;
+            }
             const point_type& operator[](unsigned i) const { return points[i]; }
             void add(const point_type& p)
             {
