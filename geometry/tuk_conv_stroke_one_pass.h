@@ -179,8 +179,8 @@ namespace tuk
         std::size_t held_bytes() const
         {
             return window.capacity_bytes() +
-                   sizeof(point_type) * (std::size_t(out.capacity_points()) + left.capacity_points() +
-                                         group.capacity_points());
+                   sizeof(point_type) * (std::size_t(out.capacity_points()) + group.capacity_points() +
+                                         left.capacity_points());
         }
 
         /// Rewinds the source; the stroke starts again.
@@ -190,12 +190,13 @@ namespace tuk
             started          = false;
             resume_after_cut = false;
             status           = next_piece;
+            out_index = out_end = 0;
         }
 
         /// The next outline point and its command; cmd_stop at the end.
         unsigned vertex(double* x, double* y)
         {
-            if(status == give_out && out_index < out.size())
+            if(out_index < out_end)
             {
                 const point_type& p = out[out_index++];
                 *x                  = p.x;
@@ -218,6 +219,8 @@ namespace tuk
         };
 
         static constexpr unsigned batch_points = 256;
+        static constexpr unsigned walk_batch   = 1024;
+        static constexpr unsigned join_batch   = 32; // vertices joined at a time
         static constexpr std::size_t none      = ~std::size_t(0);
 
         static double valid_limit(double limit) { return std::isfinite(limit) && limit >= 0.0 ? limit : 0.0; }
@@ -358,11 +361,16 @@ namespace tuk
             window.add(vertex_dist(x, y));
             const std::size_t newest = window.size() - 1;
             while(safe < newest && apart(window[safe], window[newest])) ++safe;
-            join_up_to(safe);
+            if(safe >= next_join + join_batch) join_up_to(safe);
         }
 
         // Caps and joins at every vertex whose next vertex is below `end`:
-        // those vertices stay in the line whatever follows.
+        // those vertices stay in the line whatever follows. The right side's
+        // joins go to out, the left side's are held, newest join last and
+        // each join's points reversed: read backwards, they come in
+        // vcgen_stroke's order. Each segment's offset serves the joins at
+        // both its ends (the backward one is computed, not negated: a zero
+        // offset would change its sign).
         void join_up_to(std::size_t end)
         {
             if(next_join == 0)
@@ -370,33 +378,42 @@ namespace tuk
                 if(end < 2) return;
                 start_cap();
             }
+            if(next_join + 1 >= end) return;
             const double w = half_width, scale = m_approximation_scale;
             const double limit = m_miter_limit, inner_limit = m_inner_miter_limit;
             const line_join_e join = m_line_join, inner = m_inner_join;
             const double arc_step = m_arc_step;
-            // Each segment's offsets, forwards and backwards, serve the joins
-            // at both its ends. (The backward one is computed, not negated:
-            // a zero offset would change its sign.)
-            detail::segment_offset forward = seg_forward, backward = seg_backward;
-            for(std::size_t i = next_join; i + 1 < end; ++i)
+            const std::size_t n   = end - 1 - next_join;
+            // The window's vertices lie in one run: v0, v1, v2 step through it.
+            const vertex_dist* const first = &window[next_join - 1];
+            detail::segment_offset offset  = seg_forward;
+            const vertex_dist* v           = first;
+            for(std::size_t k = 0; k < n; ++k, ++v)
             {
-                const vertex_dist& v0                  = window[i - 1];
-                const vertex_dist& v1                  = window[i];
-                const vertex_dist& v2                  = window[i + 1];
-                const detail::segment_offset next_fwd  = detail::offset_of(v1, v2, v1.dist, w);
-                const detail::segment_offset next_back = detail::offset_of(v2, v1, v1.dist, w);
-                detail::append_join(out, v0, v1, v2, forward, next_fwd, w, join, inner, limit, inner_limit,
+                const detail::segment_offset next = detail::offset_of(v[1], v[2], v[1].dist, w);
+                detail::append_join(out, v[0], v[1], v[2], offset, next, w, join, inner, limit, inner_limit,
                                     scale, arc_step);
-                group.remove_all();
-                detail::append_join(group, v2, v1, v0, next_back, backward, w, join, inner, limit,
-                                    inner_limit, scale, arc_step);
-                hold_group();
-                forward   = next_fwd;
-                backward  = next_back;
-                next_join = i + 1;
+                offset = next;
             }
-            seg_forward  = forward;
-            seg_backward = backward;
+            seg_forward = offset;
+            offset      = seg_backward;
+            v           = first;
+            for(std::size_t k = 0; k < n; ++k, ++v)
+            {
+                const detail::segment_offset next = detail::offset_of(v[2], v[1], v[1].dist, w);
+                unsigned i                        = left.size();
+                detail::append_join(left, v[2], v[1], v[0], next, offset, w, join, inner, limit, inner_limit,
+                                    scale, arc_step);
+                for(unsigned j = left.size(); i + 1 < j; ++i, --j)
+                {
+                    const point_type t = left[i];
+                    left[i]            = left[j - 1];
+                    left[j - 1]        = t;
+                }
+                offset = next;
+            }
+            seg_backward = offset;
+            next_join    = end - 1;
             window.forget_before(next_join - 1);
         }
 
@@ -409,13 +426,6 @@ namespace tuk
             next_join    = 1;
             seg_forward  = detail::offset_of(window[0], window[1], window[0].dist, half_width);
             seg_backward = detail::offset_of(window[1], window[0], window[0].dist, half_width);
-        }
-
-        // The left side's points are held newest group last, each group's
-        // points reversed: read backwards, they come in vcgen_stroke's order.
-        void hold_group()
-        {
-            for(unsigned k = group.size(); k-- > 0;) left.add(group[k]);
         }
 
         // The end of the piece: the remaining joins and the end cap.
@@ -436,9 +446,7 @@ namespace tuk
         // of the left side is due, or the piece ends.
         void stroke_more()
         {
-            if(out.size()) right_end = out[out.size() - 1];
             out.remove_all();
-            out_index = 0;
             while(reading && out.size() < batch_points)
             {
                 double x, y;
@@ -496,10 +504,33 @@ namespace tuk
             next_attempt = chunk_base + chunk_points;
         }
 
+        // Hands out out[from ..] by the fast path of vertex().
+        void release(unsigned from)
+        {
+            out_index = from;
+            out_end   = out.size();
+        }
+
+        // Copies the held left side from walk down to walk_end into out, a
+        // batch at a time, in the order it is handed out.
+        void release_walk()
+        {
+            out.remove_all();
+            while(walk > walk_end && out.size() < walk_batch) out.add(left[unsigned(--walk)]);
+            release(0);
+        }
+
         unsigned next_vertex(double* x, double* y)
         {
             for(;;)
             {
+                if(out_index < out_end)
+                {
+                    const point_type& p = out[out_index++];
+                    *x                  = p.x;
+                    *y                  = p.y;
+                    return cmd_line_to;
+                }
                 switch(status)
                 {
                     case next_piece:
@@ -512,38 +543,32 @@ namespace tuk
                         }
                         begin_piece(px, py);
                         out.remove_all();
-                        out_index = 0;
-                        status    = give_out;
+                        release(0);
+                        status = give_out;
                         break;
                     }
 
-                    case give_move:
-                    {
-                        status              = give_out;
-                        const point_type& p = out[out_index++];
-                        *x                  = p.x;
-                        *y                  = p.y;
-                        return cmd_move_to;
-                    }
-
                     case give_out:
-                        if(out_index < out.size())
+                        // The batch is out: the pen is on its last point.
+                        if(m_pen && reading && next_join > 0 && left.size() >= next_attempt && start_chunk())
                         {
-                            const point_type& p = out[out_index++];
-                            *x                  = p.x;
-                            *y                  = p.y;
-                            return cmd_line_to;
-                        }
-                        if(m_pen && next_join > 0 && left.size() >= next_attempt && reading)
-                        {
-                            if(out.size()) right_end = out[out.size() - 1];
-                            out.remove_all();
-                            out_index = 0;
-                            if(start_chunk()) break;
+                            release_walk();
+                            break;
                         }
                         if(reading)
                         {
                             stroke_more();
+                            if(out.size()) right_end = out[out.size() - 1];
+                            if(status == give_move)
+                            {
+                                status              = give_out;
+                                const point_type& p = out[0];
+                                *x                  = p.x;
+                                *y                  = p.y;
+                                release(1);
+                                return cmd_move_to;
+                            }
+                            release(0);
                             break;
                         }
                         if(next_join == 0)
@@ -554,40 +579,38 @@ namespace tuk
                         status   = give_tail;
                         walk     = left.size();
                         walk_end = first_held != none && chunk_base == first_held + 1 ? first_held : 0;
+                        release_walk();
                         break;
 
+                    case give_move: status = give_out; break; // (set only within stroke_more)
+
                     case give_chunk:
-                    {
                         if(walk > walk_end)
                         {
-                            --walk;
-                            const point_type& p = left[unsigned(walk)];
-                            *x                  = p.x;
-                            *y                  = p.y;
-                            return cmd_line_to;
+                            release_walk();
+                            break;
                         }
                         end_chunk();
                         status = give_out;
+                        out.remove_all();
+                        release(0);
                         break;
-                    }
 
                     case give_tail:
                         if(walk > walk_end)
                         {
-                            --walk;
-                            const point_type& p = left[unsigned(walk)];
-                            *x                  = p.x;
-                            *y                  = p.y;
-                            return cmd_line_to;
+                            release_walk();
+                            break;
                         }
                         if(walk_end > 0)
                         {
                             // On to the first chunk, from its newest point.
-                            const point_type& p = left[unsigned(walk_end - 1)];
-                            const bool jumped   = m_pen->jump_to(p.x, p.y);
+                            const point_type p = left[unsigned(walk_end - 1)];
+                            const bool jumped  = m_pen->jump_to(p.x, p.y);
                             assert(jumped);
                             walk     = walk_end - 1;
                             walk_end = 0;
+                            release_walk();
                             if(!jumped)
                             {
                                 *x = p.x;
@@ -632,7 +655,7 @@ namespace tuk
 
         detail::vertex_window window; // the newest vertices of the piece
         detail::point_buffer out;     // right-side points to hand out
-        detail::point_buffer left;    // left-side points held (see hold_group)
+        detail::point_buffer left;    // left-side points held (see join_up_to)
         detail::point_buffer group;   // one join or cap
         point_type right_end{0.0, 0.0};
         detail::segment_offset seg_forward{0.0, 0.0};  // of the segment that ends at the next join
@@ -643,7 +666,8 @@ namespace tuk
         std::size_t chunk_base   = 0;    // the chunk being held starts here
         std::size_t next_attempt = 0;    // held points at which a chunk is tried again
         std::size_t walk = 0, walk_end = 0;
-        unsigned out_index = 0;
+        unsigned out_index = 0; // out[out_index .. out_end) are handed out next
+        unsigned out_end   = 0;
         bool reading       = false; // the piece has more vertices
         status_e status    = next_piece;
     };
