@@ -81,10 +81,15 @@ namespace tuk
     the_application::the_application(pix_format_e format, bool flip_y) :
             platform_support(format, flip_y),
             degree_slider(slider_x1, slider_y1, slider_x2, slider_y2, false), smoothed_line(smoothing_points),
-            thin_line(drawn_path), curve(smoothed_line), curve_stroke(curve)
+            thin_line(drawn_path), curve(smoothed_line), curve_stroke(curve), long_thin_line(drawn_path),
+            long_curve_stroke(curve)
     {
         configure_thin_line(thin_line.vertex_generator());
         configure_curve(curve.vertex_generator(), curve_stroke.vertex_generator());
+        configure_thin_line(long_thin_line);
+        configure_curve(curve.vertex_generator(), long_curve_stroke);
+        long_thin_line.pen(&rasterizer);
+        long_curve_stroke.pen(&rasterizer);
     }
 
     void the_application::on_init() {}
@@ -131,14 +136,21 @@ namespace tuk
 
         rb.clear(rgba8(background));
 
-        rasterizer.add_path(thin_line);
+        const bool one_pass = drawn_path.size() > one_pass_from;
+        if(one_pass)
+            rasterizer.add_path(long_thin_line);
+        else
+            rasterizer.add_path(thin_line);
         ren.color(rgba8(thin_line_color));
         render_scanlines(rasterizer, scanline, ren);
 
         smooth_polyline(drawn_path, passes(), smoothing_points);
 
         ren.color(rgba8(curve_color));
-        rasterizer.add_path(curve_stroke);
+        if(one_pass)
+            rasterizer.add_path(long_curve_stroke);
+        else
+            rasterizer.add_path(curve_stroke);
         render_scanlines(rasterizer, scanline, ren);
 
         render_ctrl(rasterizer, scanline, ren, degree_slider);

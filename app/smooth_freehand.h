@@ -75,10 +75,22 @@ namespace tuk
         // The number of smoothing passes the slider's value asks for.
         unsigned passes() const { return unsigned(degree_slider.value()); }
 
+        // Lines of more than this many vertices are stroked in one pass
+        // (conv_stroke_one_pass, which holds a bounded part of them), the
+        // others by the two-sided stroke, which costs fewer instructions
+        // per vertex but holds every vertex. Both give the same picture.
+        static constexpr unsigned default_one_pass_vertices = 65536;
+        void one_pass_vertices(unsigned n) { one_pass_from = n; }
+
     private:
+        typedef rasterizer_scanline_aa<1, 8> rasterizer_type;
         typedef conv_adaptor_vcgen<path_storage, vcgen_stroke, null_markers> line_stroke_type;
         typedef conv_adaptor_vcgen<conv_bspline<polyline_source>, vcgen_stroke, null_markers>
             curve_stroke_type;
+        // A long line's strokes in one pass, the rasterizer their pen: its
+        // vertices and the left side of its stroke are never held whole.
+        typedef conv_stroke_one_pass<path_storage, rasterizer_type> long_line_stroke_type;
+        typedef conv_stroke_one_pass<conv_bspline<polyline_source>, rasterizer_type> long_curve_stroke_type;
 
         slider_ctrl<rgba8> degree_slider;
         path_storage drawn_path;
@@ -86,13 +98,16 @@ namespace tuk
         // The pipeline of on_draw. Only their memory outlives a redraw, so
         // that a redraw of a line no longer than before allocates nothing;
         // every redraw rebuilds all their content from drawn_path.
-        rasterizer_scanline_aa<1, 8> rasterizer;
+        rasterizer_type rasterizer;
         scanline_p<unsigned char, short> scanline;
         pod_deque<point_type, 6> smoothing_points;
         polyline_source smoothed_line;
         line_stroke_type thin_line;
         conv_bspline<polyline_source> curve;
         curve_stroke_type curve_stroke;
+        long_line_stroke_type long_thin_line;
+        long_curve_stroke_type long_curve_stroke;
+        unsigned one_pass_from = default_one_pass_vertices;
     };
 
     // Configures the slider (range 1 to 30, value 10, its label: the

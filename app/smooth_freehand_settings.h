@@ -29,11 +29,11 @@ namespace tuk
         inline const rgba_d thin_line_color(0.0, 0.5, 0.7, 1.0);
         inline const rgba_d curve_color(0.8, 0.0, 0.0, 0.4);
 
-        // The stroke of the drawn line.
-        inline void configure_thin_line(vcgen_stroke& stroke) { stroke.width(thin_line_width); }
+        // The stroke of the drawn line (a vcgen_stroke or a conv_stroke_one_pass).
+        template <class Stroke> void configure_thin_line(Stroke& stroke) { stroke.width(thin_line_width); }
 
         // The spline through the smoothed line and its stroke.
-        inline void configure_curve(vcgen_bspline& spline, vcgen_stroke& stroke)
+        template <class Stroke> void configure_curve(vcgen_bspline& spline, Stroke& stroke)
         {
             spline.parameter_step(curve_step);
             stroke.width(curve_width);

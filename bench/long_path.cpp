@@ -94,8 +94,8 @@ namespace
                 drawn_path(drawn), smoothed_line(smoothing_points), thin_line(drawn), curve(smoothed_line),
                 curve_stroke(curve)
         {
-            configure_thin_line(thin_line.vertex_generator());
-            configure_curve(curve.vertex_generator(), curve_stroke.vertex_generator());
+            configure_thin_line(thin_line);
+            configure_curve(curve.vertex_generator(), curve_stroke);
         }
 
         // Every vertex on_draw hands to the rasterizer, counted.
@@ -109,10 +109,10 @@ namespace
         tuk::path_storage& drawn_path;
         tuk::pod_deque<tuk::point_type, 6> smoothing_points;
         tuk::polyline_source smoothed_line;
-        tuk::conv_adaptor_vcgen<tuk::path_storage, tuk::vcgen_stroke, tuk::null_markers> thin_line;
+        // Without a pen (no rasterizer here) the left sides are held.
+        tuk::conv_stroke_one_pass<tuk::path_storage> thin_line;
         tuk::conv_bspline<tuk::polyline_source> curve;
-        tuk::conv_adaptor_vcgen<tuk::conv_bspline<tuk::polyline_source>, tuk::vcgen_stroke, tuk::null_markers>
-            curve_stroke;
+        tuk::conv_stroke_one_pass<tuk::conv_bspline<tuk::polyline_source>> curve_stroke;
     };
 
     void long_path_outline(benchmark::State& state)

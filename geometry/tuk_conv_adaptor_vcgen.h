@@ -84,15 +84,24 @@ namespace tuk
         }
 
         /// The next generated vertex and its command; cmd_stop at the end of the source.
-        unsigned vertex(double* x, double* y)
+        [[gnu::always_inline]] inline unsigned vertex(double* x, double* y)
         {
-            // The common call, the next vertex of the generator, first.
+            // The common call, the next vertex of the generator, first,
+            // inline in every caller (a converter read by two others would
+            // otherwise be called).
             if(status == emitting)
             {
                 const unsigned cmd = m_vertex_generator.vertex(x, y);
                 if(!is_stop_cmd(cmd)) return cmd;
                 status = collecting; // on to the next sub-path
             }
+            return next_sub_path(x, y);
+        }
+
+    private:
+        // vertex() past the end of a sub-path: the state machine.
+        unsigned next_sub_path(double* x, double* y)
+        {
             for(;;)
             {
                 switch(status)
@@ -121,7 +130,6 @@ namespace tuk
             }
         }
 
-    private:
         enum status_e
         {
             initial    = 0, // read the first vertex of the path

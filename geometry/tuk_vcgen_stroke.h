@@ -445,9 +445,15 @@ namespace tuk
             ~point_buffer() { delete[] points; }
 
             unsigned size() const { return count; }
+            unsigned capacity_points() const { return capacity; }
             void remove_all() { count = 0; }
             const point_type& operator[](unsigned i) const { return points[i]; }
-            void add(const point_type& p)
+            point_type& operator[](unsigned i) { return points[i]; }
+            void remove_from(unsigned n)
+            {
+                if(n < count) count = n;
+            }
+            TUK_STROKE_INLINE void add(const point_type& p)
             {
                 if(count == capacity) grow();
                 points[count++] = p;

@@ -674,6 +674,18 @@ namespace tuk
                 m_unclipped = true;
                 return m_in_window;
             }
+            // The pen moved to (x, y) without an edge, as the walk of an edge
+            // ending there would leave it, for a shape walked into the
+            // window-sized dense accumulator as it comes (whose integer sums
+            // do not depend on the order of its edges); false, and nothing
+            // done, for any other shape.
+            bool jump_pen(int x, int y)
+            {
+                if(!m_in_window || m_collecting || m_sorted) return false;
+                m_pen_x = x;
+                m_pen_y = y;
+                return true;
+            }
             // Bounds and count of what the sort left: the dense
             // accumulator's or the store's.
             unsigned count() const { return m_dense_on ? m_dense.count() : m_store.count(); }

@@ -1484,6 +1484,7 @@ namespace tuk
     void outline_aa::move_to(int x, int y) { m_cells->move_to(x, y); }
     void outline_aa::line_to(int x, int y) { m_cells->line_to(x, y); }
     bool outline_aa::unclipped_vertex() { return m_cells->unclipped_vertex(); }
+    bool outline_aa::jump_pen(int x, int y) { return m_cells->jump_pen(x, y); }
 
     void outline_aa::sort_cells()
     {

@@ -243,6 +243,13 @@ namespace tuk
         /// already there (a long shape in a clip box), so that the vertex
         /// must be clipped.
         bool unclipped_vertex();
+        /// Moves the pen to (x, y), subpixel units, without an edge and
+        /// without starting a contour, for a shape that is being walked into
+        /// the window-sized dense accumulator (a long shape in a clip box):
+        /// its pixels are integer sums, the same whatever the order of its
+        /// edges. False, and nothing done, for any other shape (collected,
+        /// in cells or bands, or sorted).
+        bool jump_pen(int x, int y);
 
     private:
         void refresh_sorted();
@@ -475,6 +482,40 @@ namespace tuk
                 close_subpixel_polygon();
             else
                 close_contour();
+        }
+
+        /// Moves the pen to (x, y), in pixels, without an edge, leaving the
+        /// contour open with its start point unchanged: the state of the clip
+        /// and of the cut of far edges is set to what an edge ending at
+        /// (x, y) leaves, so that the edges that follow are walked exactly as
+        /// they would be after such an edge. It takes effect only where that
+        /// is so and where the order of edges cannot change a pixel: with a
+        /// clip box set, (x, y) inside it, a contour open (with a point
+        /// inside the window already gone on), and the
+        /// shape in the window-sized dense accumulator, whose pixels are
+        /// integer sums (see outline_aa). Otherwise it returns false and
+        /// does nothing.
+        ///
+        /// A stroke can so hand out the two sides of a long line in one pass
+        /// (one side as it goes, the other in chunks, each walked backwards
+        /// after a jump) and give the pixels of its one closed outline: every
+        /// edge is still one of that outline's, from the same point to the
+        /// same point. Jumping to the pen's own point, after an edge that
+        /// ended inside the clip box, changes nothing and tells whether a
+        /// jump away and back is possible.
+        bool jump_to(double x, double y)
+        {
+            if(!clipping || status != contour_open || (m_far.open && !m_far.emitted)) return false;
+            if(!std::isfinite(x) || !std::isfinite(y) || m_far.flags(x, y) != 0) return false;
+            const int sx = to_subpixel(x), sy = to_subpixel(y);
+            if(clipping_flags(sx, sy) != 0 || !outline.jump_pen(sx, sy)) return false;
+            m_far.prev_x     = x;
+            m_far.prev_y     = y;
+            m_far.prev_flags = 0;
+            prev_x           = sx;
+            prev_y           = sy;
+            prev_flags       = 0;
+            return true;
         }
 
         /// Adds the edge from the last point to (x, y), subpixel units, clipped to the clip box.
