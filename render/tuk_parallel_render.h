@@ -828,6 +828,9 @@ namespace tuk
             if(m_runs.size() < size_t(m_bands) * m_bands) m_runs.resize(size_t(m_bands) * m_bands);
             const unsigned points = unsigned(s.m_points.size());
             m_chunk_edges         = (points + m_bands - 1) / m_bands;
+            if(m_band_of_row.size() < size_t(height) + 1) m_band_of_row.resize(size_t(height) + 1);
+            for(unsigned row = 0; row < height; ++row) m_band_of_row[row] = row / m_band_rows;
+            m_band_of_row[height] = m_bands;
             ex.run(m_bands, [this](unsigned chunk) { bucket(chunk); });
             ex.run(m_bands, [this](unsigned band) { render_band(band); });
         }
@@ -867,6 +870,9 @@ namespace tuk
         }
 
         // Lists, for every band, the runs of the chunk's edges that reach it.
+        // Consecutive edges of a contour that reach the same bands extend
+        // one open run; the open run goes to the lists of its bands when the
+        // bands change.
         void bucket(unsigned chunk)
         {
             for(unsigned b = 0; b < m_bands; ++b) runs(chunk, b).clear();
@@ -875,7 +881,9 @@ namespace tuk
             const unsigned first  = chunk * m_chunk_edges;
             const unsigned last   = first + m_chunk_edges < points ? first + m_chunk_edges : points;
             if(first >= last) return;
-            const long long band_height = static_cast<long long>(m_band_rows) * subpixel_scale;
+            // The band of each row, and past the last row none.
+            const unsigned* const band_of = m_band_of_row.data();
+            const int rows                = int(m_height);
             // The contour and the shape of the chunk's first edge.
             unsigned contour = contour_of(first), shape = shape_of(first);
             const point_rec* pts = s.m_points.data();
@@ -895,25 +903,43 @@ namespace tuk
                 const contour_rec& c = s.m_contours[contour];
                 const unsigned c_end = c.first + c.count;
                 const unsigned stop  = c_end < last ? c_end : last;
+                // The open run: edges open_begin .. e - 1 reach bands open_low .. open_high.
+                unsigned open_begin = e, open_low = 1, open_high = 0;
                 for(; e < stop; ++e)
                 {
                     const point_rec& a = pts[e];
                     const point_rec& b = pts[e + 1 < c_end ? e + 1 : c.first];
                     const int low = a.y < b.y ? a.y : b.y, high = a.y < b.y ? b.y : a.y;
                     // Bands whose rows the edge reaches: low < bottom and high > top.
-                    const long long band_low = low / band_height;
-                    long long band_high      = (static_cast<long long>(high) - 1) / band_height;
-                    if(high <= 0) continue;
-                    if(band_high >= m_bands) band_high = m_bands - 1;
-                    for(long long band = band_low; band <= band_high; ++band)
+                    unsigned band_low = 1, band_high = 0;
+                    if(high > 0)
                     {
-                        std::vector<run_rec>& list = runs(chunk, unsigned(band));
-                        if(!list.empty() && list.back().end == e && e != c.first)
-                            list.back().end = e + 1;
-                        else
-                            list.push_back({e, e + 1});
+                        const int row_low = low >> subpixel_shift, row_high = (high - 1) >> subpixel_shift;
+                        band_low  = band_of[row_low < rows ? row_low : rows];
+                        band_high = band_of[row_high < rows ? row_high : rows - 1];
                     }
+                    if(band_low == open_low && band_high == open_high) continue;
+                    add_runs(chunk, open_low, open_high, open_begin, e, c.first);
+                    open_begin = e;
+                    open_low   = band_low;
+                    open_high  = band_high;
                 }
+                add_runs(chunk, open_low, open_high, open_begin, e, c.first);
+            }
+        }
+
+        // Edges begin .. end - 1 of the contour starting at contour_first
+        // reach bands low .. high.
+        void add_runs(unsigned chunk, unsigned low, unsigned high, unsigned begin, unsigned end,
+                      unsigned contour_first)
+        {
+            for(unsigned band = low; band <= high; ++band)
+            {
+                std::vector<run_rec>& list = runs(chunk, band);
+                if(!list.empty() && list.back().end == begin && begin != contour_first)
+                    list.back().end = end;
+                else
+                    list.push_back({begin, end});
             }
         }
 
@@ -1135,6 +1161,7 @@ namespace tuk
         unsigned m_chunk_edges = 0; // edges of a bucketing chunk
         std::vector<std::unique_ptr<band_state>> m_states;
         std::vector<std::vector<run_rec>> m_runs; // chunk by band
+        std::vector<unsigned> m_band_of_row;      // the band of each row, then m_bands
         std::mutex m_pool_mutex;                  // guards m_free
         std::vector<std::unique_ptr<detail::band_accumulator>> m_accumulators;
         std::vector<detail::band_accumulator*> m_free; // those no band uses now
