@@ -278,6 +278,60 @@ namespace tuk
         unsigned shape_count() const { return unsigned(m_shapes.size()); }
         /// Vertices recorded.
         unsigned vertex_count() const { return unsigned(m_points.size()); }
+        /// The colour of shape i (i < shape_count()).
+        const color_type& colour(unsigned i) const { return m_shapes[i].colour; }
+        /// The fill rule of shape i (i < shape_count()).
+        fill_rule_e rule(unsigned i) const { return m_shapes[i].rule; }
+
+        /// Adds the contours of shape i (i < shape_count()) to a rasterizer
+        /// as its add_vertex would have taken the shape's vertices: a contour
+        /// starts with add_vertex of its first vertex in pixels, the others
+        /// follow as the subpixel vertices recorded (what add_vertex makes
+        /// of a vertex near the target) or, far from it, in pixels again,
+        /// and every contour is closed. The rasterizer's clip box, fill rule
+        /// and gamma are left as they are: with the clip box set to the
+        /// target and after reset(), the rasterizer then holds the cells a
+        /// single rasterizer fed the shape's vertices holds.
+        template <class Rasterizer> void add_shape_to(unsigned i, Rasterizer& ras) const
+        {
+            const shape_rec& sh = m_shapes[i];
+            const unsigned contour_end =
+                i + 1 < m_shapes.size() ? m_shapes[i + 1].first_contour : unsigned(m_contours.size());
+            const point_rec* pts     = m_points.data();
+            const far_point_rec* far = m_far_points.data();
+            const size_t far_count   = m_far_points.size();
+            // The doubles of far vertices and their neighbours, in order.
+            size_t f = 0;
+            {
+                size_t lo = 0, hi = far_count;
+                while(lo < hi)
+                {
+                    const size_t mid = (lo + hi) / 2;
+                    if(far[mid].index < sh.first_point)
+                        lo = mid + 1;
+                    else
+                        hi = mid;
+                }
+                f = lo;
+            }
+            for(unsigned k = sh.first_contour; k < contour_end; ++k)
+            {
+                const contour_rec& c = m_contours[k];
+                ras.add_vertex(c.start_x, c.start_y, cmd_move_to);
+                while(f < far_count && far[f].index <= c.first) ++f;
+                for(unsigned v = c.first + 1; v < c.first + c.count; ++v)
+                {
+                    if(f < far_count && far[f].index == v)
+                    {
+                        ras.add_vertex(far[f].x, far[f].y, cmd_line_to);
+                        ++f;
+                    }
+                    else
+                        ras.line_to(pts[v].x, pts[v].y);
+                }
+                ras.close_polygon();
+            }
+        }
 
     private:
         template <class PixFmt> friend class band_renderer;
@@ -1056,9 +1110,7 @@ namespace tuk
                 }
                 else
                 {
-                    render_whole(st.whole, sh,
-                                 i + 1 < s.m_shapes.size() ? s.m_shapes[i + 1].first_contour
-                                                           : unsigned(s.m_contours.size()));
+                    render_whole(st.whole, i);
                     st.whole.render_solid(rb, sh.colour);
                 }
             }
@@ -1111,44 +1163,11 @@ namespace tuk
         }
 
         // A shape leaving the target, whole, as the single rasterizer takes it.
-        void render_whole(rasterizer_scanline_aa<>& ras, const shape_rec& sh, unsigned contour_end)
+        void render_whole(rasterizer_scanline_aa<>& ras, unsigned shape)
         {
-            const scene_t& s     = *m_scene;
-            const point_rec* pts = s.m_points.data();
             ras.reset();
-            ras.filling_rule(sh.rule);
-            // The doubles of far vertices and their neighbours, in order.
-            const auto& far = s.m_far_points;
-            size_t f        = 0;
-            {
-                unsigned lo = 0, hi = unsigned(far.size());
-                while(lo < hi)
-                {
-                    const unsigned mid = (lo + hi) / 2;
-                    if(far[mid].index < sh.first_point)
-                        lo = mid + 1;
-                    else
-                        hi = mid;
-                }
-                f = lo;
-            }
-            for(unsigned k = sh.first_contour; k < contour_end; ++k)
-            {
-                const contour_rec& c = s.m_contours[k];
-                ras.add_vertex(c.start_x, c.start_y, cmd_move_to);
-                while(f < far.size() && far[f].index <= c.first) ++f;
-                for(unsigned i = c.first + 1; i < c.first + c.count; ++i)
-                {
-                    if(f < far.size() && far[f].index == i)
-                    {
-                        ras.add_vertex(far[f].x, far[f].y, cmd_line_to);
-                        ++f;
-                    }
-                    else
-                        ras.line_to(pts[i].x, pts[i].y);
-                }
-                ras.close_polygon();
-            }
+            ras.filling_rule(m_scene->rule(shape));
+            m_scene->add_shape_to(shape, ras);
         }
 
         const scene_type* m_scene            = nullptr;
