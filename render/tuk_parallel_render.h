@@ -52,6 +52,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -213,7 +214,8 @@ namespace tuk
             // The rasterizer's own rounding of each entry.
             for(unsigned i = 0; i < 256; ++i)
                 m_gamma[i] = static_cast<std::uint8_t>(detail::gamma_entry(f(double(i) / 255), 255));
-            ++m_gamma_version;
+            m_gamma_linear = true;
+            for(unsigned i = 0; i < 256; ++i) m_gamma_linear = m_gamma_linear && m_gamma[i] == i;
         }
         /// The gamma table's alpha for a coverage 0 .. 255.
         unsigned gamma_at(unsigned cover) const { return m_gamma[cover & 255]; }
@@ -438,7 +440,7 @@ namespace tuk
         std::vector<contour_rec> m_contours;
         std::vector<shape_rec> m_shapes;
         std::uint8_t m_gamma[256] = {};
-        unsigned m_gamma_version  = 0;     // 0: the linear table
+        bool m_gamma_linear       = true;  // m_gamma[i] == i for every i
         bool m_open               = false; // the last contour takes more vertices
         double m_last_x = 0, m_last_y = 0; // the last vertex added, pixels
         bool m_last_far = false;
@@ -904,9 +906,13 @@ namespace tuk
 
         struct band_state
         {
+            band_state()
+            {
+                for(unsigned i = 0; i < 256; ++i) gamma[i] = static_cast<std::uint8_t>(i);
+            }
             rasterizer_scanline_aa<> whole; // clipped to the target, for shapes leaving it
-            unsigned gamma_version = 0;
-            unsigned block_limit   = 0; // 0: the rasterizer's default
+            std::uint8_t gamma[256];        // the table whole has, as the scene's
+            unsigned block_limit = 0;       // 0: the rasterizer's default
         };
 
         // Inside the clip box of the target (0, 0, width, height), where the
@@ -1063,12 +1069,13 @@ namespace tuk
                 st.block_limit = m_block_limit;
             }
             st.whole.clip_box(0, 0, double(m_width), double(m_height));
-            if(st.gamma_version != s.m_gamma_version)
+            // The table of another scene may be loaded: compared, not counted.
+            if(std::memcmp(st.gamma, s.m_gamma, sizeof st.gamma) != 0)
             {
                 const std::uint8_t* table = s.m_gamma;
                 auto from_table           = [table](double v) { return table[int(v * 255.0 + 0.5)] / 255.0; };
                 st.whole.gamma(from_table);
-                st.gamma_version = s.m_gamma_version;
+                std::memcpy(st.gamma, s.m_gamma, sizeof st.gamma);
             }
             pixfmt_type pixf(*m_rbuf);
             renderer_base<pixfmt_type> rb(pixf);
@@ -1077,7 +1084,7 @@ namespace tuk
             // covers in column width, which end the runs before it.
             detail::band_accumulator& acc = take_accumulator();
             acc.layout(m_width + 1, top, bottom);
-            const bool gamma = s.m_gamma_version != 0;
+            const bool gamma = !s.m_gamma_linear;
 
             run_cursor cursor{*this, band};
             const unsigned points = unsigned(s.m_points.size());
