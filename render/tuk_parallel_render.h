@@ -49,6 +49,7 @@
 #include "tuk_rendering_buffer.h"
 
 #include <atomic>
+#include <cassert>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -550,11 +551,10 @@ namespace tuk
 
             // Sweeps rows y1 .. y2 of the band, columns x1 .. x2 (all the
             // shape's pixels), into pf in colour c: the rasterizer's row
-            // sweep and its runs and spans, pixel for pixel. Covers still
-            // open run to column right.
+            // sweep and its runs and spans, pixel for pixel.
             template <bool EvenOdd, bool Gamma, class PixFmt>
             void sweep(PixFmt& pf, const typename PixFmt::color_type& c, const std::uint8_t* gamma, int y1,
-                       int y2, int x1, int x2, int right)
+                       int y2, int x1, int x2)
             {
                 constexpr long long cover_to_area = 2 * subpixel_scale;
                 unsigned char* const covers       = m_covers.data();
@@ -613,16 +613,10 @@ namespace tuk
                             }
                         } while(b);
                     }
-                    if(cover && x <= right)
-                    {
-                        const unsigned alpha = alpha_of<EvenOdd, Gamma>(cover * cover_to_area, gamma);
-                        if(alpha)
-                        {
-                            if(span_len) pf.blend_span(span_x, y, span_len, c, covers);
-                            span_len = 0;
-                            pf.blend_run(x, y, unsigned(right - x + 1), c, static_cast<unsigned char>(alpha));
-                        }
-                    }
+                    // Every piece of a shape inside the target lies in the
+                    // band's columns: its closed contours leave no cover
+                    // open at the row's end.
+                    assert(cover == 0);
                     if(span_len) pf.blend_span(span_x, y, span_len, c, covers);
                 }
             }
@@ -1099,20 +1093,19 @@ namespace tuk
                     const int y1 = sh.min_y >> subpixel_shift, y2 = sh.max_y >> subpixel_shift;
                     const int first = y1 > top ? y1 : top, last = y2 < bottom ? y2 : bottom;
                     const int x1 = sh.min_x >> subpixel_shift, x2 = sh.max_x >> subpixel_shift;
-                    const int right = int(m_width) - 1;
                     if(sh.rule == fill_rule_even_odd)
                     {
                         if(gamma)
-                            acc.sweep<true, true>(pixf, sh.colour, s.m_gamma, first, last, x1, x2, right);
+                            acc.sweep<true, true>(pixf, sh.colour, s.m_gamma, first, last, x1, x2);
                         else
-                            acc.sweep<true, false>(pixf, sh.colour, s.m_gamma, first, last, x1, x2, right);
+                            acc.sweep<true, false>(pixf, sh.colour, s.m_gamma, first, last, x1, x2);
                     }
                     else
                     {
                         if(gamma)
-                            acc.sweep<false, true>(pixf, sh.colour, s.m_gamma, first, last, x1, x2, right);
+                            acc.sweep<false, true>(pixf, sh.colour, s.m_gamma, first, last, x1, x2);
                         else
-                            acc.sweep<false, false>(pixf, sh.colour, s.m_gamma, first, last, x1, x2, right);
+                            acc.sweep<false, false>(pixf, sh.colour, s.m_gamma, first, last, x1, x2);
                     }
                 }
                 else

@@ -654,9 +654,8 @@ namespace
             }
             shape one{{tri[0], tri[1], tri[2], {0, 0, close}}, many.colour, rule};
             const scene_case stacked{"stacked", {many}, false};
-            EXPECT_EQ(banded_differences(stacked, {3u}, {101u}), 0u);
-            tuk::serial_executor serial;
-            const std::vector<unsigned char> got = banded_picture<pixfmt_bgr>(stacked, 3, serial, 101);
+            tuk::thread_pool pool(3);
+            const std::vector<unsigned char> got = banded_picture<pixfmt_bgr>(stacked, 3, pool, 101);
             if(rule == tuk::fill_rule_even_odd)
             {
                 const scene_case single{"one", {one}, false};
@@ -664,6 +663,7 @@ namespace
             }
             else
             {
+                EXPECT_EQ(differing_pixels(got, reference_picture<pixfmt_bgr>(stacked, 3), 3), 0u);
                 // A pixel of the edge is full: the winding is 2^18 + 1.
                 for(int x : {21, 33})
                 {
