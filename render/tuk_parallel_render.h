@@ -849,7 +849,10 @@ namespace tuk
 
         /// Bands the target is cut into, of equal rows (at least 1): a few
         /// times the threads, so that bands of more work than others do not
-        /// keep one thread busy while the others wait.
+        /// keep one thread busy while the others wait. Every band being
+        /// rendered holds an accumulator of 16 bytes and a bit per pixel of
+        /// its rows (kept for the next frames): with 64 bands of a 4096 x
+        /// 4096 target, 4.2 MB for each thread.
         void band_count(unsigned bands) { m_band_count = bands ? bands : 1; }
         /// Bands the target is cut into.
         unsigned band_count() const { return m_band_count; }
