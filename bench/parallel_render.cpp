@@ -8,9 +8,29 @@
 // a benchmark whose picture differs stops with an error.
 //
 //     random_scene_single                 one rasterizer, shape by shape
+//     random_scene_single_subpixels       the same fed the scene's subpixels
 //     random_scene/threads:<n>            bands on n threads
 //     demo_line_single/vertices:<v>      (up to a million)
+//     demo_line_single_subpixels/vertices:<v>
 //     demo_line/vertices:<v>/threads:<n>
+//
+// The single rasterizer fed the recorded subpixel vertices (add_shape_to)
+// is the fastest way one thread draws a recorded scene: the vertices are
+// converted once, as for the bands.
+//
+// The demo's whole redraw, geometry included, on every iteration: the
+// target cleared, the thin stroke of the drawn line, the smoothing, the
+// B-spline and its wide stroke, as on_draw draws them (the slider left out):
+//
+//     demo_redraw_single/vertices:<v>    into one rasterizer as they come
+//     demo_redraw/vertices:<v>/threads:<n>
+//
+// On threads the two strokes are made at the same time (they are two
+// shapes that share no state: the thin one reads the drawn line, the curve
+// the smoothed one), each recorded into a scene of its own, and the two
+// scenes are rendered in bands one after the other. The strokes themselves
+// stay serial: the outline of one stroke comes from one pass along its
+// line.
 //
 // Speed-ups are wall-clock: pin the program to idle cores (taskset -c) and
 // compare real_time of threads:1 with threads:n.
@@ -234,6 +254,39 @@ namespace
         state.counters["vertices"] = double(p.scene->vertex_count());
     }
 
+    // The recorded scene into one rasterizer clipped to the target, shape by shape.
+    void render_scene_single(const tuk::scene<tuk::rgba8>& sc, target& t, tuk::rasterizer_scanline_aa<>& ras)
+    {
+        pixfmt pf(t.rbuf);
+        tuk::renderer_base<pixfmt> rb(pf);
+        ras.clip_box(0, 0, t.width, t.height);
+        for(unsigned i = 0; i < sc.shape_count(); ++i)
+        {
+            ras.reset();
+            ras.filling_rule(sc.rule(i));
+            sc.add_shape_to(i, ras);
+            ras.render_solid(rb, sc.colour(i));
+        }
+    }
+
+    void single_subpixels(benchmark::State& state, prepared& p)
+    {
+        target t(p.width, p.height);
+        tuk::rasterizer_scanline_aa<> ras;
+        render_scene_single(*p.scene, t, ras);
+        if(std::memcmp(t.bytes.data(), p.reference.data(), p.reference.size()) != 0)
+        {
+            state.SkipWithError("the picture differs from the single rasterizer's");
+            return;
+        }
+        for(auto _ : state)
+        {
+            render_scene_single(*p.scene, t, ras);
+            benchmark::DoNotOptimize(t.bytes.data());
+        }
+        state.counters["vertices"] = double(p.scene->vertex_count());
+    }
+
     void banded(benchmark::State& state, prepared& p, unsigned threads, unsigned block_limit = 0)
     {
         target t(p.width, p.height);
@@ -255,6 +308,14 @@ namespace
     }
 
     void random_scene_single(benchmark::State& state) { single(state, random_scene_data()); }
+    void random_scene_single_subpixels(benchmark::State& state)
+    {
+        single_subpixels(state, random_scene_data());
+    }
+    void demo_line_single_subpixels(benchmark::State& state)
+    {
+        single_subpixels(state, demo_data(unsigned(state.range(0))));
+    }
     void random_scene(benchmark::State& state)
     {
         banded(state, random_scene_data(), unsigned(state.range(0)));
@@ -265,6 +326,125 @@ namespace
         // Bands of 7 rows: 256 K cells a pass merge into the few thousand
         // pixels of a band, and 57 bands hold 16 MB of cells each at most.
         banded(state, demo_data(unsigned(state.range(0))), unsigned(state.range(1)), 64);
+    }
+
+    // ---- the demonstration program's whole redraw -------------------------
+
+    // The demo's frame made from its drawn line on every call.
+    struct redraw_frame
+    {
+        explicit redraw_frame(unsigned vertices) :
+                t(tuk::demo_settings::initial_width, tuk::demo_settings::initial_height), thin_line(drawn),
+                curve(smoothed), curve_stroke(curve), thin_scene(t.width, t.height),
+                curve_scene(t.width, t.height)
+        {
+            using namespace tuk::demo_settings;
+            tuk_bench::wandering_line(drawn, vertices, 20261221, initial_width, initial_height);
+            configure_thin_line(thin_line.vertex_generator());
+            configure_curve(curve.vertex_generator(), curve_stroke.vertex_generator());
+        }
+
+        void clear() { std::fill(t.bytes.begin(), t.bytes.end(), static_cast<unsigned char>(255)); }
+        void smooth() { tuk::average_polyline(drawn, smoothed, tuk::demo_settings::initial_passes, points); }
+
+        // As on_draw: each stroke into one rasterizer as its vertices come.
+        void draw_single()
+        {
+            using namespace tuk::demo_settings;
+            clear();
+            pixfmt pf(t.rbuf);
+            tuk::renderer_base<pixfmt> rb(pf);
+            ras.clip_box(0, 0, t.width, t.height);
+            ras.reset();
+            ras.add_path(thin_line);
+            ras.render_solid(rb, tuk::rgba8(thin_line_color));
+            smooth();
+            ras.reset();
+            ras.add_path(curve_stroke);
+            ras.render_solid(rb, tuk::rgba8(curve_color));
+        }
+
+        // Both strokes at the same time into their scenes, then the scenes
+        // in bands, in painting order.
+        template <class Executor> void draw_banded(Executor& ex)
+        {
+            using namespace tuk::demo_settings;
+            clear();
+            ex.run(2,
+                   [this](unsigned shape)
+                   {
+                       if(shape == 0)
+                       {
+                           thin_scene.reset();
+                           thin_scene.add_path(thin_line, 0, tuk::rgba8(thin_line_color));
+                       }
+                       else
+                       {
+                           smooth();
+                           curve_scene.reset();
+                           curve_scene.add_path(curve_stroke, 0, tuk::rgba8(curve_color));
+                       }
+                   });
+            renderer.render(thin_scene, t.rbuf, ex);
+            renderer.render(curve_scene, t.rbuf, ex);
+        }
+
+        target t;
+        tuk::path_storage drawn, smoothed;
+        tuk::pod_deque<tuk::point_type, 6> points;
+        tuk::conv_adaptor_vcgen<tuk::path_storage, tuk::vcgen_stroke, tuk::null_markers> thin_line;
+        tuk::conv_bspline<tuk::path_storage> curve;
+        tuk::conv_adaptor_vcgen<tuk::conv_bspline<tuk::path_storage>, tuk::vcgen_stroke, tuk::null_markers>
+            curve_stroke;
+        tuk::rasterizer_scanline_aa<> ras;
+        tuk::scene<tuk::rgba8> thin_scene, curve_scene;
+        tuk::band_renderer<pixfmt> renderer;
+    };
+
+    // The single redraw's picture of each size, made once.
+    const std::vector<unsigned char>& redraw_reference(unsigned vertices)
+    {
+        static std::map<unsigned, std::vector<unsigned char>> cache;
+        std::vector<unsigned char>& bytes = cache[vertices];
+        if(bytes.empty())
+        {
+            std::unique_ptr<redraw_frame> f(new redraw_frame(vertices));
+            f->draw_single();
+            bytes = f->t.bytes;
+        }
+        return bytes;
+    }
+
+    void demo_redraw_single(benchmark::State& state)
+    {
+        const unsigned vertices = unsigned(state.range(0));
+        std::unique_ptr<redraw_frame> f(new redraw_frame(vertices));
+        for(auto _ : state)
+        {
+            f->draw_single();
+            benchmark::DoNotOptimize(f->t.bytes.data());
+        }
+    }
+
+    void demo_redraw(benchmark::State& state)
+    {
+        const unsigned vertices                     = unsigned(state.range(0));
+        const std::vector<unsigned char>& reference = redraw_reference(vertices);
+        std::unique_ptr<redraw_frame> f(new redraw_frame(vertices));
+        f->renderer.cell_block_limit(64);
+        tuk::thread_pool pool(unsigned(state.range(1)));
+        f->draw_banded(pool);
+        if(f->t.bytes != reference)
+        {
+            state.SkipWithError("the banded redraw differs from the single rasterizer's");
+            return;
+        }
+        for(auto _ : state)
+        {
+            f->draw_banded(pool);
+            benchmark::DoNotOptimize(f->t.bytes.data());
+        }
+        state.counters["vertices"] = double(f->thin_scene.vertex_count() + f->curve_scene.vertex_count());
     }
 }
 
@@ -284,6 +464,26 @@ BENCHMARK(demo_line_single)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(demo_line)
+    ->ArgNames({"vertices", "threads"})
+    ->ArgsProduct({{100000, 1000000, 10000000}, {1, 2, 4, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(random_scene_single_subpixels)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(demo_line_single_subpixels)
+    ->ArgName("vertices")
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(demo_redraw_single)
+    ->ArgName("vertices")
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(demo_redraw)
     ->ArgNames({"vertices", "threads"})
     ->ArgsProduct({{100000, 1000000, 10000000}, {1, 2, 4, 8}})
     ->Unit(benchmark::kMillisecond)

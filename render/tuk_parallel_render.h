@@ -13,16 +13,18 @@
 /// a band's top and bottom rows, because a clipped edge starts its walk
 /// again at a crossing point rounded to 1/256 pixel, and the pixels of the
 /// band's first and last rows may then come out one level apart. Instead
-/// every band's rasterizer keeps the edges whole: its clip box only sets the
-/// rows of cells it stores (the window), and the edges go in unclipped, so
-/// each stored cell is the cell of the unbanded walk. Each band takes only
-/// the edges that reach its rows; between two runs of such edges of a
-/// contour a chord joins their ends, which both lie on the same side of
-/// the band (every edge between them lies wholly above or wholly below it),
-/// so the chord stores no cell. A shape with a vertex outside the target
-/// goes to every band it reaches whole, through a second rasterizer clipped
-/// to the target as the single rasterizer is, and only the band's rows of
-/// it are swept.
+/// every band keeps the edges whole: it walks each edge that reaches its
+/// rows with the rasterizer's own steps and pieces, but adds only the
+/// pieces of its rows to its pixels (the rows before it are skipped in one
+/// exact step), so each pixel's sums are those of the unbanded walk. The
+/// edges of a contour between two runs that reach the band lie wholly
+/// above or below it and add nothing there: they are not walked. The
+/// band's pixels live in a dense accumulator of the band's rows (64-bit
+/// sums and one occupancy bit per pixel), swept shape by shape straight
+/// into the target with the rasterizer's coverage rule, runs and spans. A
+/// shape with a vertex outside the target goes to every band it reaches
+/// whole, through a rasterizer clipped to the target as the single
+/// rasterizer is, and only the band's rows of it are swept.
 ///
 /// Edges are bucketed once per frame, in parallel: the edges of the scene
 /// are cut into as many chunks as there are bands and each chunk lists, for
@@ -47,9 +49,11 @@
 #include "tuk_rendering_buffer.h"
 
 #include <atomic>
+#include <cassert>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -211,7 +215,8 @@ namespace tuk
             // The rasterizer's own rounding of each entry.
             for(unsigned i = 0; i < 256; ++i)
                 m_gamma[i] = static_cast<std::uint8_t>(detail::gamma_entry(f(double(i) / 255), 255));
-            ++m_gamma_version;
+            m_gamma_linear = true;
+            for(unsigned i = 0; i < 256; ++i) m_gamma_linear = m_gamma_linear && m_gamma[i] == i;
         }
         /// The gamma table's alpha for a coverage 0 .. 255.
         unsigned gamma_at(unsigned cover) const { return m_gamma[cover & 255]; }
@@ -276,6 +281,60 @@ namespace tuk
         unsigned shape_count() const { return unsigned(m_shapes.size()); }
         /// Vertices recorded.
         unsigned vertex_count() const { return unsigned(m_points.size()); }
+        /// The colour of shape i (i < shape_count()).
+        const color_type& colour(unsigned i) const { return m_shapes[i].colour; }
+        /// The fill rule of shape i (i < shape_count()).
+        fill_rule_e rule(unsigned i) const { return m_shapes[i].rule; }
+
+        /// Adds the contours of shape i (i < shape_count()) to a rasterizer
+        /// as its add_vertex would have taken the shape's vertices: a contour
+        /// starts with add_vertex of its first vertex in pixels, the others
+        /// follow as the subpixel vertices recorded (what add_vertex makes
+        /// of a vertex near the target) or, far from it, in pixels again,
+        /// and every contour is closed. The rasterizer's clip box, fill rule
+        /// and gamma are left as they are: with the clip box set to the
+        /// target and after reset(), the rasterizer then holds the cells a
+        /// single rasterizer fed the shape's vertices holds.
+        template <class Rasterizer> void add_shape_to(unsigned i, Rasterizer& ras) const
+        {
+            const shape_rec& sh = m_shapes[i];
+            const unsigned contour_end =
+                i + 1 < m_shapes.size() ? m_shapes[i + 1].first_contour : unsigned(m_contours.size());
+            const point_rec* pts     = m_points.data();
+            const far_point_rec* far = m_far_points.data();
+            const size_t far_count   = m_far_points.size();
+            // The doubles of far vertices and their neighbours, in order.
+            size_t f = 0;
+            {
+                size_t lo = 0, hi = far_count;
+                while(lo < hi)
+                {
+                    const size_t mid = (lo + hi) / 2;
+                    if(far[mid].index < sh.first_point)
+                        lo = mid + 1;
+                    else
+                        hi = mid;
+                }
+                f = lo;
+            }
+            for(unsigned k = sh.first_contour; k < contour_end; ++k)
+            {
+                const contour_rec& c = m_contours[k];
+                ras.add_vertex(c.start_x, c.start_y, cmd_move_to);
+                while(f < far_count && far[f].index <= c.first) ++f;
+                for(unsigned v = c.first + 1; v < c.first + c.count; ++v)
+                {
+                    if(f < far_count && far[f].index == v)
+                    {
+                        ras.add_vertex(far[f].x, far[f].y, cmd_line_to);
+                        ++f;
+                    }
+                    else
+                        ras.line_to(pts[v].x, pts[v].y);
+                }
+                ras.close_polygon();
+            }
+        }
 
     private:
         template <class PixFmt> friend class band_renderer;
@@ -382,11 +441,391 @@ namespace tuk
         std::vector<contour_rec> m_contours;
         std::vector<shape_rec> m_shapes;
         std::uint8_t m_gamma[256] = {};
-        unsigned m_gamma_version  = 0;     // 0: the linear table
+        bool m_gamma_linear       = true;  // m_gamma[i] == i for every i
         bool m_open               = false; // the last contour takes more vertices
         double m_last_x = 0, m_last_y = 0; // the last vertex added, pixels
         bool m_last_far = false;
     };
+
+    namespace detail
+    {
+        // The exact floor-division steps of a line, as the rasterizer's walk
+        // takes them: a first step of floor(first / den), then steps of each
+        // / den whose remainders carry from step to step, so that after k
+        // steps the sum is floor((first + k * each) / den) exactly.
+        class band_stepper
+        {
+        public:
+            int start(int first, int den)
+            {
+                m_den = den;
+                int q;
+                divide(first, den, q, m_mod);
+                return q;
+            }
+            void steps_of(int each)
+            {
+                divide(each, m_den, m_lift, m_rem);
+                m_mod -= m_den;
+            }
+            int next()
+            {
+                int delta = m_lift;
+                m_mod += m_rem;
+                if(m_mod >= 0)
+                {
+                    m_mod -= m_den;
+                    ++delta;
+                }
+                return delta;
+            }
+            // The sum of the next k steps in one.
+            long long skip(long long k)
+            {
+                const long long gained = static_cast<long long>(m_mod) + m_den + k * m_rem;
+                m_mod                  = int(gained % m_den) - m_den;
+                return k * m_lift + gained / m_den;
+            }
+
+        private:
+            static void divide(int p, int d, int& quotient, int& remainder)
+            {
+                quotient  = p / d;
+                remainder = p % d;
+                if(remainder < 0)
+                {
+                    --quotient;
+                    remainder += d;
+                }
+            }
+            int m_den = 1, m_mod = 0, m_lift = 0, m_rem = 0;
+        };
+
+        // One pixel of a band: the sums of the pieces of edges in it, in 64
+        // bits, so that no number of edges through one pixel overflows them.
+        struct band_cell
+        {
+            long long cover, area;
+        };
+
+        // The pixels of one band summed in place: one band_cell per pixel of
+        // the band's rows (columns 0 .. width - 1) and one occupancy bit per
+        // pixel. Edges are walked straight into it, with the rasterizer's
+        // steps and pieces but only in the band's rows (the rows before the
+        // band skipped in one step), so that every pixel's sums are those
+        // of the unbanded walk; the sweep visits the set bits only and
+        // clears every pixel it reads. The storage only grows; between
+        // shapes it is all zero.
+        class band_accumulator
+        {
+        public:
+            // Rows top .. bottom of width columns from now on.
+            void layout(unsigned width, int top, int bottom)
+            {
+                m_width        = width;
+                m_words        = (width + 63) / 64;
+                m_top          = top;
+                m_bottom       = bottom;
+                const size_t n = size_t(bottom - top + 1);
+                if(m_cells.size() < n * width) m_cells.resize(n * width);
+                if(m_bits.size() < n * m_words) m_bits.resize(n * m_words);
+                if(m_covers.size() < width + 2) m_covers.resize(width + 2);
+            }
+
+            // The pieces of the edge from (x1, y1) to (x2, y2), subpixels,
+            // that lie in the band's rows. Columns must lie in 0 .. width - 1.
+            void edge(int x1, int y1, int x2, int y2)
+            {
+                // An edge inside one pixel: one piece.
+                if(((x1 ^ x2) | (y1 ^ y2)) >> subpixel_shift == 0)
+                {
+                    const int ey = y1 >> subpixel_shift;
+                    if(!in_band(ey)) return;
+                    at_row(ey);
+                    const int fx1 = x1 & subpixel_mask, fx2 = x2 & subpixel_mask, delta = y2 - y1;
+                    add(x1 >> subpixel_shift, delta, (fx1 + fx2) * delta);
+                    return;
+                }
+                wide(x1, y1, x2, y2);
+            }
+
+            // Sweeps rows y1 .. y2 of the band, columns x1 .. x2 (all the
+            // shape's pixels), into pf in colour c: the rasterizer's row
+            // sweep and its runs and spans, pixel for pixel.
+            template <bool EvenOdd, bool Gamma, class PixFmt>
+            void sweep(PixFmt& pf, const typename PixFmt::color_type& c, const std::uint8_t* gamma, int y1,
+                       int y2, int x1, int x2)
+            {
+                constexpr long long cover_to_area = 2 * subpixel_scale;
+                unsigned char* const covers       = m_covers.data();
+                const unsigned w1 = unsigned(x1) >> 6, w2 = unsigned(x2) >> 6;
+                for(int y = y1; y <= y2; ++y)
+                {
+                    const size_t row                   = size_t(y - m_top);
+                    band_cell* const pixels            = m_cells.data() + row * m_width;
+                    unsigned long long* const row_bits = m_bits.data() + row * m_words;
+                    long long cover                    = 0;
+                    int x             = 0x7FFFFFFF; // the first pixel after the last one swept
+                    int span_x        = 0;
+                    unsigned span_len = 0;
+                    for(unsigned w = w1; w <= w2; ++w)
+                    {
+                        unsigned long long b = row_bits[w];
+                        if(!b) continue;
+                        row_bits[w] = 0;
+                        do {
+                            const unsigned column = (w << 6) + detail::lowest_bit(b);
+                            b &= b - 1;
+                            band_cell& cell = pixels[column];
+                            const int cx    = int(column);
+                            if(cx > x)
+                            {
+                                const unsigned alpha = alpha_of<EvenOdd, Gamma>(cover * cover_to_area, gamma);
+                                if(alpha)
+                                {
+                                    if(span_len) pf.blend_span(span_x, y, span_len, c, covers);
+                                    span_len = 0;
+                                    pf.blend_run(x, y, unsigned(cx - x), c,
+                                                 static_cast<unsigned char>(alpha));
+                                }
+                            }
+                            cover += cell.cover;
+                            const long long area = cell.area;
+                            cell                 = {0, 0};
+                            x                    = cx;
+                            if(area)
+                            {
+                                const unsigned alpha =
+                                    alpha_of<EvenOdd, Gamma>(cover * cover_to_area - area, gamma);
+                                if(alpha)
+                                {
+                                    if(span_len && span_x + int(span_len) == cx)
+                                        covers[span_len++] = static_cast<unsigned char>(alpha);
+                                    else
+                                    {
+                                        if(span_len) pf.blend_span(span_x, y, span_len, c, covers);
+                                        span_x    = cx;
+                                        covers[0] = static_cast<unsigned char>(alpha);
+                                        span_len  = 1;
+                                    }
+                                }
+                                ++x;
+                            }
+                        } while(b);
+                    }
+                    // Every piece of a shape inside the target lies in the
+                    // band's columns: its closed contours leave no cover
+                    // open at the row's end.
+                    assert(cover == 0);
+                    if(span_len) pf.blend_span(span_x, y, span_len, c, covers);
+                }
+            }
+
+            // The rasterizer's coverage to alpha (rasterizer_scanline_aa::alpha_as).
+            template <bool EvenOdd, bool Gamma>
+            static unsigned alpha_of(long long a, const std::uint8_t* gamma)
+            {
+                long long v = a >> (subpixel_shift * 2 + 1 - 8); // floor(a / 512)
+                if(v < 0) v = -v;
+                if(EvenOdd)
+                {
+                    v &= 511;
+                    if(v > 256) v = 512 - v;
+                }
+                if(v > 255) v = 255;
+                return Gamma ? unsigned(gamma[v]) : unsigned(v);
+            }
+
+        private:
+            bool in_band(int ey) const { return unsigned(ey - m_top) <= unsigned(m_bottom - m_top); }
+
+            void at_row(int ey)
+            {
+                const size_t row = size_t(unsigned(ey - m_top));
+                m_row_cells      = m_cells.data() + row * m_width;
+                m_row_bits       = m_bits.data() + row * m_words;
+            }
+
+            void add(int ex, int cover, int area)
+            {
+                if((cover | area) == 0) return;
+                band_cell& d = m_row_cells[ex];
+                d.cover += cover;
+                d.area += area;
+                m_row_bits[unsigned(ex) >> 6] |= 1ull << (unsigned(ex) & 63u);
+            }
+
+            // Edges too wide for the walk's 32-bit products go in halves, as
+            // the rasterizer halves them.
+            void wide(int x1, int y1, int x2, int y2)
+            {
+                const long long dx = static_cast<long long>(x2) - x1;
+                if(dx >= split_dx_limit || dx <= -split_dx_limit)
+                {
+                    const int cx = int((static_cast<long long>(x1) + x2) >> 1);
+                    const int cy = int((static_cast<long long>(y1) + y2) >> 1);
+                    wide(x1, y1, cx, cy);
+                    wide(cx, cy, x2, y2);
+                    return;
+                }
+                rows(x1, y1, x2, y2);
+            }
+
+            // The edge row by row, in the band's rows only.
+            void rows(int x1, int y1, int x2, int y2)
+            {
+                const int dx  = x2 - x1;
+                int dy        = y2 - y1;
+                const int ey1 = y1 >> subpixel_shift;
+                const int ey2 = y2 >> subpixel_shift;
+                const int fy1 = y1 & subpixel_mask;
+                const int fy2 = y2 & subpixel_mask;
+                if((ey1 < m_top && ey2 < m_top) || (ey1 > m_bottom && ey2 > m_bottom)) return;
+                if(ey1 == ey2)
+                {
+                    at_row(ey1);
+                    row(x1, fy1, x2, fy2);
+                    return;
+                }
+                int first = subpixel_scale;
+                int incr  = 1;
+                if(dy < 0)
+                {
+                    first = 0;
+                    incr  = -1;
+                }
+                if(dx == 0)
+                {
+                    // One column, every inner row fully crossed.
+                    const int ex     = x1 >> subpixel_shift;
+                    const int two_fx = 2 * (x1 & subpixel_mask);
+                    int delta        = first - fy1;
+                    if(in_band(ey1))
+                    {
+                        at_row(ey1);
+                        add(ex, delta, two_fx * delta);
+                    }
+                    delta          = first + first - subpixel_scale;
+                    const int area = two_fx * delta;
+                    int lo = incr > 0 ? ey1 + 1 : ey2 + 1, hi = incr > 0 ? ey2 - 1 : ey1 - 1;
+                    if(lo < m_top) lo = m_top;
+                    if(hi > m_bottom) hi = m_bottom;
+                    for(int ey = lo; ey <= hi; ++ey)
+                    {
+                        at_row(ey);
+                        add(ex, delta, area);
+                    }
+                    if(in_band(ey2))
+                    {
+                        at_row(ey2);
+                        delta = fy2 - subpixel_scale + first;
+                        add(ex, delta, two_fx * delta);
+                    }
+                    return;
+                }
+                int p = (subpixel_scale - fy1) * dx;
+                if(dy < 0)
+                {
+                    p  = fy1 * dx;
+                    dy = -dy;
+                }
+                band_stepper step;
+                int x_from = x1 + step.start(p, dy);
+                if(in_band(ey1))
+                {
+                    at_row(ey1);
+                    row(x1, fy1, x_from, first);
+                }
+                int ey = ey1 + incr;
+                if(ey != ey2)
+                {
+                    step.steps_of(subpixel_scale * dx);
+                    // The inner rows before the band, in one step.
+                    long long before =
+                        incr > 0 ? static_cast<long long>(m_top) - ey : static_cast<long long>(ey) - m_bottom;
+                    if(before > 0)
+                    {
+                        const long long inner = incr > 0 ? ey2 - ey : ey - ey2;
+                        if(before > inner) before = inner;
+                        x_from += int(step.skip(before));
+                        ey += incr * int(before);
+                    }
+                    while(ey != ey2)
+                    {
+                        // Past the band: so is the rest of the edge.
+                        if(!in_band(ey)) return;
+                        const int x_to = x_from + step.next();
+                        at_row(ey);
+                        row(x_from, subpixel_scale - first, x_to, first);
+                        x_from = x_to;
+                        ey += incr;
+                    }
+                }
+                if(in_band(ey2))
+                {
+                    at_row(ey2);
+                    row(x_from, subpixel_scale - first, x2, fy2);
+                }
+            }
+
+            // The edge's pieces in one row, column by column.
+            void row(int x1, int y1, int x2, int y2)
+            {
+                if(y1 == y2) return;
+                int ex1       = x1 >> subpixel_shift;
+                const int ex2 = x2 >> subpixel_shift;
+                const int fx1 = x1 & subpixel_mask;
+                const int fx2 = x2 & subpixel_mask;
+                if(ex1 == ex2)
+                {
+                    const int delta = y2 - y1;
+                    add(ex1, delta, (fx1 + fx2) * delta);
+                    return;
+                }
+                int dx = x2 - x1;
+                int p, first, incr;
+                if(dx >= 0)
+                {
+                    p     = (subpixel_scale - fx1) * (y2 - y1);
+                    first = subpixel_scale;
+                    incr  = 1;
+                }
+                else
+                {
+                    p     = fx1 * (y2 - y1);
+                    first = 0;
+                    incr  = -1;
+                    dx    = -dx;
+                }
+                band_stepper step;
+                int delta = step.start(p, dx);
+                add(ex1, delta, (fx1 + first) * delta);
+                ex1 += incr;
+                y1 += delta;
+                if(ex1 != ex2)
+                {
+                    step.steps_of(subpixel_scale * (y2 - y1 + delta));
+                    while(ex1 != ex2)
+                    {
+                        delta = step.next();
+                        add(ex1, delta, subpixel_scale * delta);
+                        y1 += delta;
+                        ex1 += incr;
+                    }
+                }
+                delta = y2 - y1;
+                add(ex2, delta, (fx2 + subpixel_scale - first) * delta);
+            }
+
+            std::vector<band_cell> m_cells;
+            std::vector<unsigned long long> m_bits;
+            std::vector<unsigned char> m_covers; // one row's span of cell alphas
+            unsigned m_width = 0, m_words = 0;
+            int m_top = 0, m_bottom = -1;
+            band_cell* m_row_cells         = nullptr;
+            unsigned long long* m_row_bits = nullptr;
+        };
+    }
 
     /// Renders a scene into a buffer in bands of rows on an executor's
     /// threads (see the file's description), with one colour per shape
@@ -410,7 +849,10 @@ namespace tuk
 
         /// Bands the target is cut into, of equal rows (at least 1): a few
         /// times the threads, so that bands of more work than others do not
-        /// keep one thread busy while the others wait.
+        /// keep one thread busy while the others wait. Every band being
+        /// rendered holds an accumulator of 16 bytes and a bit per pixel of
+        /// its rows (kept for the next frames): with 64 bands of a 4096 x
+        /// 4096 target, 4.2 MB for each thread.
         void band_count(unsigned bands) { m_band_count = bands ? bands : 1; }
         /// Bands the target is cut into.
         unsigned band_count() const { return m_band_count; }
@@ -439,6 +881,9 @@ namespace tuk
             if(m_runs.size() < size_t(m_bands) * m_bands) m_runs.resize(size_t(m_bands) * m_bands);
             const unsigned points = unsigned(s.m_points.size());
             m_chunk_edges         = (points + m_bands - 1) / m_bands;
+            if(m_band_of_row.size() < size_t(height) + 1) m_band_of_row.resize(size_t(height) + 1);
+            for(unsigned row = 0; row < height; ++row) m_band_of_row[row] = row / m_band_rows;
+            m_band_of_row[height] = m_bands;
             ex.run(m_bands, [this](unsigned chunk) { bucket(chunk); });
             ex.run(m_bands, [this](unsigned band) { render_band(band); });
         }
@@ -458,10 +903,13 @@ namespace tuk
 
         struct band_state
         {
-            rasterizer_scanline_aa<> banded; // stores the band's rows of unclipped edges
-            rasterizer_scanline_aa<> whole;  // clipped to the target, for shapes leaving it
-            unsigned gamma_version = 0;
-            unsigned block_limit   = 0; // 0: the rasterizers' default
+            band_state()
+            {
+                for(unsigned i = 0; i < 256; ++i) gamma[i] = static_cast<std::uint8_t>(i);
+            }
+            rasterizer_scanline_aa<> whole; // clipped to the target, for shapes leaving it
+            std::uint8_t gamma[256];        // the table whole has, as the scene's
+            unsigned block_limit = 0;       // 0: the rasterizer's default
         };
 
         // Inside the clip box of the target (0, 0, width, height), where the
@@ -479,6 +927,9 @@ namespace tuk
         }
 
         // Lists, for every band, the runs of the chunk's edges that reach it.
+        // Consecutive edges of a contour that reach the same bands extend
+        // one open run; the open run goes to the lists of its bands when the
+        // bands change.
         void bucket(unsigned chunk)
         {
             for(unsigned b = 0; b < m_bands; ++b) runs(chunk, b).clear();
@@ -487,7 +938,9 @@ namespace tuk
             const unsigned first  = chunk * m_chunk_edges;
             const unsigned last   = first + m_chunk_edges < points ? first + m_chunk_edges : points;
             if(first >= last) return;
-            const long long band_height = static_cast<long long>(m_band_rows) * subpixel_scale;
+            // The band of each row, and past the last row none.
+            const unsigned* const band_of = m_band_of_row.data();
+            const int rows                = int(m_height);
             // The contour and the shape of the chunk's first edge.
             unsigned contour = contour_of(first), shape = shape_of(first);
             const point_rec* pts = s.m_points.data();
@@ -507,25 +960,43 @@ namespace tuk
                 const contour_rec& c = s.m_contours[contour];
                 const unsigned c_end = c.first + c.count;
                 const unsigned stop  = c_end < last ? c_end : last;
+                // The open run: edges open_begin .. e - 1 reach bands open_low .. open_high.
+                unsigned open_begin = e, open_low = 1, open_high = 0;
                 for(; e < stop; ++e)
                 {
                     const point_rec& a = pts[e];
                     const point_rec& b = pts[e + 1 < c_end ? e + 1 : c.first];
                     const int low = a.y < b.y ? a.y : b.y, high = a.y < b.y ? b.y : a.y;
                     // Bands whose rows the edge reaches: low < bottom and high > top.
-                    const long long band_low = low / band_height;
-                    long long band_high      = (static_cast<long long>(high) - 1) / band_height;
-                    if(high <= 0) continue;
-                    if(band_high >= m_bands) band_high = m_bands - 1;
-                    for(long long band = band_low; band <= band_high; ++band)
+                    unsigned band_low = 1, band_high = 0;
+                    if(high > 0)
                     {
-                        std::vector<run_rec>& list = runs(chunk, unsigned(band));
-                        if(!list.empty() && list.back().end == e && e != c.first)
-                            list.back().end = e + 1;
-                        else
-                            list.push_back({e, e + 1});
+                        const int row_low = low >> subpixel_shift, row_high = (high - 1) >> subpixel_shift;
+                        band_low  = band_of[row_low < rows ? row_low : rows];
+                        band_high = band_of[row_high < rows ? row_high : rows - 1];
                     }
+                    if(band_low == open_low && band_high == open_high) continue;
+                    add_runs(chunk, open_low, open_high, open_begin, e, c.first);
+                    open_begin = e;
+                    open_low   = band_low;
+                    open_high  = band_high;
                 }
+                add_runs(chunk, open_low, open_high, open_begin, e, c.first);
+            }
+        }
+
+        // Edges begin .. end - 1 of the contour starting at contour_first
+        // reach bands low .. high.
+        void add_runs(unsigned chunk, unsigned low, unsigned high, unsigned begin, unsigned end,
+                      unsigned contour_first)
+        {
+            for(unsigned band = low; band <= high; ++band)
+            {
+                std::vector<run_rec>& list = runs(chunk, band);
+                if(!list.empty() && list.back().end == begin && begin != contour_first)
+                    list.back().end = end;
+                else
+                    list.push_back({begin, end});
             }
         }
 
@@ -589,27 +1060,28 @@ namespace tuk
             const int top = int(first_row), bottom = int(end_row) - 1;
             const long long top_s = static_cast<long long>(top) * subpixel_scale;
             const long long end_s = (static_cast<long long>(bottom) + 1) * subpixel_scale;
-            // The band's rasterizer stores cells of its rows only; the edges
-            // go in unclipped, so its clip box is the target's columns.
             if(st.block_limit != m_block_limit)
             {
-                st.banded.cell_block_limit(m_block_limit);
                 st.whole.cell_block_limit(m_block_limit);
                 st.block_limit = m_block_limit;
             }
-            st.banded.clip_box(0, top, double(m_width), bottom + 0.5);
             st.whole.clip_box(0, 0, double(m_width), double(m_height));
-            if(st.gamma_version != s.m_gamma_version)
+            // The table of another scene may be loaded: compared, not counted.
+            if(std::memcmp(st.gamma, s.m_gamma, sizeof st.gamma) != 0)
             {
                 const std::uint8_t* table = s.m_gamma;
                 auto from_table           = [table](double v) { return table[int(v * 255.0 + 0.5)] / 255.0; };
-                st.banded.gamma(from_table);
                 st.whole.gamma(from_table);
-                st.gamma_version = s.m_gamma_version;
+                std::memcpy(st.gamma, s.m_gamma, sizeof st.gamma);
             }
             pixfmt_type pixf(*m_rbuf);
             renderer_base<pixfmt_type> rb(pixf);
             if(!rb.clip_box(0, top, int(m_width) - 1, bottom)) return;
+            // Columns 0 .. width: a vertex on the target's right edge puts
+            // covers in column width, which end the runs before it.
+            detail::band_accumulator& acc = take_accumulator();
+            acc.layout(m_width + 1, top, bottom);
+            const bool gamma = !s.m_gamma_linear;
 
             run_cursor cursor{*this, band};
             const unsigned points = unsigned(s.m_points.size());
@@ -619,98 +1091,86 @@ namespace tuk
                 if(sh.max_y <= top_s || sh.min_y >= end_s) continue;
                 const unsigned shape_end = i + 1 < s.m_shapes.size() ? s.m_shapes[i + 1].first_point : points;
                 if(inside(sh))
-                    render_runs(st.banded, sh, shape_end, cursor);
+                {
+                    walk_runs(acc, sh, shape_end, cursor);
+                    const int y1 = sh.min_y >> subpixel_shift, y2 = sh.max_y >> subpixel_shift;
+                    const int first = y1 > top ? y1 : top, last = y2 < bottom ? y2 : bottom;
+                    const int x1 = sh.min_x >> subpixel_shift, x2 = sh.max_x >> subpixel_shift;
+                    if(sh.rule == fill_rule_even_odd)
+                    {
+                        if(gamma)
+                            acc.sweep<true, true>(pixf, sh.colour, s.m_gamma, first, last, x1, x2);
+                        else
+                            acc.sweep<true, false>(pixf, sh.colour, s.m_gamma, first, last, x1, x2);
+                    }
+                    else
+                    {
+                        if(gamma)
+                            acc.sweep<false, true>(pixf, sh.colour, s.m_gamma, first, last, x1, x2);
+                        else
+                            acc.sweep<false, false>(pixf, sh.colour, s.m_gamma, first, last, x1, x2);
+                    }
+                }
                 else
-                    render_whole(st.whole, sh,
-                                 i + 1 < s.m_shapes.size() ? s.m_shapes[i + 1].first_contour
-                                                           : unsigned(s.m_contours.size()));
-                rasterizer_scanline_aa<>& ras = inside(sh) ? st.banded : st.whole;
-                ras.render_solid(rb, sh.colour);
+                {
+                    render_whole(st.whole, i);
+                    st.whole.render_solid(rb, sh.colour);
+                }
             }
+            give_back(acc);
         }
 
-        // The shape's edges that reach the band, unclipped: each contour's
-        // runs joined by chords, which lie wholly above or below the band.
-        void render_runs(rasterizer_scanline_aa<>& ras, const shape_rec& sh, unsigned shape_end,
-                         run_cursor& cursor)
+        // The shape's edges that reach the band, walked into its pixels.
+        // The edges between two runs of a contour lie wholly above or below
+        // the band and add nothing to its rows: they are not walked.
+        void walk_runs(detail::band_accumulator& acc, const shape_rec& sh, unsigned shape_end,
+                       run_cursor& cursor)
         {
             const scene_t& s     = *m_scene;
             const point_rec* pts = s.m_points.data();
-            ras.reset();
-            ras.filling_rule(sh.rule);
-            // A start outside the clip box: the clipped layer's contour is
-            // that one point, so that closing it adds nothing.
-            ras.move_to_subpixels(-subpixel_scale, -subpixel_scale);
-            unsigned contour  = sh.first_contour;
-            unsigned prev_end = 0;
-            bool open         = false;
+            unsigned contour     = sh.first_contour;
             for(const run_rec* r = cursor.peek(); r && r->begin < shape_end; cursor.next(), r = cursor.peek())
             {
                 if(r->begin < sh.first_point) continue;
-                while(s.m_contours[contour].first + s.m_contours[contour].count <= r->begin)
-                {
-                    ++contour;
-                    if(open) ras.close_polygon_no_clip();
-                    open = false;
-                }
+                while(s.m_contours[contour].first + s.m_contours[contour].count <= r->begin) ++contour;
                 const contour_rec& c = s.m_contours[contour];
                 const unsigned c_end = c.first + c.count;
-                if(!open)
-                {
-                    ras.move_to_no_clip(pts[r->begin].x, pts[r->begin].y);
-                    open = true;
-                }
-                else if(r->begin != prev_end)
-                    ras.line_to_no_clip(pts[r->begin].x, pts[r->begin].y);
-                for(unsigned e = r->begin + 1; e <= r->end; ++e)
-                {
-                    const point_rec& p = pts[e < c_end ? e : c.first];
-                    ras.line_to_no_clip(p.x, p.y);
-                }
-                prev_end = r->end;
+                // The run's edges before the contour's closing edge, then that one.
+                const unsigned open_end = r->end < c_end ? r->end : c_end - 1;
+                for(unsigned e = r->begin; e < open_end; ++e)
+                    acc.edge(pts[e].x, pts[e].y, pts[e + 1].x, pts[e + 1].y);
+                if(r->end == c_end)
+                    acc.edge(pts[c_end - 1].x, pts[c_end - 1].y, pts[c.first].x, pts[c.first].y);
             }
-            if(open) ras.close_polygon_no_clip();
+        }
+
+        // An accumulator no other band uses now: as many exist as bands
+        // were ever rendered at the same time.
+        detail::band_accumulator& take_accumulator()
+        {
+            std::lock_guard<std::mutex> lock(m_pool_mutex);
+            if(m_free.empty())
+            {
+                m_accumulators.emplace_back(new detail::band_accumulator);
+                m_free.reserve(m_accumulators.size());
+                return *m_accumulators.back();
+            }
+            detail::band_accumulator* acc = m_free.back();
+            m_free.pop_back();
+            return *acc;
+        }
+        void give_back(detail::band_accumulator& acc)
+        {
+            std::lock_guard<std::mutex> lock(m_pool_mutex);
+            m_free.push_back(&acc);
         }
 
         // A shape leaving the target, whole, as the single rasterizer takes it.
-        void render_whole(rasterizer_scanline_aa<>& ras, const shape_rec& sh, unsigned contour_end)
+        void render_whole(rasterizer_scanline_aa<>& ras, unsigned shape)
         {
-            const scene_t& s     = *m_scene;
-            const point_rec* pts = s.m_points.data();
             ras.reset();
-            ras.filling_rule(sh.rule);
-            // The doubles of far vertices and their neighbours, in order.
-            const auto& far = s.m_far_points;
-            size_t f        = 0;
-            {
-                unsigned lo = 0, hi = unsigned(far.size());
-                while(lo < hi)
-                {
-                    const unsigned mid = (lo + hi) / 2;
-                    if(far[mid].index < sh.first_point)
-                        lo = mid + 1;
-                    else
-                        hi = mid;
-                }
-                f = lo;
-            }
-            for(unsigned k = sh.first_contour; k < contour_end; ++k)
-            {
-                const contour_rec& c = s.m_contours[k];
-                ras.add_vertex(c.start_x, c.start_y, cmd_move_to);
-                while(f < far.size() && far[f].index <= c.first) ++f;
-                for(unsigned i = c.first + 1; i < c.first + c.count; ++i)
-                {
-                    if(f < far.size() && far[f].index == i)
-                    {
-                        ras.add_vertex(far[f].x, far[f].y, cmd_line_to);
-                        ++f;
-                    }
-                    else
-                        ras.line_to(pts[i].x, pts[i].y);
-                }
-                ras.close_polygon();
-            }
+            ras.filling_rule(m_scene->rule(shape));
+            m_scene->add_shape_to(shape, ras);
         }
 
         const scene_type* m_scene            = nullptr;
@@ -723,6 +1183,10 @@ namespace tuk
         unsigned m_chunk_edges = 0; // edges of a bucketing chunk
         std::vector<std::unique_ptr<band_state>> m_states;
         std::vector<std::vector<run_rec>> m_runs; // chunk by band
+        std::vector<unsigned> m_band_of_row;      // the band of each row, then m_bands
+        std::mutex m_pool_mutex;                  // guards m_free
+        std::vector<std::unique_ptr<detail::band_accumulator>> m_accumulators;
+        std::vector<detail::band_accumulator*> m_free; // those no band uses now
     };
 }
 

@@ -3,7 +3,9 @@
 // shapes in the same order: at 1, 2, 3, 4 and 8 threads, for any number of
 // bands, with both fill rules, a gamma table, translucent shapes overlapping
 // in painting order, band edges falling inside shapes and on vertices, and
-// shapes leaving the target or reaching far beyond it.
+// shapes leaving the target or reaching far beyond it, shapes on band
+// boundaries, tiny and huge shapes, sums past 32 bits and edges the walk
+// halves.
 #include "alloc_counter.h"
 #include "png_io.h"
 #include "tuk_parallel_render.h"
@@ -507,5 +509,282 @@ namespace
         renderer.render(sc, rbuf, serial);
         EXPECT_EQ(scope.count(), 0u);
         EXPECT_EQ(differing_pixels(bytes, expected, 3), 0u);
+    }
+}
+
+namespace
+{
+    // Every thread count and band count of the lists against the single
+    // rasterizer; the number of pixels that differ, summed.
+    unsigned long banded_differences(const scene_case& c, std::initializer_list<unsigned> thread_counts,
+                                     std::initializer_list<unsigned> band_counts)
+    {
+        const std::vector<unsigned char> expected = reference_picture<pixfmt_bgr>(c, 3);
+        unsigned long wrong                       = 0;
+        for(unsigned threads : thread_counts)
+        {
+            tuk::thread_pool pool(threads);
+            for(unsigned bands : band_counts)
+            {
+                const std::vector<unsigned char> got = banded_picture<pixfmt_bgr>(c, 3, pool, bands);
+                const unsigned long n                = differing_pixels(got, expected, 3);
+                EXPECT_EQ(n, 0u) << c.name << ", " << threads << " threads, " << bands << " bands";
+                wrong += n;
+            }
+        }
+        return wrong;
+    }
+
+    // Vertices on the rows where bands of 8 rows meet (203 rows in 26 bands
+    // of 8), and one subpixel (1/256 pixel) above and below them: edges that
+    // start, end or turn exactly on a band's first or last subpixel row,
+    // horizontal edges along a boundary, vertical ones from one boundary to
+    // another, and long shallow edges that cross many boundaries.
+    std::vector<shape> on_band_boundaries()
+    {
+        std::mt19937 random(2718);
+        std::vector<shape> shapes;
+        const double sub = 1.0 / 256;
+        for(unsigned i = 0; i < 48; ++i)
+        {
+            shape s;
+            for(unsigned k = 0; k < 4; ++k)
+            {
+                const double row    = 8.0 * double(random() % 26);
+                const double offset = (i + k) % 3 == 0 ? 0.0 : ((i + k) % 3 == 1 ? -sub : sub);
+                double y            = row + offset;
+                if(y < 0) y = 0;
+                if(y > target_height) y = target_height;
+                // Every fourth shape has a vertical edge (same x twice).
+                const double x = (i % 4 == 0 && k == 1) ? s.vertices[0].x : uniform(random, 0, target_width);
+                s.vertices.push_back({x, y, k ? tuk::cmd_line_to : tuk::cmd_move_to});
+            }
+            s.vertices.push_back({0, 0, tuk::cmd_end_poly | tuk::flag_close});
+            s.colour = tuk::rgba8(unsigned(random() % 256), 40, unsigned(random() % 256), 130);
+            s.rule   = i % 2 ? tuk::fill_rule_even_odd : tuk::fill_rule_non_zero;
+            shapes.push_back(s);
+        }
+        // A strip whose top and bottom edges lie on boundaries 16 and 104,
+        // with sides that cross every boundary between them.
+        shapes.push_back({{{20.0, 16.0, tuk::cmd_move_to},
+                           {281.5, 16.0, tuk::cmd_line_to},
+                           {270.25, 104.0, tuk::cmd_line_to},
+                           {9.75, 104.0, tuk::cmd_line_to},
+                           {0, 0, tuk::cmd_end_poly | tuk::flag_close}},
+                          tuk::rgba8(0, 0, 0, 90),
+                          tuk::fill_rule_non_zero});
+        return shapes;
+    }
+
+    TEST(ParallelRender, ShapesOnBandBoundariesGiveTheSameBytes)
+    {
+        const scene_case c{"band_boundaries", on_band_boundaries(), false};
+        EXPECT_EQ(banded_differences(c, {1u, 3u, 8u}, {26u, 13u, 52u, 203u, 7u}), 0u);
+    }
+
+    // Shapes inside one pixel, inside one subpixel, of no area, a contour of
+    // one vertex, and shapes covering the whole target (one of them wound
+    // the other way): the smallest and largest a band sees.
+    TEST(ParallelRender, TinyAndHugeShapesGiveTheSameBytes)
+    {
+        std::vector<shape> s;
+        const unsigned close = tuk::cmd_end_poly | tuk::flag_close;
+        using tuk::cmd_line_to;
+        using tuk::cmd_move_to;
+        s.push_back({{{0.0, 0.0, cmd_move_to},
+                      {301.0, 0.0, cmd_line_to},
+                      {301.0, 203.0, cmd_line_to},
+                      {0.0, 203.0, cmd_line_to},
+                      {0, 0, close}},
+                     tuk::rgba8(200, 100, 50, 120),
+                     tuk::fill_rule_non_zero});
+        s.push_back({{{0.5, 202.75, cmd_move_to},
+                      {300.25, 202.5, cmd_line_to},
+                      {299.75, 0.25, cmd_line_to},
+                      {0, 0, close}},
+                     tuk::rgba8(20, 100, 250, 150),
+                     tuk::fill_rule_even_odd});
+        for(unsigned i = 0; i < 40; ++i)
+        {
+            const double x = 3.0 + 7.3 * i, y = 2.0 + 4.9 * i;
+            s.push_back({{{x + 0.1, y + 0.2, cmd_move_to},
+                          {x + 0.9, y + 0.3, cmd_line_to},
+                          {x + 0.4, y + 0.95, cmd_line_to},
+                          {0, 0, close}},
+                         tuk::rgba8(0, 0, 0, 255),
+                         tuk::fill_rule_non_zero});
+            s.push_back({{{x + 2.001, y + 0.5, cmd_move_to},
+                          {x + 2.003, y + 0.502, cmd_line_to},
+                          {x + 2.002, y + 0.503, cmd_line_to},
+                          {0, 0, close}},
+                         tuk::rgba8(255, 0, 0, 255),
+                         tuk::fill_rule_non_zero});
+            s.push_back({{{x + 4.0, y + 1.0, cmd_move_to},
+                          {x + 5.0, y + 2.0, cmd_line_to},
+                          {x + 6.0, y + 3.0, cmd_line_to},
+                          {0, 0, close}},
+                         tuk::rgba8(0, 255, 0, 255),
+                         tuk::fill_rule_non_zero});
+            s.push_back(
+                {{{x + 1.5, y + 3.5, cmd_move_to}}, tuk::rgba8(0, 0, 255, 255), tuk::fill_rule_non_zero});
+        }
+        const scene_case c{"tiny_and_huge", s, true};
+        EXPECT_EQ(banded_differences(c, {1u, 2u, 4u, 8u}, {1u, 5u, 64u, 203u}), 0u);
+    }
+
+    // 2^18 + 1 copies of one small triangle in one shape. The even-odd
+    // alpha of a pixel is floor(A / 512) mod 512 of its area sum A, and
+    // (2^18 + 1) A leaves that unchanged: the picture of a single copy. With
+    // non-zero every pixel the copy touches with more than 1/2^18 of its
+    // area is full. A pixel of the edge sums 2^18 + 1 pieces of up to 2^17
+    // of area, past the 32-bit range, so the band's sums must be wider.
+    TEST(ParallelRender, ManyStackedContoursGiveThePictureOfOne)
+    {
+        const unsigned close  = tuk::cmd_end_poly | tuk::flag_close;
+        const unsigned copies = (1u << 18) + 1;
+        const vertex tri[3]   = {
+              {20.3, 10.6, tuk::cmd_move_to}, {33.9, 14.2, tuk::cmd_line_to}, {24.4, 19.7, tuk::cmd_line_to}};
+        for(tuk::fill_rule_e rule : {tuk::fill_rule_even_odd, tuk::fill_rule_non_zero})
+        {
+            shape many{{}, tuk::rgba8(10, 120, 200, 255), rule};
+            for(unsigned copy = 0; copy < copies; ++copy)
+            {
+                many.vertices.insert(many.vertices.end(), tri, tri + 3);
+                many.vertices.push_back({0, 0, close});
+            }
+            shape one{{tri[0], tri[1], tri[2], {0, 0, close}}, many.colour, rule};
+            const scene_case stacked{"stacked", {many}, false};
+            tuk::thread_pool pool(3);
+            const std::vector<unsigned char> got = banded_picture<pixfmt_bgr>(stacked, 3, pool, 101);
+            if(rule == tuk::fill_rule_even_odd)
+            {
+                const scene_case single{"one", {one}, false};
+                EXPECT_EQ(differing_pixels(got, reference_picture<pixfmt_bgr>(single, 3), 3), 0u);
+            }
+            else
+            {
+                EXPECT_EQ(differing_pixels(got, reference_picture<pixfmt_bgr>(stacked, 3), 3), 0u);
+                // A pixel of the edge is full: the winding is 2^18 + 1.
+                for(int x : {21, 33})
+                {
+                    const size_t at = (size_t(x == 21 ? 10 : 14) * target_width + size_t(x)) * 3;
+                    EXPECT_EQ(got[at + 0], 200) << x;
+                    EXPECT_EQ(got[at + 1], 120) << x;
+                    EXPECT_EQ(got[at + 2], 10) << x;
+                }
+            }
+        }
+    }
+
+    // A target wider than 16,384 pixels: an edge that wide is walked in
+    // halves by the rasterizer, and so by the bands.
+    TEST(ParallelRender, EdgesWiderThanTheWalksLimitAreHalvedAlike)
+    {
+        const unsigned width = 17000, height                                      = 24;
+        std::vector<unsigned char> expected(size_t(width) * height * 3, 235), got = expected;
+        tuk::row_ptr_cache<unsigned char> ref_buf(expected.data(), width, height, int(width * 3)),
+            got_buf(got.data(), width, height, int(width * 3));
+        tuk::scene<tuk::rgba8> sc(width, height);
+        const double tri[2][6] = {{3.3, 1.7, 16999.6, 20.9, 12.2, 23.4},
+                                  {16990.1, 0.4, 8.8, 11.3, 16000.7, 23.9}};
+        for(const auto& t : tri)
+        {
+            sc.begin_shape(tuk::rgba8(40, 200, 90, 160));
+            sc.add_vertex(t[0], t[1], tuk::cmd_move_to);
+            sc.add_vertex(t[2], t[3], tuk::cmd_line_to);
+            sc.add_vertex(t[4], t[5], tuk::cmd_line_to);
+        }
+        pixfmt_bgr pf(ref_buf);
+        tuk::renderer_base<pixfmt_bgr> rb(pf);
+        tuk::rasterizer_scanline_aa<> ras;
+        ras.clip_box(0, 0, width, height);
+        for(unsigned i = 0; i < sc.shape_count(); ++i)
+        {
+            ras.reset();
+            sc.add_shape_to(i, ras);
+            ras.render_solid(rb, sc.colour(i));
+        }
+        tuk::thread_pool pool(3);
+        tuk::band_renderer<pixfmt_bgr> renderer;
+        renderer.band_count(5);
+        renderer.render(sc, got_buf, pool);
+        EXPECT_EQ(got, expected);
+        EXPECT_NE(expected, std::vector<unsigned char>(expected.size(), 235));
+    }
+
+    // add_shape_to hands a rasterizer what add_vertex would: the single
+    // rasterizer fed the recorded shapes gives the reference picture, far
+    // vertices and clipped ones included.
+    TEST(ParallelRender, ARecordedShapeAddedToARasterizerGivesItsPicture)
+    {
+        for(const scene_case& c : cases())
+        {
+            const std::vector<unsigned char> expected = reference_picture<pixfmt_bgr>(c, 3);
+            std::vector<unsigned char> bytes          = blank(3);
+            tuk::row_ptr_cache<unsigned char> rbuf(bytes.data(), target_width, target_height,
+                                                   int(target_width * 3));
+            tuk::scene<tuk::rgba8> sc(target_width, target_height);
+            record(c, sc);
+            pixfmt_bgr pf(rbuf);
+            tuk::renderer_base<pixfmt_bgr> rb(pf);
+            tuk::rasterizer_scanline_aa<> ras;
+            if(c.gamma) ras.gamma(gamma_curve);
+            ras.clip_box(0, 0, target_width, target_height);
+            for(unsigned i = 0; i < sc.shape_count(); ++i)
+            {
+                ras.reset();
+                ras.filling_rule(sc.rule(i));
+                sc.add_shape_to(i, ras);
+                ras.render_solid(rb, sc.colour(i));
+            }
+            EXPECT_EQ(differing_pixels(bytes, expected, 3), 0u) << c.name;
+        }
+    }
+
+    // One renderer for frames of other sizes and band counts: the band
+    // accumulators it keeps are laid out anew each frame and must hold
+    // nothing of the last one.
+    TEST(ParallelRender, ARendererReusedForOtherSizesAndBandCountsGivesTheSameBytes)
+    {
+        tuk::band_renderer<pixfmt_bgr> renderer;
+        tuk::thread_pool pool(2);
+        const std::vector<scene_case> all = cases();
+        const unsigned band_counts[]      = {7, 64, 3, 203, 1, 16, 40};
+        for(size_t i = 0; i < all.size(); ++i)
+        {
+            const scene_case& c                       = all[i];
+            const std::vector<unsigned char> expected = reference_picture<pixfmt_bgr>(c, 3);
+            // A target narrower than the scene every other frame: the
+            // shapes past its right edge are clipped by it.
+            const unsigned width             = i % 2 ? target_width : target_width - 37;
+            std::vector<unsigned char> bytes = blank(3);
+            tuk::row_ptr_cache<unsigned char> rbuf(bytes.data(), width, target_height, int(target_width * 3));
+            tuk::scene<tuk::rgba8> sc(width, target_height);
+            record(c, sc);
+            renderer.band_count(band_counts[i]);
+            renderer.render(sc, rbuf, pool);
+            if(width == target_width)
+                EXPECT_EQ(differing_pixels(bytes, expected, 3), 0u) << c.name;
+            else
+            {
+                // Against the single rasterizer clipped to the narrower target.
+                std::vector<unsigned char> narrow = blank(3);
+                tuk::row_ptr_cache<unsigned char> nbuf(narrow.data(), width, target_height,
+                                                       int(target_width * 3));
+                pixfmt_bgr pf(nbuf);
+                tuk::renderer_base<pixfmt_bgr> rb(pf);
+                tuk::rasterizer_scanline_aa<> ras;
+                if(c.gamma) ras.gamma(gamma_curve);
+                ras.clip_box(0, 0, width, target_height);
+                for(const shape& s : c.shapes)
+                {
+                    ras.reset();
+                    ras.filling_rule(s.rule);
+                    for(const vertex& v : s.vertices) ras.add_vertex(v.x, v.y, v.cmd);
+                    ras.render_solid(rb, s.colour);
+                }
+                EXPECT_EQ(differing_pixels(bytes, narrow, 3), 0u) << c.name << " at width " << width;
+            }
+        }
     }
 }
