@@ -307,14 +307,6 @@ namespace tuk
             {
                 return int((position >> fixed_walk::weight_shift) & fixed_walk::weight_mask);
             }
-            TUK_PAINT_INLINE void next()
-            {
-                position += step;
-                if(position >= period)
-                    position -= period;
-                else if(position < 0)
-                    position += period;
-            }
             // How many of the next m points, from this one on, lie inside the period without a correction.
             TUK_PAINT_INLINE unsigned inside(unsigned m) const
             {
@@ -329,7 +321,7 @@ namespace tuk
                         1;
                 return room < m ? unsigned(room) : m;
             }
-            // The correction of next() alone (after steps taken by hand).
+            // The one correction a step needs at most (after steps taken by hand).
             TUK_PAINT_INLINE void wrap()
             {
                 if(position >= period)
@@ -440,7 +432,7 @@ namespace tuk
                     repeat_axis::fits(h, f.step_v))
             {
                 // Stretches in which neither axis leaves its period step
-                // without a test; each ends with next()'s correction.
+                // without a test; each ends with the correction.
                 repeat_axis ax(f.u, f.step_u, w), ay(f.v, f.step_v, h);
                 for(unsigned i = 0; i < n;)
                 {

@@ -114,7 +114,7 @@ namespace tuk
         {
             using namespace color_math;
             const std::uint64_t src = std::uint64_t(c.a / 255u) * cover;
-            const std::uint64_t dst = p[Order::A] * (full_2 - src);
+            const std::uint64_t dst = (full_2 - src) * p[Order::A];
             const std::uint64_t sum = src * full + dst;
             if(sum == 0) return;
             const std::uint64_t half = sum / 2;
