@@ -13,9 +13,15 @@
 #define TUK_IMAGE_SOURCE_H
 
 #include "tuk_color_rgba.h"
+#include "tuk_premultiplied_span.h"
 #include "tuk_rendering_buffer.h"
 
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // The per-pixel reads and sums of the image filters are small functions
 // that the filter loops must inline to run at speed, which compilers do not
@@ -51,6 +57,19 @@ namespace tuk
             const unsigned c = unsigned((std::uint64_t(510u * v + a) * unpremultiply_table.factor[a]) >> 26);
             return c > 255u ? 255u : c;
         }
+
+        // The premultiplied channel v of opacity 0 < a < 255 as pixel()
+        // makes it straight, times a again: a * unpremultiply_channel(v, a).
+        TUK_PAINT_INLINE std::uint16_t repremultiply_channel(unsigned v, unsigned a, std::uint32_t factor)
+        {
+            unsigned c = unsigned((std::uint64_t(510u * v + a) * factor) >> 26);
+            c          = c > 255u ? 255u : c;
+            return static_cast<std::uint16_t>(c * a);
+        }
+
+        // repremultiply_channel(v, a) at [a * 256 + v] for every byte pair (0 for
+        // a = 0, 255 v for a = 255), built at the first call; compiled inside the library.
+        const std::uint16_t* repremultiply_table();
     }
 
     /// Premultiplied channels of one pixel on the scale 0..65025.
@@ -67,7 +86,10 @@ namespace tuk
     {
     public:
         /// Reads rb, which must outlive the source.
-        explicit image_source_rgba32(const row_ptr_cache<unsigned char>& rb) : m_rbuf(&rb) {}
+        explicit image_source_rgba32(const row_ptr_cache<unsigned char>& rb) :
+                m_rbuf(&rb), m_wide(Premultiplied ? detail::repremultiply_table() : nullptr)
+        {
+        }
         /// Width in pixels.
         unsigned width() const { return m_rbuf->width(); }
         /// Height in pixels.
@@ -116,9 +138,45 @@ namespace tuk
             }
         }
 
+        /// pixel() premultiplied on the scale 0..65025 (premultiply_wide(pixel(x, y))).
+        TUK_PAINT_INLINE rgba16_pre premultiplied_wide(int x, int y) const
+        {
+            const unsigned char* p = at(x, y);
+            const unsigned a       = p[Order::A];
+            if(Premultiplied && a != 255)
+            {
+                // Made straight as pixel() does, times a again (a table row).
+                const std::uint16_t* row = m_wide + a * 256;
+                return {row[p[Order::R]], row[p[Order::G]], row[p[Order::B]],
+                        static_cast<std::uint16_t>(255u * a)};
+            }
+#if defined(__SSE2__)
+            // The four bytes as 16-bit lanes in the order r, g, b, a, times
+            // 255 (opaque premultiplied) or times (a, a, a, 255) (straight).
+            constexpr int perm = int(Order::R) | int(Order::G) << 2 | int(Order::B) << 4 | int(Order::A) << 6;
+            std::uint32_t word;
+            std::memcpy(&word, p, sizeof(word));
+            const __m128i v = _mm_shufflelo_epi16(
+                _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), _mm_setzero_si128()), perm);
+            __m128i factor = _mm_set1_epi16(255);
+            if(!Premultiplied)
+                factor = _mm_or_si128(
+                    _mm_and_si128(_mm_shufflelo_epi16(v, 0xFF), _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1)),
+                    _mm_set_epi16(0, 0, 0, 0, 255, 0, 0, 0));
+            rgba16_pre out;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(&out), _mm_mullo_epi16(v, factor));
+            return out;
+#else
+            const unsigned k = Premultiplied ? 255u : a;
+            return {static_cast<std::uint16_t>(p[Order::R] * k), static_cast<std::uint16_t>(p[Order::G] * k),
+                    static_cast<std::uint16_t>(p[Order::B] * k), static_cast<std::uint16_t>(255u * a)};
+#endif
+        }
+
     private:
         const unsigned char* at(int x, int y) const { return m_rbuf->row(unsigned(y)) + 4 * x; }
         const row_ptr_cache<unsigned char>* m_rbuf; // not owned
+        const std::uint16_t* m_wide;                // repremultiply_table() for premultiplied pixels
     };
 
     /// Opaque pixels of three bytes at the positions Order::R, G, B.
@@ -152,6 +210,15 @@ namespace tuk
             const unsigned char* p = at(x, y);
             *rb                    = ((std::uint64_t(p[Order::B]) << 32) | p[Order::R]) * 255u;
             *ga                    = ((std::uint64_t(255u) << 32) | p[Order::G]) * 255u;
+        }
+
+        /// pixel() premultiplied on the scale 0..65025.
+        TUK_PAINT_INLINE rgba16_pre premultiplied_wide(int x, int y) const
+        {
+            const unsigned char* p = at(x, y);
+            return {static_cast<std::uint16_t>(p[Order::R] * 255u),
+                    static_cast<std::uint16_t>(p[Order::G] * 255u),
+                    static_cast<std::uint16_t>(p[Order::B] * 255u), 65025};
         }
 
     private:
@@ -189,6 +256,13 @@ namespace tuk
             const std::uint64_t v = m_rbuf->row(unsigned(y))[x];
             *rb                   = ((v << 32) | v) * 255u;
             *ga                   = ((std::uint64_t(255u) << 32) | v) * 255u;
+        }
+
+        /// pixel() premultiplied on the scale 0..65025.
+        TUK_PAINT_INLINE rgba16_pre premultiplied_wide(int x, int y) const
+        {
+            const auto v = static_cast<std::uint16_t>(m_rbuf->row(unsigned(y))[x] * 255u);
+            return {v, v, v, 65025};
         }
 
     private:

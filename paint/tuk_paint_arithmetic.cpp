@@ -19,6 +19,25 @@ namespace tuk
 {
     namespace detail
     {
+        const std::uint16_t* repremultiply_table()
+        {
+            struct table
+            {
+                std::uint16_t v[256 * 256];
+                table()
+                {
+                    for(unsigned a = 0; a < 256; ++a)
+                        for(unsigned c = 0; c < 256; ++c)
+                            v[a * 256 + c] = a == 0 ? 0
+                                             : a == 255
+                                                 ? static_cast<std::uint16_t>(255u * c)
+                                                 : repremultiply_channel(c, a, unpremultiply_table.factor[a]);
+                }
+            };
+            static const table t;
+            return t.v;
+        }
+
         double product_plus(double a, double b, double c) { return a * b + c; }
 
         double products_plus(double a, double b, double c, double d, double e) { return a * b + c * d + e; }

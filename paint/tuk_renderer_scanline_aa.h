@@ -6,22 +6,59 @@
 /// clip box, so the generator only computes colours that are drawn and the
 /// pixel format only sees pixels inside the buffer. The pixel format decides
 /// how colours are blended (source over, or its compositing operator).
+///
+/// Where the generator also writes premultiplied colours
+/// (generate_premultiplied(), tuk_premultiplied_span.h) and the pixel format
+/// blends them (blend_premultiplied_hspan), the renderer hands them over so:
+/// the same bytes, without unpremultiplying a premultiplied source only for
+/// the format to premultiply it again.
 #ifndef TUK_RENDERER_SCANLINE_AA_H
 #define TUK_RENDERER_SCANLINE_AA_H
 
 #include "tuk_pod_array.h"
+#include "tuk_premultiplied_span.h"
 #include "tuk_renderer_base.h"
 
 #include <type_traits>
+#include <utility>
 
 namespace tuk
 {
+    namespace detail
+    {
+        // Whether a span generator writes premultiplied colours.
+        template <class Generator>
+        constexpr auto generates_premultiplied(int)
+            -> decltype(std::declval<Generator&>().generate_premultiplied(static_cast<rgba16_pre*>(nullptr),
+                                                                          0, 0, 0u),
+                        true)
+        {
+            return true;
+        }
+        template <class Generator> constexpr bool generates_premultiplied(long) { return false; }
+
+        // Whether a pixel format blends premultiplied colour spans.
+        template <class PixFmt>
+        constexpr auto blends_premultiplied(int)
+            -> decltype(std::declval<PixFmt&>().blend_premultiplied_hspan(
+                            0, 0, 0u, static_cast<const rgba16_pre*>(nullptr),
+                            static_cast<const unsigned char*>(nullptr), static_cast<unsigned char>(0)),
+                        true)
+        {
+            return true;
+        }
+        template <class PixFmt> constexpr bool blends_premultiplied(long) { return false; }
+    }
+
     /// Draws scanlines in the colours of a span generator, through a base renderer's clip box.
     ///
     /// SpanAllocator: allocate(len) returns room for len colours (span_allocator).
     /// SpanGenerator: generate(colors, x, y, len) writes the straight colours of the
     /// pixels x .. x + len - 1 of row y, whose centres are (x + i + 0.5, y + 0.5).
-    /// The pixel format of BaseRenderer offers blend_color_hspan.
+    /// The pixel format of BaseRenderer offers blend_color_hspan. When the
+    /// generator has generate_premultiplied() and the format
+    /// blend_premultiplied_hspan(), those are used instead (colours in an
+    /// array of the renderer's own, the allocator unused).
     template <class BaseRenderer, class SpanAllocator, class SpanGenerator> class renderer_scanline_aa
     {
     public:
@@ -76,13 +113,31 @@ namespace tuk
                 if(len > room) len = room;
                 if(len <= 0) continue;
 
-                color_type* colors = m_alloc->allocate(unsigned(len));
-                m_span_gen->generate(colors, x, y, unsigned(len));
-                blend(x, y, unsigned(len), colors, solid_cover ? nullptr : covers, *covers);
+                if constexpr(premultiplied_path)
+                {
+                    if(unsigned(len) > m_premultiplied.capacity())
+                        m_premultiplied.capacity(((unsigned(len) + 255) >> 8) << 8, 0);
+                    rgba16_pre* colors = m_premultiplied.data();
+                    m_span_gen->generate_premultiplied(colors, x, y, unsigned(len));
+                    m_ren->ren().blend_premultiplied_hspan(x, y, unsigned(len), colors,
+                                                           solid_cover ? nullptr : covers, *covers);
+                }
+                else
+                {
+                    color_type* colors = m_alloc->allocate(unsigned(len));
+                    m_span_gen->generate(colors, x, y, unsigned(len));
+                    blend(x, y, unsigned(len), colors, solid_cover ? nullptr : covers, *covers);
+                }
             }
         }
 
     private:
+        // Premultiplied spans when both sides have them and the format takes the generator's colours.
+        static constexpr bool premultiplied_path =
+            std::is_same<color_type, rgba8>::value && std::is_same<target_color_type, rgba8>::value &&
+            detail::generates_premultiplied<span_gen_type>(0) &&
+            detail::blends_premultiplied<typename base_ren_type::pixfmt_type>(0);
+
         void blend(int x, int y, unsigned len, const color_type* colors, const unsigned char* covers,
                    unsigned char cover)
         {
@@ -101,6 +156,7 @@ namespace tuk
         alloc_type* m_alloc;                      // not owned
         span_gen_type* m_span_gen;                // not owned
         pod_array<target_color_type> m_converted; // colours in the format's type, when it differs
+        pod_array<rgba16_pre> m_premultiplied;    // premultiplied colours of a span
     };
 
     /// Renders the rasterizer's shape in the colours of span_gen through ren

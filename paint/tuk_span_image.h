@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace tuk
 {
@@ -107,6 +108,15 @@ namespace tuk
             return true;
         }
         template <class Source> constexpr bool reads_pairs(long) { return false; }
+
+        // Whether a source reads its pixels premultiplied itself (the library's sources do).
+        template <class Source>
+        constexpr auto reads_wide(int)
+            -> decltype(static_cast<const Source*>(nullptr)->premultiplied_wide(0, 0), true)
+        {
+            return true;
+        }
+        template <class Source> constexpr bool reads_wide(long) { return false; }
 
         // Pixels of a span computed into a buffer on the stack before they
         // are copied out: stores into the caller's colours could alias the
@@ -193,11 +203,22 @@ namespace tuk
         extend_mode extend() const { return m_extend; }
 
         /// Writes the colours of pixels x .. x + len - 1 of row y.
-        void generate(color_type* span, int x, int y, unsigned len)
+        void generate(color_type* span, int x, int y, unsigned len) { generate_as(span, x, y, len); }
+
+        /// Writes the colours of generate() premultiplied on the scale
+        /// 0..65025 (premultiply_wide() of each), for pixel formats that
+        /// blend premultiplied spans (tuk_premultiplied_span.h).
+        void generate_premultiplied(rgba16_pre* span, int x, int y, unsigned len)
+        {
+            generate_as(span, x, y, len);
+        }
+
+    private:
+        template <class T> void generate_as(T* span, int x, int y, unsigned len)
         {
             if(!m_valid || m_source->width() == 0 || m_source->height() == 0)
             {
-                for(unsigned i = 0; i < len; ++i) span[i] = color_type(0, 0, 0, 0);
+                for(unsigned i = 0; i < len; ++i) span[i] = T{};
                 return;
             }
             switch(m_extend)
@@ -209,8 +230,7 @@ namespace tuk
             }
         }
 
-    private:
-        template <extend_mode Extend> void generate_filtered(color_type* span, int x, int y, unsigned len)
+        template <extend_mode Extend, class T> void generate_filtered(T* span, int x, int y, unsigned len)
         {
             switch(m_filter)
             {
@@ -218,6 +238,20 @@ namespace tuk
                 case image_filter::bicubic: generate_bicubic<Extend>(span, x, y, len); break;
                 default: generate_bilinear<Extend>(span, x, y, len); break;
             }
+        }
+
+        // The colour of source pixel (x, y), straight or premultiplied.
+        template <class T> TUK_PAINT_INLINE T read_pixel(int x, int y) const
+        {
+            if constexpr(std::is_same<T, rgba16_pre>::value)
+            {
+                if constexpr(detail::reads_wide<Source>(0))
+                    return m_source->premultiplied_wide(x, y);
+                else
+                    return premultiply_wide(m_source->pixel(x, y));
+            }
+            else
+                return m_source->pixel(x, y);
         }
 
         // The image-space point of the first pixel's centre.
@@ -273,9 +307,23 @@ namespace tuk
             {
                 return int((position >> fixed_walk::weight_shift) & fixed_walk::weight_mask);
             }
-            TUK_PAINT_INLINE void next()
+            // How many of the next m points, from this one on, lie inside the period without a correction.
+            TUK_PAINT_INLINE unsigned inside(unsigned m) const
             {
-                position += step;
+                unsigned long long room = m;
+                if(step > 0)
+                    room = static_cast<unsigned long long>(period - 1 - position) /
+                               static_cast<unsigned long long>(step) +
+                           1;
+                else if(step < 0)
+                    room =
+                        static_cast<unsigned long long>(position) / static_cast<unsigned long long>(-step) +
+                        1;
+                return room < m ? unsigned(room) : m;
+            }
+            // The one correction a step needs at most (after steps taken by hand).
+            TUK_PAINT_INLINE void wrap()
+            {
                 if(position >= period)
                     position -= period;
                 else if(position < 0)
@@ -357,37 +405,46 @@ namespace tuk
         }
 
         // n pixels of a nearest row into out, the walk f moving on by n.
-        template <extend_mode Extend>
-        TUK_PAINT_INLINE void nearest_run(fixed_walk& f, color_type* out, unsigned n, long long w,
-                                          long long h) const
+        template <extend_mode Extend, class T>
+        TUK_PAINT_INLINE void nearest_run(fixed_walk& f, T* out, unsigned n, long long w, long long h) const
         {
-            const Source& source = *m_source;
             if(f.step_v == 0)
             {
                 // The row's points share one source row.
                 const long long iy = detail::wrap_index<Extend>(f.v >> 32, h);
                 if(iy < 0)
-                    for(unsigned i = 0; i < n; ++i) out[i] = color_type(0, 0, 0, 0);
+                    for(unsigned i = 0; i < n; ++i) out[i] = T{};
                 else if(f.step_u == 4294967296ll && (f.u >> 32) >= 0 && (f.u >> 32) + n <= w)
                 {
                     // One source pixel a pixel, all inside: a copy of the row.
                     const int ix = int(f.u >> 32);
-                    for(unsigned i = 0; i < n; ++i) out[i] = source.pixel(ix + int(i), int(iy));
+                    for(unsigned i = 0; i < n; ++i) out[i] = read_pixel<T>(ix + int(i), int(iy));
                     f.u += f.step_u * n;
                 }
                 else
                     for(unsigned i = 0; i < n; ++i, f.u += f.step_u)
                     {
                         const long long ix = detail::wrap_index<Extend>(f.u >> 32, w);
-                        out[i]             = ix < 0 ? color_type(0, 0, 0, 0) : source.pixel(int(ix), int(iy));
+                        out[i]             = ix < 0 ? T{} : read_pixel<T>(int(ix), int(iy));
                     }
             }
             else if(Extend == extend_mode::repeat && repeat_axis::fits(w, f.step_u) &&
                     repeat_axis::fits(h, f.step_v))
             {
+                // Stretches in which neither axis leaves its period step
+                // without a test; each ends with the correction.
                 repeat_axis ax(f.u, f.step_u, w), ay(f.v, f.step_v, h);
-                for(unsigned i = 0; i < n; ++i, ax.next(), ay.next())
-                    out[i] = source.pixel(int(ax.index()), int(ay.index()));
+                for(unsigned i = 0; i < n;)
+                {
+                    const unsigned m = ay.inside(ax.inside(n - i));
+                    long long pu = ax.position, pv = ay.position;
+                    for(const unsigned end = i + m; i < end; ++i, pu += ax.step, pv += ay.step)
+                        out[i] = read_pixel<T>(int(pu >> 32), int(pv >> 32));
+                    ax.position = pu;
+                    ay.position = pv;
+                    ax.wrap();
+                    ay.wrap();
+                }
                 f.u += f.step_u * n;
                 f.v += f.step_v * n;
             }
@@ -396,11 +453,11 @@ namespace tuk
                 {
                     const long long ix = detail::wrap_index<Extend>(f.u >> 32, w),
                                     iy = detail::wrap_index<Extend>(f.v >> 32, h);
-                    out[i] = ix < 0 || iy < 0 ? color_type(0, 0, 0, 0) : source.pixel(int(ix), int(iy));
+                    out[i]             = ix < 0 || iy < 0 ? T{} : read_pixel<T>(int(ix), int(iy));
                 }
         }
 
-        template <extend_mode Extend> void generate_nearest(color_type* span, int x, int y, unsigned len)
+        template <extend_mode Extend, class T> void generate_nearest(T* span, int x, int y, unsigned len)
         {
             const long long w = m_source->width(), h = m_source->height();
             fixed_walk f;
@@ -413,23 +470,23 @@ namespace tuk
                     nearest_run<Extend>(f, span, len, w, h);
                     return;
                 }
-                color_type chunk[detail::chunk_pixels];
+                T chunk[detail::chunk_pixels];
                 for(unsigned done = 0; done < len;)
                 {
                     const unsigned n = len - done < detail::chunk_pixels ? len - done : detail::chunk_pixels;
                     nearest_run<Extend>(f, chunk, n, w, h);
-                    std::memcpy(static_cast<void*>(span + done), chunk, n * sizeof(color_type));
+                    std::memcpy(static_cast<void*>(span + done), chunk, n * sizeof(T));
                     done += n;
                 }
                 return;
             }
-            for(unsigned i = 0; i < len; ++i) span[i] = color_type(0, 0, 0, 0);
+            for(unsigned i = 0; i < len; ++i) span[i] = T{};
             walk<Extend, false>(x, y, len, 0.0,
                                 [&](unsigned i, long long ix, long long iy, int, int)
                                 {
                                     ix = detail::wrap_index<Extend>(ix, w);
                                     iy = detail::wrap_index<Extend>(iy, h);
-                                    if(ix >= 0 && iy >= 0) span[i] = m_source->pixel(int(ix), int(iy));
+                                    if(ix >= 0 && iy >= 0) span[i] = read_pixel<T>(int(ix), int(iy));
                                 });
         }
 
@@ -440,23 +497,33 @@ namespace tuk
 
         // The straight colour of premultiplied sums on the scale full_sum;
         // colours are clamped to their opacity.
-        static TUK_PAINT_INLINE color_type resolve(std::uint32_t r, std::uint32_t g, std::uint32_t b,
-                                                   std::uint32_t a)
+        template <class T>
+        static TUK_PAINT_INLINE T resolve(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a)
         {
             if(a > full_sum) a = full_sum;
             if(r > a) r = a;
             if(g > a) g = a;
             if(b > a) b = a;
             const unsigned out_a = (a + alpha_unit / 2) / alpha_unit;
-            if(out_a == 0) return color_type(0, 0, 0, 0);
+            if(out_a == 0) return T{};
             if(a == full_sum)
-                return color_type((r + alpha_unit / 2) / alpha_unit, (g + alpha_unit / 2) / alpha_unit,
-                                  (b + alpha_unit / 2) / alpha_unit, 255);
+                return made<T>((r + alpha_unit / 2) / alpha_unit, (g + alpha_unit / 2) / alpha_unit,
+                               (b + alpha_unit / 2) / alpha_unit, 255);
             // colour = round(255 * channel / opacity); six bits dropped keep
             // 510 * channel in 32 bits and move the result by far less than a level.
             const std::uint32_t a6 = a >> 6, twice = 2 * a6;
-            return color_type(((r >> 6) * 510u + a6) / twice, ((g >> 6) * 510u + a6) / twice,
-                              ((b >> 6) * 510u + a6) / twice, out_a);
+            return made<T>(((r >> 6) * 510u + a6) / twice, ((g >> 6) * 510u + a6) / twice,
+                           ((b >> 6) * 510u + a6) / twice, out_a);
+        }
+
+        // The straight colour (r, g, b, a), each 0..255, as a T.
+        template <class T> static TUK_PAINT_INLINE T made(unsigned r, unsigned g, unsigned b, unsigned a)
+        {
+            if constexpr(std::is_same<T, rgba16_pre>::value)
+                return {static_cast<std::uint16_t>(r * a), static_cast<std::uint16_t>(g * a),
+                        static_cast<std::uint16_t>(b * a), static_cast<std::uint16_t>(255u * a)};
+            else
+                return T(r, g, b, a);
         }
 
         // The premultiplied pixel at a wrapped position, transparent for -1.
@@ -470,21 +537,21 @@ namespace tuk
 
         // The bilinear sample between the pixel centres at (ix, iy) and
         // (ix + 1, iy + 1) with the weights (fx, fy) of the second ones.
-        template <extend_mode Extend>
-        TUK_PAINT_INLINE color_type bilinear_at(long long ix, long long iy, int wx, int wy, long long w,
-                                                long long h) const
+        template <extend_mode Extend, class T = color_type>
+        TUK_PAINT_INLINE T bilinear_at(long long ix, long long iy, int wx, int wy, long long w,
+                                       long long h) const
         {
             long long x0, x1, y0, y1;
             detail::wrap_pair<Extend>(ix, w, &x0, &x1);
             detail::wrap_pair<Extend>(iy, h, &y0, &y1);
-            return bilinear_between<Extend>(x0, x1, y0, y1, wx, wy);
+            return bilinear_between<Extend, T>(x0, x1, y0, y1, wx, wy);
         }
 
         // The bilinear sample of the wrapped pixels x0, x1 of the rows y0,
         // y1 with the weights (wx, wy) of the second ones.
-        template <extend_mode Extend>
-        TUK_PAINT_INLINE color_type bilinear_between(long long x0, long long x1, long long y0, long long y1,
-                                                     int wx, int wy) const
+        template <extend_mode Extend, class T>
+        TUK_PAINT_INLINE T bilinear_between(long long x0, long long x1, long long y0, long long y1, int wx,
+                                            int wy) const
         {
             using detail::weight_one;
             const std::uint32_t fx = std::uint32_t(wx), fy = std::uint32_t(wy);
@@ -511,8 +578,8 @@ namespace tuk
             };
             const std::uint64_t rb = lerp2(rb00, rb10, rb01, rb11);
             const std::uint64_t ga = lerp2(ga00, ga10, ga01, ga11);
-            return resolve(std::uint32_t(rb), std::uint32_t(ga), std::uint32_t(rb >> 32),
-                           std::uint32_t(ga >> 32));
+            return resolve<T>(std::uint32_t(rb), std::uint32_t(ga), std::uint32_t(rb >> 32),
+                              std::uint32_t(ga >> 32));
         }
 
         // sample() as the pairs of premultiplied_pairs().
@@ -535,7 +602,7 @@ namespace tuk
             }
         }
 
-        template <extend_mode Extend> void generate_bilinear(color_type* span, int x, int y, unsigned len)
+        template <extend_mode Extend, class T> void generate_bilinear(T* span, int x, int y, unsigned len)
         {
             const long long w = m_source->width(), h = m_source->height();
             // Pixel centres lie at half-integers: sample between the centres
@@ -546,25 +613,43 @@ namespace tuk
                 if(len <= detail::short_span)
                 {
                     for(unsigned i = 0; i < len; ++i, f.u += f.step_u, f.v += f.step_v)
-                        span[i] = bilinear_at<Extend>(f.u >> 32, f.v >> 32, f.weight_u(), f.weight_v(), w, h);
+                        span[i] =
+                            bilinear_at<Extend, T>(f.u >> 32, f.v >> 32, f.weight_u(), f.weight_v(), w, h);
                     return;
                 }
-                color_type chunk[detail::chunk_pixels];
+                T chunk[detail::chunk_pixels];
                 for(unsigned done = 0; done < len;)
                 {
                     const unsigned n = len - done < detail::chunk_pixels ? len - done : detail::chunk_pixels;
                     for(unsigned i = 0; i < n; ++i, f.u += f.step_u, f.v += f.step_v)
                         chunk[i] =
-                            bilinear_at<Extend>(f.u >> 32, f.v >> 32, f.weight_u(), f.weight_v(), w, h);
-                    std::memcpy(static_cast<void*>(span + done), chunk, n * sizeof(color_type));
+                            bilinear_at<Extend, T>(f.u >> 32, f.v >> 32, f.weight_u(), f.weight_v(), w, h);
+                    std::memcpy(static_cast<void*>(span + done), chunk, n * sizeof(T));
                     done += n;
                 }
                 return;
             }
-            for(unsigned i = 0; i < len; ++i) span[i] = color_type(0, 0, 0, 0);
+            for(unsigned i = 0; i < len; ++i) span[i] = T{};
             walk<Extend, true>(x, y, len, 0.5,
                                [&](unsigned i, long long ix, long long iy, int wx, int wy)
-                               { span[i] = bilinear_at<Extend>(ix, iy, wx, wy, w, h); });
+                               { span[i] = bilinear_at<Extend, T>(ix, iy, wx, wy, w, h); });
+        }
+
+        // Bicubic premultiplied: its straight colours written into the
+        // first half of span's bytes, then premultiplied from the last
+        // pixel back (pixel i's wide colour covers only straight ones
+        // already read).
+        template <extend_mode Extend> void generate_bicubic(rgba16_pre* span, int x, int y, unsigned len)
+        {
+            unsigned char* bytes = reinterpret_cast<unsigned char*>(span);
+            generate_bicubic<Extend>(reinterpret_cast<color_type*>(bytes), x, y, len);
+            for(unsigned i = len; i-- > 0;)
+            {
+                color_type c;
+                std::memcpy(static_cast<void*>(&c), bytes + i * sizeof(color_type), sizeof(color_type));
+                const rgba16_pre p = premultiply_wide(c);
+                std::memcpy(bytes + i * sizeof(rgba16_pre), &p, sizeof(rgba16_pre));
+            }
         }
 
         template <extend_mode Extend> void generate_bicubic(color_type* span, int x, int y, unsigned len)
@@ -608,7 +693,7 @@ namespace tuk
                     // overshoot clamped to zero.
                     auto scale = [](std::int64_t c)
                     { return c <= 0 ? 0u : std::uint32_t((c + weight_one / 2) >> detail::weight_bits); };
-                    span[i] = resolve(scale(r), scale(g), scale(b), scale(a));
+                    span[i] = resolve<color_type>(scale(r), scale(g), scale(b), scale(a));
                 });
         }
 

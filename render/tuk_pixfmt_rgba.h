@@ -17,6 +17,7 @@
 #define TUK_PIXFMT_RGBA_H
 
 #include "tuk_color_rgba.h"
+#include "tuk_premultiplied_span.h"
 #include "tuk_rendering_buffer.h"
 #include "tuk_span_blend.h"
 
@@ -108,6 +109,29 @@ namespace tuk
         {
             return color_type(p[Order::R], p[Order::G], p[Order::B], p[Order::A]);
         }
+        /// blend_pixel of the straight colour c was made from (Cs as = c.r cover).
+        static void blend_premultiplied_pixel(unsigned char* p, const rgba16_pre& c, unsigned cover)
+        {
+            using namespace color_math;
+            const std::uint64_t src = std::uint64_t(c.a / 255u) * cover;
+            const std::uint64_t dst = (full_2 - src) * p[Order::A];
+            const std::uint64_t sum = src * full + dst;
+            if(sum == 0) return;
+            const std::uint64_t half = sum / 2;
+            const std::uint64_t k    = std::uint64_t(cover) * full;
+            p[Order::R]              = to_byte(unsigned((c.r * k + p[Order::R] * dst + half) / sum));
+            p[Order::G]              = to_byte(unsigned((c.g * k + p[Order::G] * dst + half) / sum));
+            p[Order::B]              = to_byte(unsigned((c.b * k + p[Order::B] * dst + half) / sum));
+            p[Order::A]              = to_byte(div65025(unsigned(sum)));
+        }
+        /// Stores the opaque premultiplied c (opacity 65025) as copy_pixel stores its straight colour.
+        static void copy_premultiplied_pixel(unsigned char* p, const rgba16_pre& c)
+        {
+            p[Order::R] = static_cast<unsigned char>(c.r / 255u);
+            p[Order::G] = static_cast<unsigned char>(c.g / 255u);
+            p[Order::B] = static_cast<unsigned char>(c.b / 255u);
+            p[Order::A] = 255;
+        }
     };
 
     /// Premultiplied alpha: each colour channel holds colour times opacity.
@@ -146,6 +170,24 @@ namespace tuk
         {
             return unpremultiply(color_type(p[Order::R], p[Order::G], p[Order::B], p[Order::A]));
         }
+        /// blend_pixel of the straight colour c was made from (Cs as = c.r cover).
+        static void blend_premultiplied_pixel(unsigned char* p, const rgba16_pre& c, unsigned cover)
+        {
+            using namespace color_math;
+            const unsigned keep = full_2 - (c.a / 255u) * cover;
+            p[Order::R]         = to_byte(div65025(c.r * cover + p[Order::R] * keep));
+            p[Order::G]         = to_byte(div65025(c.g * cover + p[Order::G] * keep));
+            p[Order::B]         = to_byte(div65025(c.b * cover + p[Order::B] * keep));
+            p[Order::A]         = to_byte(div65025(c.a * cover + p[Order::A] * keep));
+        }
+        /// Stores the opaque premultiplied c (opacity 65025) as copy_pixel stores its straight colour.
+        static void copy_premultiplied_pixel(unsigned char* p, const rgba16_pre& c)
+        {
+            p[Order::R] = static_cast<unsigned char>(c.r / 255u);
+            p[Order::G] = static_cast<unsigned char>(c.g / 255u);
+            p[Order::B] = static_cast<unsigned char>(c.b / 255u);
+            p[Order::A] = 255;
+        }
     };
 
     namespace detail
@@ -178,6 +220,21 @@ namespace tuk
             mix_colors_sse2<perm, int(Order::A)>(p, colors, n, pos);
 #else
             mix_colors_scalar(p, colors, n, pos);
+#endif
+        }
+
+        // mix_colors of the straight colours the premultiplied colors[i] were made from.
+        template <class Order>
+        inline void mix_premultiplied(unsigned char* p, const rgba16_pre* colors, std::size_t n)
+        {
+            static const unsigned pos[4] = {unsigned(Order::R), unsigned(Order::G), unsigned(Order::B),
+                                            unsigned(Order::A)};
+#if defined(__SSE2__)
+            constexpr int perm = channel_at<Order>(0) | channel_at<Order>(1) << 2 |
+                                 channel_at<Order>(2) << 4 | channel_at<Order>(3) << 6;
+            mix_premultiplied_sse2<perm>(p, colors, n, pos);
+#else
+            mix_premultiplied_scalar(p, colors, n, pos);
 #endif
         }
     }
@@ -352,6 +409,57 @@ namespace tuk
                 else if(c.a && k)
                     Blender::blend_pixel(p, c, k);
             }
+        }
+
+        /// Blends the premultiplied colors[i] (see tuk_premultiplied_span.h)
+        /// into pixel x + i of row y with covers[i] or, when covers is null,
+        /// with cover for every pixel: the very bytes blend_color_hspan gives
+        /// the straight colours they were made from.
+        void blend_premultiplied_hspan(int x, int y, unsigned len, const rgba16_pre* colors,
+                                       const cover_type* covers, cover_type cover)
+        {
+            unsigned char* p = pix_ptr(x, y);
+            if constexpr(detail::mixes_spans<Blender>::value)
+            {
+                if(!covers)
+                {
+                    if(cover == 255)
+                    {
+                        detail::mix_premultiplied<order_type>(p, colors, len);
+                        return;
+                    }
+                    if(cover == 0) return;
+                    for(unsigned i = 0; i < len; ++i, p += pixel_bytes)
+                        if(colors[i].a) Blender::blend_premultiplied_pixel(p, colors[i], cover);
+                    return;
+                }
+                // Stretches of full cover are mixed at once.
+                for(unsigned i = 0; i < len;)
+                {
+                    const unsigned k = covers[i];
+                    if(k == 255)
+                    {
+                        unsigned j = i + 1;
+                        while(j < len && covers[j] == 255) ++j;
+                        detail::mix_premultiplied<order_type>(p + i * pixel_bytes, colors + i, j - i);
+                        i = j;
+                        continue;
+                    }
+                    if(k && colors[i].a)
+                        Blender::blend_premultiplied_pixel(p + i * pixel_bytes, colors[i], k);
+                    ++i;
+                }
+            }
+            else
+                for(unsigned i = 0; i < len; ++i, p += pixel_bytes)
+                {
+                    const unsigned k    = covers ? covers[i] : cover;
+                    const rgba16_pre& c = colors[i];
+                    if(c.a == color_math::full_2 && k == 255)
+                        Blender::copy_premultiplied_pixel(p, c);
+                    else if(c.a && k)
+                        Blender::blend_premultiplied_pixel(p, c, k);
+                }
         }
 
         /// Writes colors[i] into pixel x + i of row y.
