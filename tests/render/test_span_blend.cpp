@@ -96,6 +96,36 @@ namespace
         }
     }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    // Every opacity, lengths 0..300 bytes (the 64- and 32-byte steps and
+    // every tail after them) at start offsets that are and are not a
+    // multiple of 4 or 32: the AVX2 run mix writes the scalar and SSE2
+    // bytes and nothing outside; and the formats' choice (which takes it
+    // from 32 bytes) the same.
+    TEST(SpanBlend, Avx2RunMixGivesTheScalarBytes)
+    {
+        if(!tuk::detail::has_avx2()) GTEST_SKIP() << "the processor has no AVX2";
+        const std::size_t offsets[] = {0, 1, 4, 13, 28, 32, 37};
+        for(unsigned a = 0; a < 256; ++a)
+        {
+            std::uint16_t k[4];
+            factors((a * 7 + 3) & 255, (a * 31 + 200) & 255, 255 - a / 3, a, k);
+            for(std::size_t n = a % 5; n <= 300; n += 1 + (a + n) % 7)
+                for(std::size_t offset : offsets)
+                {
+                    bytes_with_guards s(n + offset, unsigned(a * 977 + n * 3 + offset)), v = s, w = s, x = s;
+                    tuk::detail::mix_run_scalar(s.data() + offset, n, k, 255 - a);
+                    tuk::detail::mix_run_sse2(v.data() + offset, n, k, 255 - a);
+                    tuk::detail::mix_run_avx2(w.data() + offset, n, k, 255 - a);
+                    tuk::detail::mix_run(x.data() + offset, n, k, 255 - a);
+                    ASSERT_EQ(s.bytes, v.bytes) << "a " << a << " n " << n << " offset " << offset;
+                    ASSERT_EQ(s.bytes, w.bytes) << "a " << a << " n " << n << " offset " << offset;
+                    ASSERT_EQ(s.bytes, x.bytes) << "a " << a << " n " << n << " offset " << offset;
+                }
+        }
+    }
+#endif
+
     // The SSE2 division by 65025 of a run of one partial cover, for every
     // value the blend can give it (a sum of products of three bytes plus
     // the rounding half), in every lane.
@@ -257,6 +287,48 @@ namespace
         check_format_spans<tuk::pixfmt_argb32_pre>(4);
         check_format_spans<tuk::pixfmt_abgr32_pre>(4);
         check_format_spans<tuk::pixfmt_bgra32_pre>(4);
+    }
+
+    // A shape's edge pixel comes as a span of one pixel: for every opacity x
+    // every cover, over a pixel whose bytes differ from one another, each
+    // byte is the premultiplied source-over c as + d (1 - as) in double
+    // precision rounded (as = a cover / 255^2, c = 1 for the opacity byte),
+    // in two byte orders; the pixels beside it stay as they were.
+    template <class PixFmt> void check_one_pixel_spans()
+    {
+        using order = typename PixFmt::order_type;
+        for(unsigned a = 0; a < 256; ++a)
+        {
+            const tuk::rgba8 c((a * 5 + 17) % 256, 255 - a, (a * 11) % 256, a);
+            for(unsigned cover = 0; cover < 256; ++cover)
+            {
+                row r(3, 4, a * 256 + cover), before = r;
+                PixFmt pf(r.rbuf);
+                const unsigned char k = static_cast<unsigned char>(cover);
+                pf.blend_span(1, 0, 1, c, &k);
+                const unsigned char* d       = before.b.data() + 4;
+                const unsigned char* q       = r.b.data() + 4;
+                const double as              = a * cover / 65025.0;
+                const unsigned channel[4][2] = {{unsigned(order::R), c.r},
+                                                {unsigned(order::G), c.g},
+                                                {unsigned(order::B), c.b},
+                                                {unsigned(order::A), 255}};
+                for(const auto& ch : channel)
+                {
+                    const double exact = ch[1] * as + d[ch[0]] * (1.0 - as);
+                    ASSERT_EQ(q[ch[0]], static_cast<unsigned>(std::floor(exact + 0.5)))
+                        << "a " << a << " cover " << cover << " byte " << ch[0];
+                }
+                ASSERT_TRUE(std::equal(r.b.bytes.begin(), r.b.bytes.begin() + 20, before.b.bytes.begin()));
+                ASSERT_TRUE(std::equal(r.b.bytes.begin() + 24, r.b.bytes.end(), before.b.bytes.begin() + 24));
+            }
+        }
+    }
+
+    TEST(SpanBlend, OnePixelSpansAreTheSourceOverFormulaRounded)
+    {
+        check_one_pixel_spans<tuk::pixfmt_bgra32_pre>();
+        check_one_pixel_spans<tuk::pixfmt_argb32_pre>();
     }
 
     // The gray format, the same way: runs at every opacity x cover, spans
