@@ -380,7 +380,8 @@ namespace tuk
         }
 
         // The pixel is built once and stored as one 32-bit word per pixel
-        // (with SSE2 four pixels a store).
+        // (with SSE2 four pixels a store, the last four of a run of four or
+        // more stored over the ones before them when the run is no multiple of four).
         static void fill_pixels(unsigned char* p, unsigned len, const color_type& c)
         {
             unsigned char pattern[pixel_bytes];
@@ -388,9 +389,15 @@ namespace tuk
             std::uint32_t word;
             std::memcpy(&word, pattern, pixel_bytes);
 #if defined(__SSE2__)
-            const __m128i four = _mm_set1_epi32(static_cast<int>(word));
-            for(; len >= 4; len -= 4, p += 4 * pixel_bytes)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(p), four);
+            if(len >= 4)
+            {
+                const __m128i four       = _mm_set1_epi32(static_cast<int>(word));
+                unsigned char* const end = p + std::size_t(len) * pixel_bytes;
+                for(; len >= 4; len -= 4, p += 4 * pixel_bytes)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), four);
+                if(len) _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 4 * pixel_bytes), four);
+                return;
+            }
 #endif
             for(; len; --len, p += pixel_bytes) std::memcpy(p, &word, pixel_bytes);
         }

@@ -441,6 +441,48 @@ namespace
         }
     }
 
+    // Opaque runs of 0..80 pixels from every pixel 0..17 of a row (so from
+    // every byte offset to a 16-byte boundary), through copy_run and
+    // through blend_run at full cover: the run's pixels hold the colour's
+    // bytes where the byte order puts them, every other byte stays.
+    template <class PixFmt> void check_opaque_fills(unsigned pixel_bytes, bool premultiplied)
+    {
+        using order          = typename PixFmt::order_type;
+        constexpr unsigned w = 100;
+        const tuk::rgba8 c(201, 7, 90, 255);
+        for(unsigned x = 0; x < 18; ++x)
+            for(unsigned len = 0; len <= 80; ++len)
+                for(int through_blend = 0; through_blend < 2; ++through_blend)
+                {
+                    row r(w, pixel_bytes, x * 81 + len), expected = r;
+                    unsigned char* e = expected.b.data();
+                    for(unsigned i = x; i < x + len; ++i)
+                    {
+                        e[i * pixel_bytes + unsigned(order::R)] = c.r;
+                        e[i * pixel_bytes + unsigned(order::G)] = c.g;
+                        e[i * pixel_bytes + unsigned(order::B)] = c.b;
+                        if(premultiplied) // the opacity byte: the one of 0..3 that is no colour's
+                            e[i * pixel_bytes + 6 - unsigned(order::R) - unsigned(order::G) -
+                              unsigned(order::B)] = 255;
+                    }
+                    PixFmt pf(r.rbuf);
+                    if(through_blend)
+                        pf.blend_run(int(x), 0, len, c, 255);
+                    else
+                        pf.copy_run(int(x), 0, len, c);
+                    ASSERT_EQ(expected.b.bytes, r.b.bytes)
+                        << "x " << x << " len " << len << (through_blend ? " blend_run" : " copy_run");
+                }
+    }
+
+    TEST(SpanBlend, OpaqueRunsFillExactlyTheirPixels)
+    {
+        check_opaque_fills<tuk::pixfmt_bgr24>(3, false);
+        check_opaque_fills<tuk::pixfmt_rgb24>(3, false);
+        check_opaque_fills<tuk::pixfmt_bgra32_pre>(4, true);
+        check_opaque_fills<tuk::pixfmt_argb32_pre>(4, true);
+    }
+
     TEST(SpanBlend, RgbFormatSpansEqualTheirPixelsOneByOne)
     {
         check_rgb_format<tuk::pixfmt_bgr24>();
