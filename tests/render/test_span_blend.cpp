@@ -223,7 +223,8 @@ namespace
     };
 
     // Every opacity x every cover: a run of 1..17 pixels from x = 1..3 blended
-    // by blend_run equals blend_pixel on each pixel; for every opacity, spans
+    // by blend_run equals blend_pixel on each pixel; for every opacity, short
+    // spans of 2..6 pixels and spans
     // of covers mixing stretches of 255 (1 to 9 long) with 0 and partial
     // covers, and colour spans with and without covers, equal the same.
     template <class PixFmt> void check_format_spans(unsigned pixel_bytes)
@@ -242,6 +243,27 @@ namespace
                 pg.blend_run(int(x), 0, len, c, static_cast<unsigned char>(cover));
                 ASSERT_EQ(e.b.bytes, g.b.bytes) << "run a " << a << " cover " << cover;
             }
+            // Short spans, 2 to 6 pixels (a shape's edge of two or more
+            // pixels in a row), of partial, zero and full covers.
+            std::mt19937 short_rng(a + 1000);
+            for(unsigned len = 2; len <= 6; ++len)
+                for(unsigned round = 0; round < 4; ++round)
+                {
+                    unsigned char k[6];
+                    for(unsigned i = 0; i < len; ++i)
+                    {
+                        const unsigned bits = unsigned(short_rng());
+                        k[i]                = static_cast<unsigned char>(bits % 5 == 0   ? 255
+                                                                         : bits % 7 == 0 ? 0
+                                                                                         : bits >> 8);
+                    }
+                    const unsigned x = 1 + round % 3;
+                    row e(w, pixel_bytes, a * 64 + len * 4 + round), g = e;
+                    PixFmt pe(e.rbuf), pg(g.rbuf);
+                    for(unsigned i = 0; i < len; ++i) pe.blend_pixel(int(x + i), 0, c, k[i]);
+                    pg.blend_span(int(x), 0, len, c, k);
+                    ASSERT_EQ(e.b.bytes, g.b.bytes) << "short span a " << a << " len " << len;
+                }
             std::mt19937 rng(a);
             std::vector<unsigned char> covers(w);
             std::vector<tuk::rgba8> colours(w);
