@@ -196,9 +196,12 @@ namespace tuk
         // are 24 bytes: on a little-endian machine they go out as three
         // 64-bit words built in registers (a pattern assembled in memory with
         // byte stores and read back as wide words would stall every run).
-        // Long runs first step pixel by pixel to a 16-byte boundary and then
-        // store 16 pixels as three aligned 16-byte words: unaligned wide
-        // stores split cache lines and are slower than the 64-bit words.
+        // Runs of 16 pixels or more store their first 16 pixels unaligned,
+        // step to a 16-byte boundary, store 16 pixels as three aligned
+        // 16-byte words at a time (unaligned wide stores split cache lines)
+        // and end with the last 16 pixels unaligned; runs of 8 to 15 pixels
+        // likewise with 8 pixels of 64-bit words. The stores that overlap
+        // write the same bytes twice: no pixel is stepped one by one.
         static void fill_pixels(unsigned char* p, unsigned len, const color_type& c)
         {
             const color_type colour = c;
@@ -212,37 +215,53 @@ namespace tuk
                 const std::uint64_t w1 = px >> 16 | px << 8 | px << 32 | px << 56;
                 const std::uint64_t w2 = px >> 8 | px << 16 | px << 40;
 #if defined(__SSE2__)
-                if(len >= aligned_run_min)
+                if(len >= 16)
                 {
-                    // 3 * 11 = 1 (mod 16): the pixels to step before p is aligned.
-                    unsigned lead = unsigned((16 - (reinterpret_cast<std::uintptr_t>(p) & 15)) * 11) & 15;
-                    len -= lead;
-                    for(; lead; --lead, p += pixel_bytes) copy_pixel(p, colour);
                     const __m128i v0 = _mm_set_epi64x(static_cast<long long>(w1), static_cast<long long>(w0));
                     const __m128i v1 = _mm_set_epi64x(static_cast<long long>(w0), static_cast<long long>(w2));
                     const __m128i v2 = _mm_set_epi64x(static_cast<long long>(w2), static_cast<long long>(w1));
+                    unsigned char* const end = p + std::size_t(len) * pixel_bytes;
+                    store48(p, v0, v1, v2);
+                    // 3 * 11 = 1 (mod 16): the pixels to step before p is aligned.
+                    const unsigned lead =
+                        unsigned((16 - (reinterpret_cast<std::uintptr_t>(p) & 15)) * 11) & 15;
+                    len -= lead;
+                    p += lead * pixel_bytes;
                     for(; len >= 16; len -= 16, p += 16 * pixel_bytes)
                     {
                         _mm_store_si128(reinterpret_cast<__m128i*>(p), v0);
                         _mm_store_si128(reinterpret_cast<__m128i*>(p + 16), v1);
                         _mm_store_si128(reinterpret_cast<__m128i*>(p + 32), v2);
                     }
+                    if(len) store48(end - 16 * pixel_bytes, v0, v1, v2);
+                    return;
                 }
 #endif
-                for(; len >= 8; len -= 8, p += 8 * pixel_bytes)
-                {
-                    std::memcpy(p, &w0, 8);
-                    std::memcpy(p + 8, &w1, 8);
-                    std::memcpy(p + 16, &w2, 8);
-                }
+                unsigned char* const end = p + std::size_t(len) * pixel_bytes;
+                for(; len >= 8; len -= 8, p += 8 * pixel_bytes) store24(p, w0, w1, w2);
+                if(len) store24(end - 8 * pixel_bytes, w0, w1, w2);
+                return;
             }
 #endif
             for(; len; --len, p += pixel_bytes) copy_pixel(p, colour);
         }
 
-        // From this many pixels a run is stored in aligned 16-byte words:
-        // the up to 15 pixels stepped to the boundary must leave enough.
-        static constexpr unsigned aligned_run_min = 40;
+        // Eight pixels of the fill's pattern.
+        static void store24(unsigned char* p, std::uint64_t w0, std::uint64_t w1, std::uint64_t w2)
+        {
+            std::memcpy(p, &w0, 8);
+            std::memcpy(p + 8, &w1, 8);
+            std::memcpy(p + 16, &w2, 8);
+        }
+#if defined(__SSE2__)
+        // Sixteen pixels of the fill's pattern, unaligned.
+        static void store48(unsigned char* p, __m128i v0, __m128i v1, __m128i v2)
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v0);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), v1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), v2);
+        }
+#endif
 
         row_ptr_cache<unsigned char>* rbuf; // not owned
     };

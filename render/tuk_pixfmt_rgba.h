@@ -321,38 +321,21 @@ namespace tuk
         void blend_span(int x, int y, unsigned len, const color_type& c, const cover_type* covers)
         {
             if(c.a == 0) return;
-            unsigned char* p        = pix_ptr(x, y);
-            const color_type colour = c;
+            unsigned char* p = pix_ptr(x, y);
             if constexpr(detail::mixes_spans<Blender>::value)
             {
-                // Stretches of full cover are filled or mixed as runs (the
-                // mix factors made at the first).
-                std::uint16_t k[4];
-                bool factors        = false;
-                const unsigned keep = 255u - colour.a;
-                for(unsigned i = 0; i < len;)
+                // A shape's edge pixels come one by one: blended where they
+                // are, the stretches of longer spans apart.
+                if(len == 1)
                 {
-                    const unsigned cover = covers[i];
-                    if(cover == 255)
-                    {
-                        unsigned j = i + 1;
-                        while(j < len && covers[j] == 255) ++j;
-                        if(keep == 0)
-                            fill_pixels(p + i * pixel_bytes, j - i, colour);
-                        else
-                        {
-                            if(!factors) mix_factors(colour, k);
-                            factors = true;
-                            detail::mix_run(p + i * pixel_bytes, std::size_t(j - i) * pixel_bytes, k, keep);
-                        }
-                        i = j;
-                        continue;
-                    }
-                    if(cover) Blender::blend_pixel(p + i * pixel_bytes, colour, cover);
-                    ++i;
+                    const color_type colour = c; // not reloaded after each store through p
+                    if(covers[0]) Blender::blend_pixel(p, colour, covers[0]);
+                    return;
                 }
+                blend_stretches(p, len, c, covers);
                 return;
             }
+            const color_type colour = c;
             for(unsigned i = 0; i < len; ++i, p += pixel_bytes)
             {
                 const unsigned cover = covers[i];
@@ -472,8 +455,41 @@ namespace tuk
     private:
         unsigned char* pix_ptr(int x, int y) const { return rbuf->row(unsigned(y)) + x * pixel_bytes; }
 
+        // blend_span of the premultiplied formats: stretches of full cover
+        // are filled or mixed as runs (the mix factors made at the first).
+        [[gnu::noinline]] static void blend_stretches(unsigned char* p, unsigned len, const color_type& c,
+                                                      const cover_type* covers)
+        {
+            const color_type colour = c;
+            std::uint16_t k[4];
+            bool factors        = false;
+            const unsigned keep = 255u - colour.a;
+            for(unsigned i = 0; i < len;)
+            {
+                const unsigned cover = covers[i];
+                if(cover == 255)
+                {
+                    unsigned j = i + 1;
+                    while(j < len && covers[j] == 255) ++j;
+                    if(keep == 0)
+                        fill_pixels(p + i * pixel_bytes, j - i, colour);
+                    else
+                    {
+                        if(!factors) mix_factors(colour, k);
+                        factors = true;
+                        detail::mix_run(p + i * pixel_bytes, std::size_t(j - i) * pixel_bytes, k, keep);
+                    }
+                    i = j;
+                    continue;
+                }
+                if(cover) Blender::blend_pixel(p + i * pixel_bytes, colour, cover);
+                ++i;
+            }
+        }
+
         // The pixel is built once and stored as one 32-bit word per pixel
-        // (with SSE2 four pixels a store).
+        // (with SSE2 four pixels a store, the last four of a run of four or
+        // more stored over the ones before them when the run is no multiple of four).
         static void fill_pixels(unsigned char* p, unsigned len, const color_type& c)
         {
             unsigned char pattern[pixel_bytes];
@@ -481,9 +497,15 @@ namespace tuk
             std::uint32_t word;
             std::memcpy(&word, pattern, pixel_bytes);
 #if defined(__SSE2__)
-            const __m128i four = _mm_set1_epi32(static_cast<int>(word));
-            for(; len >= 4; len -= 4, p += 4 * pixel_bytes)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(p), four);
+            if(len >= 4)
+            {
+                const __m128i four       = _mm_set1_epi32(static_cast<int>(word));
+                unsigned char* const end = p + std::size_t(len) * pixel_bytes;
+                for(; len >= 4; len -= 4, p += 4 * pixel_bytes)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), four);
+                if(len) _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 4 * pixel_bytes), four);
+                return;
+            }
 #endif
             for(; len; --len, p += pixel_bytes) std::memcpy(p, &word, pixel_bytes);
         }

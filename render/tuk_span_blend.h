@@ -4,7 +4,11 @@
 /// the cover is full, the premultiplied runs of one partial cover, and the 3-byte formats' blend of one colour under a
 /// row of covers (glyph masks). Each comes twice, as plain C++ and with SSE2 (which every
 /// x86-64 processor has); both give the same bytes, and the formats take the
-/// SSE2 one when the compiler targets it. Integer arithmetic only.
+/// SSE2 one when the compiler targets it. The full-cover run mix comes a
+/// third time with AVX2 on x86-64: compiled for it whatever the compiler's
+/// target and taken when the processor has it (asked once, then
+/// remembered), or always when the compiler targets AVX2; the same bytes
+/// again. Integer arithmetic only.
 ///
 /// Full cover makes the premultiplied source-over a mix of two bytes:
 /// with as = a * 255 / 65025, d' = round((c as 65025 + d (65025 - as 255)) / 65025)
@@ -22,6 +26,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
 #endif
 
 namespace tuk
@@ -115,7 +122,10 @@ namespace tuk
         }
 
         // mix_run_scalar with SSE2: 32 bytes a step, then 16, 8, 4, then
-        // one by one (n need not be a multiple of 4).
+        // one by one (n need not be a multiple of 4). A run of whole pixels
+        // of 16 bytes or more has its last 16 bytes mixed from the bytes as
+        // they were before the steps and stored after them, as the AVX2
+        // kernel's last 32.
         inline void mix_run_sse2(unsigned char* p, std::size_t n, const std::uint16_t* k, unsigned keep)
         {
             const __m128i zero = _mm_setzero_si128();
@@ -124,6 +134,26 @@ namespace tuk
             const __m128i kv = _mm_unpacklo_epi64(k4, k4);
             const __m128i kp = _mm_set1_epi16(static_cast<short>(keep));
             std::size_t i    = 0;
+            if(n >= 16 && n % 4 == 0)
+            {
+                const __m128i last =
+                    mix16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)), kv, kp);
+                for(; i + 32 <= n; i += 32)
+                {
+                    const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+                    const __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), mix16(d0, kv, kp));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 16), mix16(d1, kv, kp));
+                }
+                if(i + 16 <= n)
+                {
+                    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), mix16(d, kv, kp));
+                    i += 16;
+                }
+                if(i < n) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 16), last);
+                return;
+            }
             for(; i + 32 <= n; i += 32)
             {
                 const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
@@ -155,6 +185,75 @@ namespace tuk
             }
             if(i < n) mix_run_scalar(p + i, n - i, k, keep); // i is a multiple of 4: k stays in step
         }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+        // Whether the processor runs AVX2 (and the system saves its
+        // registers): asked once, then remembered.
+        inline bool has_avx2()
+        {
+#if defined(__AVX2__)
+            return true;
+#else
+            static const bool yes = __builtin_cpu_supports("avx2") != 0;
+            return yes;
+#endif
+        }
+
+        // mix16 of 32 bytes.
+        [[gnu::target("avx2")]] inline __m256i mix32_avx2(__m256i d, __m256i k, __m256i keep)
+        {
+            const __m256i zero = _mm256_setzero_si256();
+            const __m256i m    = _mm256_set1_epi16(257);
+            // Unpacking and packing work within each 16-byte half, so the bytes come back in place.
+            const __m256i lo = _mm256_mulhi_epu16(
+                _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), keep), k), m);
+            const __m256i hi = _mm256_mulhi_epu16(
+                _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), keep), k), m);
+            return _mm256_packus_epi16(lo, hi);
+        }
+
+        // mix_run_scalar with AVX2 (below 32 bytes, SSE2's): 64 bytes a step,
+        // then 32. When n is a multiple of 4 the last 32 bytes are mixed
+        // from the bytes as they were before the steps and stored after
+        // them: the bytes the steps mixed too get the same values again.
+        // Otherwise the SSE2 kernel takes the last 0..31 bytes.
+        [[gnu::target("avx2")]] inline void mix_run_avx2(unsigned char* p, std::size_t n,
+                                                         const std::uint16_t* k, unsigned keep)
+        {
+            if(n < 32)
+            {
+                mix_run_sse2(p, n, k, keep);
+                return;
+            }
+            std::uint64_t k4;
+            std::memcpy(&k4, k, sizeof k4);
+            const __m256i kv = _mm256_set1_epi64x(static_cast<long long>(k4)); // the four factors, four times
+            const __m256i kp = _mm256_set1_epi16(static_cast<short>(keep));
+            const bool whole = n % 4 == 0; // whole pixels: the last 32 bytes start at a pixel
+            const __m256i last =
+                whole ? mix32_avx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + n - 32)), kv, kp)
+                      : kv;
+            std::size_t i = 0;
+            for(; i + 64 <= n; i += 64)
+            {
+                const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+                const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), mix32_avx2(d0, kv, kp));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i + 32), mix32_avx2(d1, kv, kp));
+            }
+            if(i + 32 <= n)
+            {
+                const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), mix32_avx2(d, kv, kp));
+                i += 32;
+            }
+            if(i == n) return;
+            if(whole)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 32), last);
+            else
+                mix_run_sse2(p + i, n - i, k, keep); // i is a multiple of 4: k stays in step
+        }
+#endif
 
         // floor(y / 65025) in each 32-bit lane, y at most 255 * 65025 + 32512:
         // (y * 16909061) >> 40 is exact there (checked for every such y).
@@ -311,10 +410,16 @@ namespace tuk
         }
 #endif
 
-        // The formats' choice, made when compiling.
+        // The formats' choice: AVX2 for runs of 8 pixels or more where the
+        // processor has it, else SSE2 where the compiler targets it, else plain C++.
         inline void mix_run(unsigned char* p, std::size_t n, const std::uint16_t* k, unsigned keep)
         {
-#if defined(__SSE2__)
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+            if(n >= 32 && has_avx2())
+                mix_run_avx2(p, n, k, keep);
+            else
+                mix_run_sse2(p, n, k, keep);
+#elif defined(__SSE2__)
             mix_run_sse2(p, n, k, keep);
 #else
             mix_run_scalar(p, n, k, keep);

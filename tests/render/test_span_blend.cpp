@@ -96,6 +96,36 @@ namespace
         }
     }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    // Every opacity, lengths 0..300 bytes (the 64- and 32-byte steps and
+    // every tail after them) at start offsets that are and are not a
+    // multiple of 4 or 32: the AVX2 run mix writes the scalar and SSE2
+    // bytes and nothing outside; and the formats' choice (which takes it
+    // from 32 bytes) the same.
+    TEST(SpanBlend, Avx2RunMixGivesTheScalarBytes)
+    {
+        if(!tuk::detail::has_avx2()) GTEST_SKIP() << "the processor has no AVX2";
+        const std::size_t offsets[] = {0, 1, 4, 13, 28, 32, 37};
+        for(unsigned a = 0; a < 256; ++a)
+        {
+            std::uint16_t k[4];
+            factors((a * 7 + 3) & 255, (a * 31 + 200) & 255, 255 - a / 3, a, k);
+            for(std::size_t n = a % 5; n <= 300; n += 1 + (a + n) % 7)
+                for(std::size_t offset : offsets)
+                {
+                    bytes_with_guards s(n + offset, unsigned(a * 977 + n * 3 + offset)), v = s, w = s, x = s;
+                    tuk::detail::mix_run_scalar(s.data() + offset, n, k, 255 - a);
+                    tuk::detail::mix_run_sse2(v.data() + offset, n, k, 255 - a);
+                    tuk::detail::mix_run_avx2(w.data() + offset, n, k, 255 - a);
+                    tuk::detail::mix_run(x.data() + offset, n, k, 255 - a);
+                    ASSERT_EQ(s.bytes, v.bytes) << "a " << a << " n " << n << " offset " << offset;
+                    ASSERT_EQ(s.bytes, w.bytes) << "a " << a << " n " << n << " offset " << offset;
+                    ASSERT_EQ(s.bytes, x.bytes) << "a " << a << " n " << n << " offset " << offset;
+                }
+        }
+    }
+#endif
+
     // The SSE2 division by 65025 of a run of one partial cover, for every
     // value the blend can give it (a sum of products of three bytes plus
     // the rounding half), in every lane.
@@ -193,7 +223,8 @@ namespace
     };
 
     // Every opacity x every cover: a run of 1..17 pixels from x = 1..3 blended
-    // by blend_run equals blend_pixel on each pixel; for every opacity, spans
+    // by blend_run equals blend_pixel on each pixel; for every opacity, short
+    // spans of 2..6 pixels and spans
     // of covers mixing stretches of 255 (1 to 9 long) with 0 and partial
     // covers, and colour spans with and without covers, equal the same.
     template <class PixFmt> void check_format_spans(unsigned pixel_bytes)
@@ -212,6 +243,27 @@ namespace
                 pg.blend_run(int(x), 0, len, c, static_cast<unsigned char>(cover));
                 ASSERT_EQ(e.b.bytes, g.b.bytes) << "run a " << a << " cover " << cover;
             }
+            // Short spans, 2 to 6 pixels (a shape's edge of two or more
+            // pixels in a row), of partial, zero and full covers.
+            std::mt19937 short_rng(a + 1000);
+            for(unsigned len = 2; len <= 6; ++len)
+                for(unsigned round = 0; round < 4; ++round)
+                {
+                    unsigned char k[6];
+                    for(unsigned i = 0; i < len; ++i)
+                    {
+                        const unsigned bits = unsigned(short_rng());
+                        k[i]                = static_cast<unsigned char>(bits % 5 == 0   ? 255
+                                                                         : bits % 7 == 0 ? 0
+                                                                                         : bits >> 8);
+                    }
+                    const unsigned x = 1 + round % 3;
+                    row e(w, pixel_bytes, a * 64 + len * 4 + round), g = e;
+                    PixFmt pe(e.rbuf), pg(g.rbuf);
+                    for(unsigned i = 0; i < len; ++i) pe.blend_pixel(int(x + i), 0, c, k[i]);
+                    pg.blend_span(int(x), 0, len, c, k);
+                    ASSERT_EQ(e.b.bytes, g.b.bytes) << "short span a " << a << " len " << len;
+                }
             std::mt19937 rng(a);
             std::vector<unsigned char> covers(w);
             std::vector<tuk::rgba8> colours(w);
@@ -257,6 +309,48 @@ namespace
         check_format_spans<tuk::pixfmt_argb32_pre>(4);
         check_format_spans<tuk::pixfmt_abgr32_pre>(4);
         check_format_spans<tuk::pixfmt_bgra32_pre>(4);
+    }
+
+    // A shape's edge pixel comes as a span of one pixel: for every opacity x
+    // every cover, over a pixel whose bytes differ from one another, each
+    // byte is the premultiplied source-over c as + d (1 - as) in double
+    // precision rounded (as = a cover / 255^2, c = 1 for the opacity byte),
+    // in two byte orders; the pixels beside it stay as they were.
+    template <class PixFmt> void check_one_pixel_spans()
+    {
+        using order = typename PixFmt::order_type;
+        for(unsigned a = 0; a < 256; ++a)
+        {
+            const tuk::rgba8 c((a * 5 + 17) % 256, 255 - a, (a * 11) % 256, a);
+            for(unsigned cover = 0; cover < 256; ++cover)
+            {
+                row r(3, 4, a * 256 + cover), before = r;
+                PixFmt pf(r.rbuf);
+                const unsigned char k = static_cast<unsigned char>(cover);
+                pf.blend_span(1, 0, 1, c, &k);
+                const unsigned char* d       = before.b.data() + 4;
+                const unsigned char* q       = r.b.data() + 4;
+                const double as              = a * cover / 65025.0;
+                const unsigned channel[4][2] = {{unsigned(order::R), c.r},
+                                                {unsigned(order::G), c.g},
+                                                {unsigned(order::B), c.b},
+                                                {unsigned(order::A), 255}};
+                for(const auto& ch : channel)
+                {
+                    const double exact = ch[1] * as + d[ch[0]] * (1.0 - as);
+                    ASSERT_EQ(q[ch[0]], static_cast<unsigned>(std::floor(exact + 0.5)))
+                        << "a " << a << " cover " << cover << " byte " << ch[0];
+                }
+                ASSERT_TRUE(std::equal(r.b.bytes.begin(), r.b.bytes.begin() + 20, before.b.bytes.begin()));
+                ASSERT_TRUE(std::equal(r.b.bytes.begin() + 24, r.b.bytes.end(), before.b.bytes.begin() + 24));
+            }
+        }
+    }
+
+    TEST(SpanBlend, OnePixelSpansAreTheSourceOverFormulaRounded)
+    {
+        check_one_pixel_spans<tuk::pixfmt_bgra32_pre>();
+        check_one_pixel_spans<tuk::pixfmt_argb32_pre>();
     }
 
     // The gray format, the same way: runs at every opacity x cover, spans
@@ -367,6 +461,48 @@ namespace
             pg.blend_span(int(x), 0, len, c, covers.data());
             ASSERT_EQ(e.b.bytes, g.b.bytes) << "a " << a;
         }
+    }
+
+    // Opaque runs of 0..80 pixels from every pixel 0..17 of a row (so from
+    // every byte offset to a 16-byte boundary), through copy_run and
+    // through blend_run at full cover: the run's pixels hold the colour's
+    // bytes where the byte order puts them, every other byte stays.
+    template <class PixFmt> void check_opaque_fills(unsigned pixel_bytes, bool premultiplied)
+    {
+        using order          = typename PixFmt::order_type;
+        constexpr unsigned w = 100;
+        const tuk::rgba8 c(201, 7, 90, 255);
+        for(unsigned x = 0; x < 18; ++x)
+            for(unsigned len = 0; len <= 80; ++len)
+                for(int through_blend = 0; through_blend < 2; ++through_blend)
+                {
+                    row r(w, pixel_bytes, x * 81 + len), expected = r;
+                    unsigned char* e = expected.b.data();
+                    for(unsigned i = x; i < x + len; ++i)
+                    {
+                        e[i * pixel_bytes + unsigned(order::R)] = c.r;
+                        e[i * pixel_bytes + unsigned(order::G)] = c.g;
+                        e[i * pixel_bytes + unsigned(order::B)] = c.b;
+                        if(premultiplied) // the opacity byte: the one of 0..3 that is no colour's
+                            e[i * pixel_bytes + 6 - unsigned(order::R) - unsigned(order::G) -
+                              unsigned(order::B)] = 255;
+                    }
+                    PixFmt pf(r.rbuf);
+                    if(through_blend)
+                        pf.blend_run(int(x), 0, len, c, 255);
+                    else
+                        pf.copy_run(int(x), 0, len, c);
+                    ASSERT_EQ(expected.b.bytes, r.b.bytes)
+                        << "x " << x << " len " << len << (through_blend ? " blend_run" : " copy_run");
+                }
+    }
+
+    TEST(SpanBlend, OpaqueRunsFillExactlyTheirPixels)
+    {
+        check_opaque_fills<tuk::pixfmt_bgr24>(3, false);
+        check_opaque_fills<tuk::pixfmt_rgb24>(3, false);
+        check_opaque_fills<tuk::pixfmt_bgra32_pre>(4, true);
+        check_opaque_fills<tuk::pixfmt_argb32_pre>(4, true);
     }
 
     TEST(SpanBlend, RgbFormatSpansEqualTheirPixelsOneByOne)
