@@ -8,6 +8,7 @@
 
 #include "tuk_glyph_flattener.h"
 #include "tuk_pixel_formats_rgb.h"
+#include "tuk_pixfmt_rgba.h"
 #include "tuk_render_text.h"
 #include "tuk_renderer_base.h"
 #include "tuk_renderer_scanline.h"
@@ -281,15 +282,15 @@ namespace
     // where it does not: the same bytes as through the scanlines always.
     // The clip box is smaller than the buffer and off its corner, and the
     // glyphs sit inside it, across each of its edges and just inside them.
-    TEST_F(render_fixture, CachedCoverageBlendsInsideTheClipBoxAsTheScanlinesDo)
+    template <class PixelFormat> void blends_inside_as_the_scanlines(tuk::font_face& face)
     {
-        const unsigned width = 120, height = 90;
-        using pixfmt_type = tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>>;
+        const unsigned width = 120, height = 90, bytes = PixelFormat::pixel_bytes;
+        using pixfmt_type = PixelFormat;
         using base_type   = tuk::renderer_base<pixfmt_type>;
         using solid_type  = tuk::renderer_scanline_aa_solid<base_type>;
-        std::vector<unsigned char> direct(width * height * 3, 250), passed(width * height * 3, 250);
-        tuk::row_ptr_cache<unsigned char> direct_rows(direct.data(), width, height, int(width * 3)),
-            passed_rows(passed.data(), width, height, int(width * 3));
+        std::vector<unsigned char> direct(width * height * bytes, 250), passed(width * height * bytes, 250);
+        tuk::row_ptr_cache<unsigned char> direct_rows(direct.data(), width, height, int(width * bytes)),
+            passed_rows(passed.data(), width, height, int(width * bytes));
         pixfmt_type direct_pixels(direct_rows), passed_pixels(passed_rows);
         base_type direct_base(direct_pixels), passed_base(passed_pixels);
         for(base_type* b : {&direct_base, &passed_base}) b->clip_box(7, 5, 101, 77);
@@ -319,12 +320,20 @@ namespace
         for(unsigned y = 0; y < height; ++y)
             for(unsigned x = 0; x < width; ++x)
             {
-                const bool ink = direct[(y * width + x) * 3 + 1] != 250;
+                const bool ink = direct[(y * width + x) * bytes + 1] != 250;
                 changed += ink;
                 outside += ink && (x < 7 || x > 101 || y < 5 || y > 77);
             }
         EXPECT_GT(changed, 400u);
         EXPECT_EQ(outside, 0u);
+    }
+
+    // The 3-byte format takes the pieces; the 4-byte one the rows of spans.
+    TEST_F(render_fixture, CachedCoverageBlendsInsideTheClipBoxAsTheScanlinesDo)
+    {
+        blends_inside_as_the_scanlines<tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>>>(
+            face);
+        blends_inside_as_the_scanlines<tuk::pixfmt_bgra32>(face);
     }
 
     TEST_F(render_fixture, CoverageIsMadeOncePerGlyphAndPhase)
