@@ -140,6 +140,16 @@ namespace tuk
             const auto colour = ren.color();
             if constexpr(by_pieces)
             {
+                // What the format's blend_span does, its tests made once per
+                // glyph: the colour's bytes in the format's order, and each
+                // piece of covers straight to the 3-byte formats' kernel.
+                if(colour.a == 0) return true;
+                using order = typename std::decay<decltype(pixels)>::type::order_type;
+                unsigned char pattern[3];
+                pattern[order::R]              = colour.r;
+                pattern[order::G]              = colour.g;
+                pattern[order::B]              = colour.b;
+                auto& rows                     = pixels.buffer();
                 const unsigned char* at        = c.pieces.data();
                 const unsigned char* const end = at + c.pieces.size();
                 while(at != end)
@@ -149,7 +159,8 @@ namespace tuk
                     at += sizeof piece;
                     if(piece.len > 0)
                     {
-                        pixels.blend_span(piece.x + dx, piece.y + dy, unsigned(piece.len), colour, at);
+                        unsigned char* p = rows.row(unsigned(piece.y + dy)) + (piece.x + dx) * 3;
+                        detail::blend_rgb_span(p, unsigned(piece.len), pattern, colour.a, at);
                         at += piece.len;
                     }
                     else
