@@ -189,15 +189,20 @@ namespace tuk
         // shows: each point goes in as subpixels, as add_vertex converts a
         // point inside its far box, without the tests add_vertex makes on
         // every point for coordinates that are not finite or far away.
+        // The points lie within 2^20 pixels (fits_subpixels: the glyph's
+        // bounds hold every point of its outline, and its curves keep inside
+        // their points), far inside what to_subpixel clamps to: their
+        // subpixels are its truncation toward zero, without the clamp.
         template <class Rasterizer> struct subpixel_front
         {
             Rasterizer* ras;
+            static int subpixel(double v) { return static_cast<int>(v * double(subpixel_scale)); }
             void add_vertex(double x, double y, unsigned cmd)
             {
                 if(is_move_to_cmd(cmd))
-                    ras->move_to(Rasterizer::to_subpixel(x), Rasterizer::to_subpixel(y));
+                    ras->move_to(subpixel(x), subpixel(y));
                 else if(is_vertex_cmd(cmd))
-                    ras->line_to(Rasterizer::to_subpixel(x), Rasterizer::to_subpixel(y));
+                    ras->line_to(subpixel(x), subpixel(y));
                 else if(is_close_cmd(cmd))
                     ras->close_polygon();
             }
