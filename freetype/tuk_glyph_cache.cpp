@@ -49,7 +49,8 @@ namespace tuk
     // The newest coverage of a set takes its first slot, the one before it the second.
     void glyph_cache::remember(std::uint64_t key, glyph_coverage* c)
     {
-        direct_slot* set = m_direct + 2 * direct_set(key);
+        if(m_direct.empty()) m_direct.resize(std::size_t(2) << direct_bits);
+        direct_slot* set = m_direct.data() + 2 * direct_set(key);
         set[1]           = set[0];
         set[0]           = {key, c};
     }

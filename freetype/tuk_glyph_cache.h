@@ -148,10 +148,11 @@ namespace tuk
             // table, without the map's hashing and chains; the table holds
             // only coverage of the face's present generation.
             if(unsigned(phase_x) < unsigned(coverage_phases) &&
-               unsigned(phase_y) < unsigned(coverage_phases) && m_coverage_generation == m_face->generation())
+               unsigned(phase_y) < unsigned(coverage_phases) &&
+               m_coverage_generation == m_face->generation() && !m_direct.empty())
             {
                 const std::uint64_t key = coverage_key(glyph, phase_x, phase_y);
-                const direct_slot* set  = m_direct + 2 * direct_set(key);
+                const direct_slot* set  = m_direct.data() + 2 * direct_set(key);
                 if(set[0].key == key && set[0].coverage) return set[0].coverage;
                 if(set[1].key == key && set[1].coverage) return set[1].coverage;
             }
@@ -207,7 +208,7 @@ namespace tuk
         // the spare list with their arrays for the next ones.
         std::unordered_map<std::uint64_t, glyph_coverage*> m_coverage;
         std::vector<glyph_coverage*> m_spare_coverage;
-        direct_slot m_direct[std::size_t(2) << direct_bits];
+        std::vector<direct_slot> m_direct; // 2 << direct_bits slots once coverage is asked for
         rasterizer_scanline_aa<1, 8> m_rasterizer;
         scanline_p<unsigned char, int> m_scanline;
     };
