@@ -217,7 +217,11 @@ namespace
     {
         laid_out& s = scene(size);
         s.cache.cache_coverage(mode == tuk_mode::coverage);
-        s.cache.approximation_scale(mode == tuk_mode::uncached_scale4 ? 4.0 : tuk::text_approximation_scale);
+        // Set only when it changes: setting it drops the coverage, which
+        // each of the benchmark's runs would otherwise make again.
+        const double scale = mode == tuk_mode::uncached_scale4 ? 4.0 : tuk::text_approximation_scale;
+        if(s.cache.approximation_scale() < scale || s.cache.approximation_scale() > scale)
+            s.cache.approximation_scale(scale);
         if(mode == tuk_mode::uncached_scale4) mode = tuk_mode::uncached;
         bgr_buffer buffer;
         tuk_text_target target(buffer);

@@ -5,6 +5,9 @@
 #include "tuk_glyph_flattener.h"
 #include "tuk_render_text.h"
 
+#include <climits>
+#include <cstring>
+
 namespace tuk
 {
     namespace
@@ -43,10 +46,27 @@ namespace tuk
         drop_coverage();
     }
 
+    // The newest coverage of a set takes its first slot, the one before it the second.
+    void glyph_cache::remember(std::uint64_t key, glyph_coverage* c)
+    {
+        if(m_direct.empty()) m_direct.resize(std::size_t(2) << direct_bits);
+        direct_slot* set = m_direct.data() + 2 * direct_set(key);
+        set[1]           = set[0];
+        set[0]           = {key, c};
+    }
+
+    void glyph_cache::coverage_size_limit(double pixels)
+    {
+        m_coverage_size_limit = pixels;
+        // Coverage kept under a larger limit is no longer to be found.
+        for(direct_slot& slot : m_direct) slot = direct_slot();
+    }
+
     void glyph_cache::drop_coverage()
     {
         for(auto& entry : m_coverage) m_spare_coverage.push_back(entry.second);
         m_coverage.clear();
+        for(direct_slot& slot : m_direct) slot = direct_slot();
         m_coverage_bytes = 0;
     }
 
@@ -64,7 +84,7 @@ namespace tuk
         return slot;
     }
 
-    const glyph_coverage* glyph_cache::coverage(unsigned index, int phase_x, int phase_y)
+    const glyph_coverage* glyph_cache::find_coverage(unsigned index, int phase_x, int phase_y)
     {
         if(phase_x < 0 || phase_x >= coverage_phases || phase_y < 0 || phase_y >= coverage_phases)
             return nullptr;
@@ -78,10 +98,13 @@ namespace tuk
         const glyph_metrics& m = g->metrics;
         if(!(m.x2 - m.x1 <= m_coverage_size_limit && m.y2 - m.y1 <= m_coverage_size_limit)) return nullptr;
 
-        const std::uint64_t key =
-            std::uint64_t(index) << 12 | std::uint64_t(phase_y) << 6 | std::uint64_t(phase_x);
-        auto found = m_coverage.find(key);
-        if(found != m_coverage.end()) return found->second;
+        const std::uint64_t key = coverage_key(index, phase_x, phase_y);
+        auto found              = m_coverage.find(key);
+        if(found != m_coverage.end())
+        {
+            remember(key, found->second);
+            return found->second;
+        }
 
         if(m_coverage_bytes > m_coverage_budget) drop_coverage();
         glyph_coverage* c;
@@ -93,7 +116,9 @@ namespace tuk
             m_spare_coverage.pop_back();
         }
         render_coverage(*g, double(phase_x) / coverage_phases, double(phase_y) / coverage_phases, *c);
+        pack_pieces(*c);
         m_coverage.emplace(key, c);
+        remember(key, c);
         m_coverage_bytes += c->bytes();
         ++m_coverage_renders;
         return c;
@@ -134,6 +159,71 @@ namespace tuk
             out.covers.push_back(*covers);
         else
             out.covers.insert(out.covers.end(), covers, covers + count);
+    }
+
+    // The rows' spans as pieces: spans of a row closer than
+    // coverage_run_limit pixels join with the pixels between them at cover
+    // 0, except a run of coverage_run_limit pixels or more, which stays a
+    // run. A piece of three pixels or more is padded with covers of 0 to a
+    // multiple of four pixels, the steps of the blend's wide path, where
+    // the padding does not reach the row's next piece.
+    void glyph_cache::pack_pieces(glyph_coverage& c)
+    {
+        c.pieces.clear();
+        c.min_y          = c.rows.empty() ? 0 : c.rows.front().y;
+        c.max_y          = c.rows.empty() ? 0 : c.rows.back().y;
+        c.pieces_max_x   = c.max_x;
+        std::size_t head = 0; // offset of the open piece's head, plus one; 0 when none is open
+        coverage_piece open{0, 0, 0};
+        // Closes the open piece; its padding stops short of column next,
+        // where the row's next piece begins.
+        auto close = [&](int next)
+        {
+            if(!head) return;
+            if(open.len >= 3 && open.x + ((open.len + 3) & ~3) <= next)
+            {
+                const int padded = (open.len + 3) & ~3;
+                c.pieces.insert(c.pieces.end(), std::size_t(padded - open.len), 0);
+                open.len = padded;
+            }
+            if(open.x + open.len - 1 > c.pieces_max_x) c.pieces_max_x = open.x + open.len - 1;
+            std::memcpy(c.pieces.data() + head - 1, &open, sizeof open);
+            head = 0;
+        };
+        for(const coverage_row& row : c.rows)
+        {
+            for(unsigned k = 0; k < row.span_count; ++k)
+            {
+                const coverage_span& span   = c.spans[row.first_span + k];
+                const int count             = span.len < 0 ? -span.len : span.len;
+                const bool is_run           = span.len < 0 && count >= coverage_run_limit;
+                const unsigned char* covers = c.covers.data() + span.cover_offset;
+                if(head && !is_run && span.x - (open.x + open.len) < coverage_run_limit)
+                {
+                    c.pieces.insert(c.pieces.end(), std::size_t(span.x - (open.x + open.len)), 0);
+                    open.len = span.x + count - open.x;
+                }
+                else
+                {
+                    close(span.x);
+                    const coverage_piece piece{span.x, row.y, is_run ? span.len : count};
+                    c.pieces.resize(c.pieces.size() + sizeof piece);
+                    std::memcpy(c.pieces.data() + c.pieces.size() - sizeof piece, &piece, sizeof piece);
+                    if(is_run)
+                    {
+                        c.pieces.push_back(*covers);
+                        continue;
+                    }
+                    head = c.pieces.size() - sizeof piece + 1;
+                    open = piece;
+                }
+                if(span.len < 0)
+                    c.pieces.insert(c.pieces.end(), std::size_t(count), *covers);
+                else
+                    c.pieces.insert(c.pieces.end(), covers, covers + count);
+            }
+            close(INT_MAX);
+        }
     }
 
     void glyph_cache::render_coverage(const cached_glyph& g, double dx, double dy, glyph_coverage& out)

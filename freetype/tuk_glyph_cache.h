@@ -65,20 +65,41 @@ namespace tuk
         unsigned span_count; ///< spans in the row
     };
 
+    /// The head of one piece of glyph_coverage::pieces; its covers follow it.
+    struct coverage_piece
+    {
+        int x;   ///< first pixel column, relative to the pen's pixel
+        int y;   ///< pixel row, relative to the pen's pixel
+        int len; ///< > 0: len covers follow; < 0: one cover follows, for -len pixels
+    };
+
     /// A glyph's coverage at one pen position within a pixel, row by row.
     struct glyph_coverage
     {
+        /// The same covers in one array, for pixel formats whose blend leaves
+        /// a pixel of no cover as it is: pieces (coverage_piece, then its
+        /// covers, packed with no gap) in the order of the rows, where the
+        /// spans of a row closer than 16 pixels are one piece with the
+        /// pixels between them at cover 0, and runs of 16 pixels or more
+        /// stay runs; a piece of covers three pixels or longer is padded
+        /// with covers of 0 to a multiple of four pixels where that does not
+        /// reach the row's next piece. A short glyph's row
+        /// is then one blend, and drawing a glyph reads one block of memory.
+        std::vector<unsigned char> pieces;
+        int min_x        = 0; ///< leftmost column of the spans, relative to the pen's pixel
+        int max_x        = 0; ///< rightmost column of the spans, relative to the pen's pixel
+        int pieces_max_x = 0; ///< rightmost column of the pieces, their padding included (at least max_x)
+        int min_y        = 0; ///< top row of the spans, relative to the pen's pixel
+        int max_y        = 0; ///< bottom row of the spans, relative to the pen's pixel
         std::vector<coverage_row> rows;    ///< the rows with spans, top to bottom
         std::vector<coverage_span> spans;  ///< every row's spans, left to right
         std::vector<unsigned char> covers; ///< the spans' covers, 0 .. 255
-        int min_x = 0;                     ///< leftmost column of the spans, relative to the pen's pixel
-        int max_x = 0;                     ///< rightmost column of the spans, relative to the pen's pixel
 
         /// Bytes the arrays hold.
         std::size_t bytes() const
         {
             return rows.capacity() * sizeof(coverage_row) + spans.capacity() * sizeof(coverage_span) +
-                   covers.capacity();
+                   covers.capacity() + pieces.capacity();
         }
     };
 
@@ -116,18 +137,57 @@ namespace tuk
         /// True when coverage is cached.
         bool cache_coverage() const { return m_cache_coverage; }
         /// Largest width or height, in pixels, of a glyph whose coverage is cached (by default 256); larger ones are drawn from the outline.
-        void coverage_size_limit(double pixels) { m_coverage_size_limit = pixels; }
+        void coverage_size_limit(double pixels);
         /// Bytes the coverage may take (by default 16 MiB); past it every coverage is dropped and its memory reused.
         void coverage_budget(std::size_t bytes) { m_coverage_budget = bytes; }
         /// The glyph's coverage with the pen at (phase_x, phase_y) / 64 pixels right of and below a pixel's corner,
         /// phases 0 .. 63; null when the glyph does not load or is larger than the size limit.
-        const glyph_coverage* coverage(unsigned glyph, int phase_x, int phase_y);
+        const glyph_coverage* coverage(unsigned glyph, int phase_x, int phase_y)
+        {
+            // A coverage drawn before is found in one slot of a direct-mapped
+            // table, without the map's hashing and chains; the table holds
+            // only coverage of the face's present generation.
+            if(unsigned(phase_x) < unsigned(coverage_phases) &&
+               unsigned(phase_y) < unsigned(coverage_phases) &&
+               m_coverage_generation == m_face->generation() && !m_direct.empty())
+            {
+                const std::uint64_t key = coverage_key(glyph, phase_x, phase_y);
+                const direct_slot* set  = m_direct.data() + 2 * direct_set(key);
+                if(set[0].key == key && set[0].coverage) return set[0].coverage;
+                if(set[1].key == key && set[1].coverage) return set[1].coverage;
+            }
+            return find_coverage(glyph, phase_x, phase_y);
+        }
         /// Coverages made since the cache was made: a measure of the coverage cache's misses.
         unsigned long coverage_renders() const { return m_coverage_renders; }
         /// Bytes the cached coverage holds now.
         std::size_t coverage_bytes() const { return m_coverage_bytes; }
 
     private:
+        // One entry of the direct-mapped table of coverage drawn before.
+        struct direct_slot
+        {
+            std::uint64_t key        = 0;
+            glyph_coverage* coverage = nullptr;
+        };
+        enum : unsigned
+        {
+            direct_bits = 11 // 2,048 sets of two slots
+        };
+        static std::uint64_t coverage_key(unsigned glyph, int phase_x, int phase_y)
+        {
+            return std::uint64_t(glyph) << 12 | std::uint64_t(phase_y) << 6 | std::uint64_t(phase_x);
+        }
+        // The key's set of slots: the top bits of a multiplicative hash
+        // (neighbouring glyphs and phases spread over the table).
+        static std::size_t direct_set(std::uint64_t key)
+        {
+            return std::size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - direct_bits));
+        }
+
+        const glyph_coverage* find_coverage(unsigned glyph, int phase_x, int phase_y);
+        void remember(std::uint64_t key, glyph_coverage* c);
+        static void pack_pieces(glyph_coverage& c);
         void drop_coverage();
         void render_coverage(const cached_glyph& g, double dx, double dy, glyph_coverage& out);
         static void append_span(glyph_coverage& out, unsigned row_first, int x, int len,
@@ -148,6 +208,7 @@ namespace tuk
         // the spare list with their arrays for the next ones.
         std::unordered_map<std::uint64_t, glyph_coverage*> m_coverage;
         std::vector<glyph_coverage*> m_spare_coverage;
+        std::vector<direct_slot> m_direct; // 2 << direct_bits slots once coverage is asked for
         rasterizer_scanline_aa<1, 8> m_rasterizer;
         scanline_p<unsigned char, int> m_scanline;
     };

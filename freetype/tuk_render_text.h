@@ -26,10 +26,13 @@
 #include "tuk_glyph_cache.h"
 #include "tuk_glyph_flattener.h"
 #include "tuk_path_storage.h"
+#include "tuk_pixel_formats_rgb.h"
 #include "tuk_renderer_scanline.h"
 #include "tuk_text_line.h"
 
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace tuk
 {
@@ -109,16 +112,62 @@ namespace tuk
         {
             return false;
         }
+        //
+        // Pixel formats whose blend of a colour at cover 0 leaves the pixel
+        // as it is take the coverage's pieces: a row of a small glyph in one
+        // call, its covers read from one block of memory.
+        template <class PixelFormat> struct blends_pieces
+        {
+            static constexpr bool value = false;
+        };
+        template <class Order> struct blends_pieces<pixel_formats_rgb<blender_rgb<rgba8, Order>>>
+        {
+            static constexpr bool value = true;
+        };
+
         template <class BaseRenderer>
         bool blend_inside(renderer_scanline_aa_solid<BaseRenderer>& ren, const glyph_coverage& c, int dx,
                           int dy)
         {
-            BaseRenderer& base = ren.base_renderer();
-            if(c.min_x + dx < base.clip_x1() || c.max_x + dx > base.clip_x2() ||
-               c.rows.front().y + dy < base.clip_y1() || c.rows.back().y + dy > base.clip_y2())
+            BaseRenderer& base       = ren.base_renderer();
+            auto& pixels             = base.ren();
+            constexpr bool by_pieces = blends_pieces<typename std::decay<decltype(pixels)>::type>::value;
+            // The padding of the pieces, blended at cover 0, stays inside the clip box too.
+            const int right = by_pieces ? c.pieces_max_x : c.max_x;
+            if(c.min_x + dx < base.clip_x1() || right + dx > base.clip_x2() ||
+               c.min_y + dy < base.clip_y1() || c.max_y + dy > base.clip_y2())
                 return false;
-            auto& pixels      = base.ren();
             const auto colour = ren.color();
+            if constexpr(by_pieces)
+            {
+                // What the format's blend_span does, its tests made once per
+                // glyph: the colour's bytes in the format's order, and each
+                // piece of covers straight to the 3-byte formats' kernel.
+                if(colour.a == 0) return true;
+                using order = typename std::decay<decltype(pixels)>::type::order_type;
+                unsigned char pattern[3];
+                pattern[order::R]              = colour.r;
+                pattern[order::G]              = colour.g;
+                pattern[order::B]              = colour.b;
+                auto& rows                     = pixels.buffer();
+                const unsigned char* at        = c.pieces.data();
+                const unsigned char* const end = at + c.pieces.size();
+                while(at != end)
+                {
+                    coverage_piece piece;
+                    std::memcpy(&piece, at, sizeof piece);
+                    at += sizeof piece;
+                    if(piece.len > 0)
+                    {
+                        unsigned char* p = rows.row(unsigned(piece.y + dy)) + (piece.x + dx) * 3;
+                        detail::blend_rgb_span(p, unsigned(piece.len), pattern, colour.a, at);
+                        at += piece.len;
+                    }
+                    else
+                        pixels.blend_run(piece.x + dx, piece.y + dy, unsigned(-piece.len), colour, *at++);
+                }
+                return true;
+            }
             for(const coverage_row& row : c.rows)
             {
                 const int y                  = row.y + dy;
@@ -140,15 +189,20 @@ namespace tuk
         // shows: each point goes in as subpixels, as add_vertex converts a
         // point inside its far box, without the tests add_vertex makes on
         // every point for coordinates that are not finite or far away.
+        // The points lie within 2^20 pixels (fits_subpixels: the glyph's
+        // bounds hold every point of its outline, and its curves keep inside
+        // their points), far inside what to_subpixel clamps to: their
+        // subpixels are its truncation toward zero, without the clamp.
         template <class Rasterizer> struct subpixel_front
         {
             Rasterizer* ras;
+            static int subpixel(double v) { return static_cast<int>(v * double(subpixel_scale)); }
             void add_vertex(double x, double y, unsigned cmd)
             {
                 if(is_move_to_cmd(cmd))
-                    ras->move_to(Rasterizer::to_subpixel(x), Rasterizer::to_subpixel(y));
+                    ras->move_to(subpixel(x), subpixel(y));
                 else if(is_vertex_cmd(cmd))
-                    ras->line_to(Rasterizer::to_subpixel(x), Rasterizer::to_subpixel(y));
+                    ras->line_to(subpixel(x), subpixel(y));
                 else if(is_close_cmd(cmd))
                     ras->close_polygon();
             }
@@ -167,6 +221,14 @@ namespace tuk
                    m.x2 - m.x1 <= largest && m.y2 - m.y1 <= largest;
         }
 
+        // floor(v) for |v| < 2^62, without a call of the C library's floor
+        // on processors that have no instruction for it.
+        inline long long floor_to_integer(double v)
+        {
+            const long long t = static_cast<long long>(v); // towards zero
+            return static_cast<double>(t) > v ? t - 1 : t;
+        }
+
         // Pen positions this far from the origin are drawn from the outline:
         // their 1/64 steps leave the range the coverage's offsets are kept in.
         constexpr double coverage_position_limit = 1e9;
@@ -181,24 +243,22 @@ namespace tuk
            std::fabs(y) < detail::coverage_position_limit)
         {
             // The pen to the nearest 1/64 pixel: a whole pixel and a phase.
-            const double px = std::floor(x * coverage_phases + 0.5);
-            const double py = std::floor(y * coverage_phases + 0.5);
-            const double ix = std::floor(px / coverage_phases);
-            const double iy = std::floor(py / coverage_phases);
-            const glyph_coverage* c =
-                cache.coverage(glyph, int(px - ix * coverage_phases), int(py - iy * coverage_phases));
+            const long long px = detail::floor_to_integer(x * coverage_phases + 0.5);
+            const long long py = detail::floor_to_integer(y * coverage_phases + 0.5);
+            const int phase_x = int(px & (coverage_phases - 1)), phase_y = int(py & (coverage_phases - 1));
+            const int ix = int((px - phase_x) / coverage_phases), iy = int((py - phase_y) / coverage_phases);
+            const glyph_coverage* c = cache.coverage(glyph, phase_x, phase_y);
             if(c)
             {
-                if(c->rows.empty()) return;
+                if(c->pieces.empty()) return;
                 int x1, y1, x2, y2;
                 // A glyph wholly outside what the renderer shows costs no span.
                 if(detail::visible_box(ren, &x1, &y1, &x2, &y2) &&
-                   (c->max_x + int(ix) < x1 || c->min_x + int(ix) > x2 || c->rows.back().y + int(iy) < y1 ||
-                    c->rows.front().y + int(iy) > y2))
+                   (c->max_x + ix < x1 || c->min_x + ix > x2 || c->max_y + iy < y1 || c->min_y + iy > y2))
                     return;
-                if(detail::blend_inside(ren, *c, int(ix), int(iy))) return;
+                if(detail::blend_inside(ren, *c, ix, iy)) return;
                 detail::coverage_scanline view;
-                view.render(*c, int(ix), int(iy), ren);
+                view.render(*c, ix, iy, ren);
                 return;
             }
         }

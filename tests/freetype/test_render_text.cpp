@@ -8,6 +8,7 @@
 
 #include "tuk_glyph_flattener.h"
 #include "tuk_pixel_formats_rgb.h"
+#include "tuk_pixfmt_rgba.h"
 #include "tuk_render_text.h"
 #include "tuk_renderer_base.h"
 #include "tuk_renderer_scanline.h"
@@ -15,8 +16,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -279,15 +282,15 @@ namespace
     // where it does not: the same bytes as through the scanlines always.
     // The clip box is smaller than the buffer and off its corner, and the
     // glyphs sit inside it, across each of its edges and just inside them.
-    TEST_F(render_fixture, CachedCoverageBlendsInsideTheClipBoxAsTheScanlinesDo)
+    template <class PixelFormat> void blends_inside_as_the_scanlines(tuk::font_face& face)
     {
-        const unsigned width = 120, height = 90;
-        using pixfmt_type = tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>>;
+        const unsigned width = 120, height = 90, bytes = PixelFormat::pixel_bytes;
+        using pixfmt_type = PixelFormat;
         using base_type   = tuk::renderer_base<pixfmt_type>;
         using solid_type  = tuk::renderer_scanline_aa_solid<base_type>;
-        std::vector<unsigned char> direct(width * height * 3, 250), passed(width * height * 3, 250);
-        tuk::row_ptr_cache<unsigned char> direct_rows(direct.data(), width, height, int(width * 3)),
-            passed_rows(passed.data(), width, height, int(width * 3));
+        std::vector<unsigned char> direct(width * height * bytes, 250), passed(width * height * bytes, 250);
+        tuk::row_ptr_cache<unsigned char> direct_rows(direct.data(), width, height, int(width * bytes)),
+            passed_rows(passed.data(), width, height, int(width * bytes));
         pixfmt_type direct_pixels(direct_rows), passed_pixels(passed_rows);
         base_type direct_base(direct_pixels), passed_base(passed_pixels);
         for(base_type* b : {&direct_base, &passed_base}) b->clip_box(7, 5, 101, 77);
@@ -317,12 +320,20 @@ namespace
         for(unsigned y = 0; y < height; ++y)
             for(unsigned x = 0; x < width; ++x)
             {
-                const bool ink = direct[(y * width + x) * 3 + 1] != 250;
+                const bool ink = direct[(y * width + x) * bytes + 1] != 250;
                 changed += ink;
                 outside += ink && (x < 7 || x > 101 || y < 5 || y > 77);
             }
         EXPECT_GT(changed, 400u);
         EXPECT_EQ(outside, 0u);
+    }
+
+    // The 3-byte format takes the pieces; the 4-byte one the rows of spans.
+    TEST_F(render_fixture, CachedCoverageBlendsInsideTheClipBoxAsTheScanlinesDo)
+    {
+        blends_inside_as_the_scanlines<tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_bgr>>>(
+            face);
+        blends_inside_as_the_scanlines<tuk::pixfmt_bgra32>(face);
     }
 
     TEST_F(render_fixture, CoverageIsMadeOncePerGlyphAndPhase)
@@ -348,18 +359,22 @@ namespace
         // Negative pens find the phase by floor division.
         tuk::render_glyph(ras, sl, sink, cache, face.glyph_index('o'), -5.75, -3.0);
         EXPECT_EQ(cache.coverage_renders(), 2u);
+        tuk::render_glyph(ras, sl, sink, cache, face.glyph_index('o'), -7.125, -3.0);
+        EXPECT_EQ(cache.coverage_renders(), 3u) << "a negative pen's own phase, 56 / 64";
+        EXPECT_NE(cache.coverage(face.glyph_index('o'), 56, 0), nullptr);
+        EXPECT_EQ(cache.coverage_renders(), 3u);
         // The two drawings of one phase are the same shape two pixels apart.
         const tuk::glyph_coverage* c = cache.coverage(face.glyph_index('o'), 16, 0);
         ASSERT_NE(c, nullptr);
         EXPECT_FALSE(c->rows.empty());
-        EXPECT_EQ(cache.coverage_renders(), 2u);
+        EXPECT_EQ(cache.coverage_renders(), 3u);
         EXPECT_EQ(cache.coverage(face.glyph_index('o'), 64, 0), nullptr);
         EXPECT_EQ(cache.coverage(face.glyph_index('o'), 0, -1), nullptr);
 
         // A new size makes new coverage.
         ASSERT_TRUE(face.pixel_size(30));
         tuk::render_glyph(ras, sl, sink, cache, face.glyph_index('o'), 10.25, 20.0);
-        EXPECT_EQ(cache.coverage_renders(), 3u);
+        EXPECT_EQ(cache.coverage_renders(), 4u);
         EXPECT_GT(cache.coverage_bytes(), 0u);
     }
 
@@ -423,5 +438,235 @@ namespace
             const std::pair<int, int> at(x, 105);
             EXPECT_EQ(sink.covers[at], 200);
         }
+    }
+}
+
+namespace
+{
+    // A glyph's cached pieces read back: the cover of every pixel they
+    // blend, padding included, and the pieces' heads in order.
+    struct read_pieces
+    {
+        std::map<std::pair<int, int>, int> covers;
+        std::vector<tuk::coverage_piece> heads;
+        std::vector<int> last_ink; // per piece: index of its last cover that is not 0
+
+        explicit read_pieces(const tuk::glyph_coverage& c)
+        {
+            const unsigned char* at  = c.pieces.data();
+            const unsigned char* end = at + c.pieces.size();
+            while(at < end)
+            {
+                tuk::coverage_piece p;
+                std::memcpy(&p, at, sizeof p);
+                at += sizeof p;
+                heads.push_back(p);
+                const int count = p.len < 0 ? -p.len : p.len;
+                int ink = -1, empty = 0;
+                for(int i = 0; i < count; ++i)
+                {
+                    const int cover = p.len < 0 ? at[0] : at[i];
+                    if(cover) ink = i;
+                    empty = cover ? 0 : empty + 1;
+                    if(ink >= 0 && cover == 0 && i < count - 3)
+                    {
+                        EXPECT_LT(empty, 16) << "a gap of 16 pixels inside a piece, row " << p.y;
+                    }
+                    EXPECT_TRUE(covers.emplace(std::make_pair(p.x + i, p.y), cover).second)
+                        << "pixel " << p.x + i << ", " << p.y << " in two pieces";
+                }
+                last_ink.push_back(ink);
+                at += p.len < 0 ? 1 : count;
+            }
+            EXPECT_EQ(at, end);
+        }
+    };
+
+    // The pieces blend every cover of the spans, cover 0 between them only
+    // where the spans leave a pixel empty; rows top to bottom, pieces left
+    // to right and apart by 16 pixels or more unless one is a run of 16 or
+    // more; pieces of covers three pixels or longer padded with less than
+    // four covers of 0 to a multiple of four; the bounds cover the pieces.
+    TEST_F(render_fixture, CachedPiecesBlendTheSpansCoversInFewBlocks)
+    {
+        const int phase_x = 13, phase_y = 41;
+        for(double size : {9.0, 17.0, 48.0, 120.0})
+        {
+            ASSERT_TRUE(face.pixel_size(size));
+            tuk::glyph_cache cache(face);
+            cache.cache_coverage(true);
+            for(char letter : std::string("HmWo@eil|"))
+            {
+                const tuk::glyph_coverage* c =
+                    cache.coverage(face.glyph_index(std::uint32_t(letter)), phase_x, phase_y);
+                ASSERT_NE(c, nullptr);
+                std::map<std::pair<int, int>, int> spans;
+                for(const tuk::coverage_row& row : c->rows)
+                    for(unsigned k = 0; k < row.span_count; ++k)
+                    {
+                        const tuk::coverage_span& s = c->spans[row.first_span + k];
+                        const int count             = s.len < 0 ? -s.len : s.len;
+                        for(int i = 0; i < count; ++i)
+                            spans[{s.x + i, row.y}] = c->covers[s.cover_offset + unsigned(s.len < 0 ? 0 : i)];
+                    }
+                const read_pieces pieces(*c);
+                for(const auto& pixel : spans)
+                {
+                    auto found = pieces.covers.find(pixel.first);
+                    ASSERT_TRUE(found != pieces.covers.end()) << size << " px " << letter;
+                    EXPECT_EQ(found->second, pixel.second) << size << " px " << letter;
+                }
+                int right = INT_MIN, rightmost = INT_MIN, previous_y = INT_MIN;
+                bool right_run = false;
+                for(size_t i = 0; i < pieces.heads.size(); ++i)
+                {
+                    const tuk::coverage_piece& p = pieces.heads[i];
+                    const int count              = p.len < 0 ? -p.len : p.len;
+                    const bool run               = p.len < 0;
+                    if(run) { EXPECT_GE(count, 16) << "a short run is a piece of covers"; }
+                    // Padded unless the padding would reach the next piece.
+                    const bool next_near = i + 1 < pieces.heads.size() && pieces.heads[i + 1].y == p.y &&
+                                           pieces.heads[i + 1].x < p.x + ((count + 3) & ~3);
+                    if(!run && count >= 3 && !next_near)
+                    {
+                        EXPECT_EQ(count % 4, 0) << size << " px " << letter;
+                    }
+                    if(!run) { EXPECT_GE(pieces.last_ink[i], count - 4) << "padded by less than four"; }
+                    EXPECT_GE(pieces.last_ink[i], 0) << "a piece with no ink";
+                    ASSERT_GE(p.y, previous_y);
+                    if(p.y != previous_y)
+                        right = INT_MIN;
+                    else
+                        EXPECT_TRUE(p.x >= right + 16 || run || right_run)
+                            << size << " px " << letter << " row " << p.y << ": close pieces not joined";
+                    ASSERT_GE(p.x, right);
+                    EXPECT_GE(p.x, c->min_x);
+                    previous_y = p.y;
+                    right      = run ? p.x + count : p.x + pieces.last_ink[i] + 1;
+                    right_run  = run;
+                    rightmost  = std::max(rightmost, p.x + count - 1);
+                }
+                for(const auto& pixel : pieces.covers)
+                    if(pixel.second)
+                    {
+                        EXPECT_EQ(spans.count(pixel.first), 1u) << "ink the spans do not have";
+                    }
+                EXPECT_EQ(c->pieces_max_x, rightmost) << size << " px " << letter;
+                EXPECT_GE(c->pieces_max_x, c->max_x);
+                EXPECT_EQ(c->min_y, c->rows.front().y);
+                EXPECT_EQ(c->max_y, c->rows.back().y);
+                // Small text: every row one piece.
+                if(size < 10) { EXPECT_EQ(pieces.heads.size(), c->rows.size()) << letter; }
+            }
+        }
+    }
+
+    // The pieces' padding of cover 0 reaches past the ink: a glyph whose ink
+    // ends at the clip box's right edge but whose padding does not is not
+    // blended straight into the pixels (the padding would write outside the
+    // box, where another thread may be drawing), and is drawn through the
+    // scanlines with the same bytes.
+    TEST_F(render_fixture, PaddedPiecesStayInsideTheClipBox)
+    {
+        const unsigned width = 60, height = 40;
+        using pixfmt_type = tuk::pixel_formats_rgb<tuk::blender_rgb<tuk::rgba8, tuk::order_rgb>>;
+        using base_type   = tuk::renderer_base<pixfmt_type>;
+        std::vector<unsigned char> bytes(width * height * 3, 240), passed(width * height * 3, 240);
+        tuk::row_ptr_cache<unsigned char> rows(bytes.data(), width, height, int(width * 3)),
+            passed_rows(passed.data(), width, height, int(width * 3));
+        pixfmt_type pixels(rows), passed_pixels(passed_rows);
+        base_type base(pixels), passed_base(passed_pixels);
+        base.clip_box(3, 2, 41, 33);
+        passed_base.clip_box(3, 2, 41, 33);
+        tuk::renderer_scanline_aa_solid<base_type> solid(base), passed_solid(passed_base);
+        solid.color(tuk::rgba8(200, 30, 90, 230));
+        passed_solid.color(tuk::rgba8(200, 30, 90, 230));
+        passing_renderer<tuk::renderer_scanline_aa_solid<base_type>> passing{&passed_solid};
+        std::vector<unsigned char> scratch(width * height * 3, 240);
+        tuk::row_ptr_cache<unsigned char> scratch_rows(scratch.data(), width, height, int(width * 3));
+        pixfmt_type scratch_pixels(scratch_rows);
+        base_type scratch_base(scratch_pixels);
+        scratch_base.clip_box(3, 2, 41, 33);
+        tuk::renderer_scanline_aa_solid<base_type> scratch_solid(scratch_base);
+        scratch_solid.color(tuk::rgba8(200, 30, 90, 230));
+        tuk::glyph_cache cache(face);
+        cache.cache_coverage(true);
+        tuk::rasterizer_scanline_aa<> ras;
+        tuk::scanline_p<unsigned char, short> sl;
+        unsigned padded = 0;
+        for(char letter : std::string("oHmeW"))
+            for(int phase = 0; phase < 64; phase += 7)
+            {
+                const unsigned glyph         = face.glyph_index(std::uint32_t(letter));
+                const tuk::glyph_coverage* c = cache.coverage(glyph, phase, 0);
+                ASSERT_NE(c, nullptr);
+                const int dy = 20;
+                // (Blends into a buffer of its own when it takes the glyph.)
+                EXPECT_TRUE(tuk::detail::blend_inside(scratch_solid, *c, 41 - c->pieces_max_x, dy)) << letter;
+                if(c->pieces_max_x == c->max_x) continue;
+                ++padded;
+                EXPECT_FALSE(tuk::detail::blend_inside(scratch_solid, *c, 41 - c->max_x, dy))
+                    << letter << " " << phase;
+                // Drawn there, through the scanlines: the bytes they give.
+                const double pen_x = 41 - c->max_x + phase / 64.0;
+                tuk::render_glyph(ras, sl, solid, cache, glyph, pen_x, dy);
+                tuk::render_glyph(ras, sl, passing, cache, glyph, pen_x, dy);
+            }
+        EXPECT_GT(padded, 5u);
+        EXPECT_TRUE(bytes == passed);
+    }
+
+    // Coverage found again is the glyph's own, through the direct-mapped
+    // table: over more glyphs and phases than the table has slots, after
+    // the budget drops everything (its memory then holds other glyphs), and
+    // after the size limit is lowered below a cached glyph.
+    TEST_F(render_fixture, CoverageFoundAgainIsTheGlyphsOwn)
+    {
+        tuk::glyph_cache cache(face);
+        cache.cache_coverage(true);
+        std::vector<unsigned> glyphs;
+        for(char c = 'a'; c <= 'z'; ++c) glyphs.push_back(face.glyph_index(std::uint32_t(c)));
+        for(char c = 'A'; c <= 'N'; ++c) glyphs.push_back(face.glyph_index(std::uint32_t(c)));
+        std::map<std::tuple<unsigned, int, int>, const tuk::glyph_coverage*> first;
+        for(int round = 0; round < 2; ++round)
+            for(unsigned g : glyphs)
+                for(int py : {5, 50})
+                    for(int px = 0; px < 64; ++px)
+                    {
+                        const tuk::glyph_coverage* c = cache.coverage(g, px, py);
+                        ASSERT_NE(c, nullptr);
+                        if(round == 0)
+                            first[std::make_tuple(g, px, py)] = c;
+                        else
+                            ASSERT_EQ(c, first[std::make_tuple(g, px, py)]) << g << " " << px << " " << py;
+                    }
+        EXPECT_EQ(cache.coverage_renders(), glyphs.size() * 128u);
+
+        // A budget of a few glyphs: the covers are still each glyph's own.
+        tuk::glyph_cache small(face);
+        small.cache_coverage(true);
+        small.coverage_budget(3000);
+        for(int round = 0; round < 3; ++round)
+            for(size_t i = 0; i < 12; ++i)
+                for(int px : {0, 9, 0, 33})
+                {
+                    const tuk::glyph_coverage* c    = small.coverage(glyphs[i], px, 5);
+                    const tuk::glyph_coverage* mine = first[std::make_tuple(glyphs[i], px, 5)];
+                    ASSERT_NE(c, nullptr);
+                    ASSERT_TRUE(c->pieces == mine->pieces && c->covers == mine->covers) << i << " " << px;
+                }
+        EXPECT_GT(small.coverage_renders(), 48u);
+
+        // A limit below a cached glyph's size hides it; raised again, the
+        // same coverage returns without being made again.
+        const unsigned w                = face.glyph_index('W');
+        const tuk::glyph_coverage* kept = cache.coverage(w, 3, 4);
+        ASSERT_NE(kept, nullptr);
+        const unsigned long renders = cache.coverage_renders();
+        cache.coverage_size_limit(4.0);
+        EXPECT_EQ(cache.coverage(w, 3, 4), nullptr);
+        cache.coverage_size_limit(256.0);
+        EXPECT_EQ(cache.coverage(w, 3, 4), kept);
+        EXPECT_EQ(cache.coverage_renders(), renders);
     }
 }
