@@ -410,10 +410,11 @@ namespace tuk
         {
         public:
             // A shape of fewer edges than this cannot bring a pixel's sums
-            // to the carry limit: a piece adds at most 2 * 511 * 256 < 2^18
-            // to an area, and one edge at most two pieces to a pixel (only
-            // the halves of a wide edge, each wider than a pixel, meet in
-            // one), so 2^11 edges stay below 2^30. Its walk skips the test.
+            // to the carry limit: a piece adds at most 511 * 256 < 2^17 to
+            // an area (and 256 to a cover), and one edge at most two pieces
+            // to a pixel (only the halves of a wide edge, each wider than a
+            // pixel, meet in one), so 2^11 edges add less than 2^29, half
+            // the limit. Its walk skips the test.
             static constexpr unsigned unchecked_edge_limit = 1u << 11;
 
             // Walks into acc's box from now on.
