@@ -28,6 +28,7 @@
 #include "tuk_path_storage.h"
 #include "tuk_pixel_formats_rgb.h"
 #include "tuk_renderer_scanline.h"
+#include "tuk_span_blend.h"
 #include "tuk_text_line.h"
 
 #include <cmath>
@@ -112,7 +113,7 @@ namespace tuk
         {
             return false;
         }
-        //
+
         // Pixel formats whose blend of a colour at cover 0 leaves the pixel
         // as it is take the coverage's pieces: a row of a small glyph in one
         // call, its covers read from one block of memory.
