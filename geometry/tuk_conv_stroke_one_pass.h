@@ -625,7 +625,7 @@ namespace tuk
                     case end_piece:
                         status = next_piece;
                         *x = *y = 0.0;
-                        return cmd_end_poly | flag_close | flag_cw;
+                        return unsigned(cmd_end_poly) | unsigned(flag_close) | unsigned(flag_cw);
 
                     case done: return cmd_stop;
                 }
