@@ -72,12 +72,15 @@ namespace tuk
                 if(count > 1 && !(*this)[count - 2].measure_to((*this)[count - 1])) remove_last();
                 push(v);
             }
-            // vertex_sequence::close(false).
+            // vertex_sequence::close(false). (It never reaches the vertices
+            // already forgotten: those are safe from it, see apart(); the
+            // bound only keeps the work bounded.)
             void close()
             {
-                while(count > 1)
+                while(count > 1 && count >= first + 2)
                 {
                     if((*this)[count - 2].measure_to((*this)[count - 1])) break;
+                    if(count >= 4 && count - 4 < first) break;
                     const vertex_dist last = (*this)[count - 1];
                     remove_last();
                     remove_last();

@@ -143,7 +143,7 @@ namespace
     // without a close flag on a cut sub-path.
     std::vector<path_storage> awkward_lines()
     {
-        std::vector<path_storage> lines(13);
+        std::vector<path_storage> lines(14);
         const double nan = std::numeric_limits<double>::quiet_NaN();
         const double inf = std::numeric_limits<double>::infinity();
         lines[0].move_to(10.25, 20.5);
@@ -221,6 +221,12 @@ namespace
         lines[12].line_to(7.0, 9.0);
         lines[12].line_to(70.0, 19.0);
         lines[12].line_to(75.0, 60.0);
+        // A longer run of that kind after a longer line: more vertices
+        // than are joined at a time wait for the end.
+        for(int i = 0; i < 40; ++i)
+            lines[13].add_vertex(3.0 * (40 - i), 2.0 * (i % 3), i ? cmd_line_to : cmd_move_to);
+        for(int i = 0; i < 41; ++i) lines[13].line_to((i % 2) * 1.2e-14, 0.0);
+        lines[13].line_to(0.6e-14, 0.0);
         return lines;
     }
 
