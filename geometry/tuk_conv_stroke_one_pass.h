@@ -72,12 +72,15 @@ namespace tuk
                 if(count > 1 && !(*this)[count - 2].measure_to((*this)[count - 1])) remove_last();
                 push(v);
             }
-            // vertex_sequence::close(false).
+            // vertex_sequence::close(false). (It never reaches the vertices
+            // already forgotten: those are safe from it, see apart(); the
+            // bound only keeps the work bounded.)
             void close()
             {
-                while(count > 1)
+                while(count > 1 && count >= first + 2)
                 {
                     if((*this)[count - 2].measure_to((*this)[count - 1])) break;
+                    if(count >= 4 && count - 4 < first) break;
                     const vertex_dist last = (*this)[count - 1];
                     remove_last();
                     remove_last();
@@ -625,7 +628,7 @@ namespace tuk
                     case end_piece:
                         status = next_piece;
                         *x = *y = 0.0;
-                        return cmd_end_poly | flag_close | flag_cw;
+                        return unsigned(cmd_end_poly) | unsigned(flag_close) | unsigned(flag_cw);
 
                     case done: return cmd_stop;
                 }

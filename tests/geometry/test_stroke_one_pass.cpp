@@ -143,7 +143,7 @@ namespace
     // without a close flag on a cut sub-path.
     std::vector<path_storage> awkward_lines()
     {
-        std::vector<path_storage> lines(13);
+        std::vector<path_storage> lines(14);
         const double nan = std::numeric_limits<double>::quiet_NaN();
         const double inf = std::numeric_limits<double>::infinity();
         lines[0].move_to(10.25, 20.5);
@@ -221,6 +221,12 @@ namespace
         lines[12].line_to(7.0, 9.0);
         lines[12].line_to(70.0, 19.0);
         lines[12].line_to(75.0, 60.0);
+        // A longer run of that kind after a longer line: more vertices
+        // than are joined at a time wait for the end.
+        for(int i = 0; i < 40; ++i)
+            lines[13].add_vertex(3.0 * (40 - i), 2.0 * (i % 3), i ? cmd_line_to : cmd_move_to);
+        for(int i = 0; i < 41; ++i) lines[13].line_to((i % 2) * 1.2e-14, 0.0);
+        lines[13].line_to(0.6e-14, 0.0);
         return lines;
     }
 
@@ -487,4 +493,40 @@ TEST(RasterizerJump, ARefusedJumpChangesNothing)
     const picture plain = render(ras, [&] { shape(false); });
     const picture tried = render(ras, [&] { shape(true); });
     EXPECT_EQ(differing_bytes(plain, tried), 0u);
+}
+
+// After a jump the clip starts from the jump's point: an edge from there to
+// a point outside the box is clipped as the same edge after a line_to. The
+// shape's edges are the same in both orders, E -> P, P -> Q, Q -> R and
+// the closing R -> start; only their order differs.
+TEST(RasterizerJump, TheClipContinuesFromTheJumpsPoint)
+{
+    rasterizer ras;
+    auto zigzag = [&ras]
+    {
+        ras.add_vertex(5.0, 5.0, cmd_move_to);
+        for(unsigned i = 1; i < 70000; ++i)
+            ras.add_vertex(5.0 + (i % 2) * 60.25, 5.0 + i * 0.001, cmd_line_to);
+    };
+    const double ex = 5.0 + 60.25, ey = 5.0 + 69999 * 0.001; // the zigzag's end E
+    const picture in_order  = render(ras,
+                                     [&]
+                                     {
+                                        zigzag();
+                                        ras.add_vertex(50.5, 60.25, cmd_line_to);  // P
+                                        ras.add_vertex(500.0, 20.75, cmd_line_to); // Q, right of the box
+                                        ras.add_vertex(30.125, 10.5, cmd_line_to); // R
+                                    });
+    const picture reordered = render(ras,
+                                     [&]
+                                     {
+                                         zigzag();
+                                         EXPECT_TRUE(ras.jump_to(50.5, 60.25));
+                                         ras.add_vertex(500.0, 20.75, cmd_line_to);
+                                         ras.add_vertex(30.125, 10.5, cmd_line_to);
+                                         EXPECT_TRUE(ras.jump_to(ex, ey));
+                                         ras.add_vertex(50.5, 60.25, cmd_line_to);
+                                         EXPECT_TRUE(ras.jump_to(30.125, 10.5));
+                                     });
+    EXPECT_EQ(differing_bytes(in_order, reordered), 0u);
 }
