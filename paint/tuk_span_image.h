@@ -166,6 +166,70 @@ namespace tuk
         void cubic_weights(double f, int* w);
     }
 
+    namespace detail
+    {
+        // The library's four-byte sources, whose bilinear samples SSE2 weighs
+        // from the pixel bytes themselves.
+        template <class Source> struct four_byte_source
+        {
+            static constexpr bool value = false;
+        };
+        template <class Order, bool Premultiplied>
+        struct four_byte_source<image_source_rgba32<Order, Premultiplied>>
+        {
+            static constexpr bool value = true;
+        };
+
+#if defined(__SSE2__)
+        // Pixels p and q (four bytes each, in Order) premultiplied on the
+        // scale 0..65025 as eight 16-bit lanes (p's bytes, then q's), less
+        // 32768 each so that the signed multiply-adds below take them.
+        template <class Order, bool Premultiplied>
+        TUK_PAINT_INLINE __m128i premultiplied_lanes(const unsigned char* p, const unsigned char* q)
+        {
+            std::uint32_t wp, wq;
+            std::memcpy(&wp, p, sizeof(wp));
+            std::memcpy(&wq, q, sizeof(wq));
+            __m128i v = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(wp)),
+                                                             _mm_cvtsi32_si128(static_cast<int>(wq))),
+                                          _mm_setzero_si128());
+            if(Premultiplied)
+                v = _mm_mullo_epi16(v, _mm_set1_epi16(255));
+            else
+            {
+                // Colour times opacity, opacity times 255.
+                constexpr int a     = int(Order::A) * 0x55;
+                const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, a), a);
+                const short on[4]   = {short(Order::A == 0 ? 0 : -1), short(Order::A == 1 ? 0 : -1),
+                                       short(Order::A == 2 ? 0 : -1), short(Order::A == 3 ? 0 : -1)};
+                const __m128i keep  = _mm_set_epi16(on[3], on[2], on[1], on[0], on[3], on[2], on[1], on[0]);
+                const __m128i full  = _mm_andnot_si128(keep, _mm_set1_epi16(255));
+                v                   = _mm_mullo_epi16(v, _mm_or_si128(_mm_and_si128(alpha, keep), full));
+            }
+            return _mm_xor_si128(v, _mm_set1_epi16(static_cast<short>(0x8000)));
+        }
+
+        // Lanes of premultiplied_lanes weighed along x: (p g + q f + 2^11) >> 12
+        // per channel as four 32-bit lanes, weights (g, f) in each 32-bit lane
+        // of w; (c - 32768) g + (c' - 32768) f is the sum less 2^15 (g + f) = 2^27.
+        TUK_PAINT_INLINE __m128i weigh_pair(__m128i v, __m128i w)
+        {
+            const __m128i pairs = _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8));
+            return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, w), _mm_set1_epi32((1 << 27) + 2048)),
+                                  12);
+        }
+
+        // Two rows of weigh_pair (each channel below 2^16) weighed along y:
+        // top g + bottom f per channel, the same sums as the plain code's.
+        TUK_PAINT_INLINE __m128i weigh_rows(__m128i top, __m128i bottom, __m128i w)
+        {
+            const __m128i pairs = _mm_xor_si128(_mm_or_si128(top, _mm_slli_epi32(bottom, 16)),
+                                                _mm_set1_epi16(static_cast<short>(0x8000)));
+            return _mm_add_epi32(_mm_madd_epi16(pairs, w), _mm_set1_epi32(1 << 27));
+        }
+#endif
+    }
+
     /// Colours the pixels of a span from an image Source (image_source_rgba32, _rgb24, _gray8).
     template <class Source> class span_image
     {
@@ -555,6 +619,11 @@ namespace tuk
         {
             using detail::weight_one;
             const std::uint32_t fx = std::uint32_t(wx), fy = std::uint32_t(wy);
+#if defined(__SSE2__)
+            if constexpr(detail::four_byte_source<Source>::value)
+                if(Extend != extend_mode::none || (x0 >= 0 && x1 >= 0 && y0 >= 0 && y1 >= 0))
+                    return bilinear_sse2<T>(x0, x1, y0, y1, fx, fy);
+#endif
             std::uint64_t rb00, ga00, rb10, ga10, rb01, ga01, rb11, ga11;
             sample_pairs<Extend>(x0, y0, &rb00, &ga00);
             sample_pairs<Extend>(x1, y0, &rb10, &ga10);
@@ -581,6 +650,29 @@ namespace tuk
             return resolve<T>(std::uint32_t(rb), std::uint32_t(ga), std::uint32_t(rb >> 32),
                               std::uint32_t(ga >> 32));
         }
+
+#if defined(__SSE2__)
+        // bilinear_between of a four-byte library source with SSE2: the same
+        // integer sums, four channels a register.
+        template <class T>
+        TUK_PAINT_INLINE T bilinear_sse2(long long x0, long long x1, long long y0, long long y1,
+                                         std::uint32_t fx, std::uint32_t fy) const
+        {
+            using order               = typename Source::order_type;
+            constexpr bool pre        = Source::premultiplied_pixels;
+            const unsigned char* row0 = m_source->pixel_bytes(0, int(y0));
+            const unsigned char* row1 = m_source->pixel_bytes(0, int(y1));
+            const __m128i wx          = _mm_set1_epi32(int((detail::weight_one - fx) | fx << 16));
+            const __m128i wy          = _mm_set1_epi32(int((detail::weight_one - fy) | fy << 16));
+            const __m128i top =
+                detail::weigh_pair(detail::premultiplied_lanes<order, pre>(row0 + 4 * x0, row0 + 4 * x1), wx);
+            const __m128i bottom =
+                detail::weigh_pair(detail::premultiplied_lanes<order, pre>(row1 + 4 * x0, row1 + 4 * x1), wx);
+            alignas(16) std::uint32_t sum[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(sum), detail::weigh_rows(top, bottom, wy));
+            return resolve<T>(sum[order::R], sum[order::G], sum[order::B], sum[order::A]);
+        }
+#endif
 
         // sample() as the pairs of premultiplied_pairs().
         template <extend_mode Extend>

@@ -369,3 +369,79 @@ TEST(PremultipliedSpans, NearestRepeatUnderRotationNamesThePixelThroughEveryWrap
         }
     }
 }
+
+namespace
+{
+    // A source that reads only through premultiplied(): the span generator
+    // weighs its samples with the plain integer code.
+    template <class Source> struct plain_source
+    {
+        const Source* s;
+        unsigned width() const { return s->width(); }
+        unsigned height() const { return s->height(); }
+        tuk::rgba8 pixel(int x, int y) const { return s->pixel(x, y); }
+        tuk::premultiplied_pixel premultiplied(int x, int y) const { return s->premultiplied(x, y); }
+    };
+
+    template <class Order, bool Premultiplied> void check_bilinear_weighing(unsigned seed)
+    {
+        // Extreme bytes (0, 255, colour above opacity) beside random ones.
+        constexpr unsigned iw = 9, ih = 7;
+        std::vector<unsigned char> px(iw * ih * 4);
+        std::mt19937 rng(seed);
+        const unsigned char extremes[] = {0, 255, 1, 254};
+        for(auto& v : px) v = rng() % 3 == 0 ? extremes[rng() % 4] : static_cast<unsigned char>(rng());
+        // Odd seeds: opaque pixels of small colour bytes, so that the sums
+        // of half weights fall on the roundings' ties.
+        if(seed % 2)
+            for(unsigned i = 0; i < iw * ih; ++i)
+            {
+                for(int k = 0; k < 4; ++k) px[i * 4 + unsigned(k)] = static_cast<unsigned char>(rng() % 4);
+                px[i * 4 + Order::A] = 255;
+            }
+        tuk::row_ptr_cache<unsigned char> rb(px.data(), iw, ih, int(iw * 4));
+        using source = tuk::image_source_rgba32<Order, Premultiplied>;
+        const source src(rb);
+        const plain_source<source> plain{&src};
+        // Steps of 1/4099 of a pixel and of 0.999 walk every weight from 0 to
+        // 4095 along x and y, beside an asymmetric rotation.
+        const tuk::trans_affine transforms[] = {
+            tuk::trans_affine(4099.0, 0, 0, 3.0 / 0.999, -4099.0 * 2.3, 0.4),
+            tuk::trans_affine(0.999, 0.0004, -0.0003, 4099.0 / 7.0, 0.37, -1.1),
+            tuk::trans_affine(0.83, 0.41, -0.29, 1.17, 2.6, -0.7),
+            // Weights of exactly one half (the sums' rounding ties) and quarters.
+            tuk::trans_affine(1, 0, 0, 1, 0.5, -1.5),
+            tuk::trans_affine(2, 0, 0, 4, 0.25, 0.75),
+        };
+        const tuk::extend_mode extends[] = {tuk::extend_mode::pad, tuk::extend_mode::repeat,
+                                            tuk::extend_mode::reflect, tuk::extend_mode::none};
+        std::vector<tuk::rgba8> a(200), b(200);
+        for(const auto& m : transforms)
+            for(auto e : extends)
+            {
+                tuk::span_image<source> fast(src, m, tuk::image_filter::bilinear, e);
+                tuk::span_image<plain_source<source>> slow(plain, m, tuk::image_filter::bilinear, e);
+                for(int y = -3; y < 12; ++y)
+                {
+                    fast.generate(a.data(), -30, y, 200);
+                    slow.generate(b.data(), -30, y, 200);
+                    for(unsigned i = 0; i < 200; ++i)
+                        ASSERT_TRUE(a[i].r == b[i].r && a[i].g == b[i].g && a[i].b == b[i].b &&
+                                    a[i].a == b[i].a)
+                            << "extend " << int(e) << " y " << y << " i " << i;
+                }
+            }
+    }
+}
+
+// The SSE2 weighing of four-byte sources (where the machine has it) against
+// the plain integer weighing, in every byte order, straight and premultiplied.
+TEST(PremultipliedSpans, BilinearWeighingOfFourByteSourcesEqualsThePlainSums)
+{
+    check_bilinear_weighing<tuk::order_rgba, true>(1);
+    check_bilinear_weighing<tuk::order_argb, true>(2);
+    check_bilinear_weighing<tuk::order_abgr, false>(3);
+    check_bilinear_weighing<tuk::order_bgra, false>(4);
+    check_bilinear_weighing<tuk::order_bgra, true>(5);
+    check_bilinear_weighing<tuk::order_rgba, false>(6);
+}
