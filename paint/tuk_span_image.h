@@ -668,8 +668,32 @@ namespace tuk
                 detail::weigh_pair(detail::premultiplied_lanes<order, pre>(row0 + 4 * x0, row0 + 4 * x1), wx);
             const __m128i bottom =
                 detail::weigh_pair(detail::premultiplied_lanes<order, pre>(row1 + 4 * x0, row1 + 4 * x1), wx);
+            const __m128i sums = detail::weigh_rows(top, bottom, wy);
+            if constexpr(std::is_same<T, rgba16_pre>::value)
+            {
+                // An opaque sample's channel round(s / alpha_unit) is floor(t / 255)
+                // with t = (s + alpha_unit / 2) >> 12 below 2^16, which is
+                // (t + 1) 257 >> 16 (checked for every t); times 255 again.
+                const int opacity = _mm_cvtsi128_si32(_mm_shuffle_epi32(sums, int(order::A) * 0x55));
+                if(std::uint32_t(opacity) == full_sum)
+                {
+                    const __m128i t = _mm_add_epi32(
+                        _mm_srli_epi32(_mm_add_epi32(sums, _mm_set1_epi32(int(alpha_unit / 2))), 12),
+                        _mm_set1_epi32(1));
+                    const __m128i c =
+                        _mm_mullo_epi16(_mm_mulhi_epu16(t, _mm_set1_epi32(257)), _mm_set1_epi32(255));
+                    constexpr int rgba =
+                        int(order::R) | int(order::G) << 2 | int(order::B) << 4 | int(order::A) << 6;
+                    const __m128i lanes = _mm_shuffle_epi32(
+                        _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_shuffle_epi32(c, rgba), 0x08), 0x08),
+                        0x08);
+                    T out;
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(&out), lanes);
+                    return out;
+                }
+            }
             alignas(16) std::uint32_t sum[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(sum), detail::weigh_rows(top, bottom, wy));
+            _mm_store_si128(reinterpret_cast<__m128i*>(sum), sums);
             return resolve<T>(sum[order::R], sum[order::G], sum[order::B], sum[order::A]);
         }
 #endif

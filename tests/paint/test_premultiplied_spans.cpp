@@ -396,7 +396,9 @@ namespace
         if(seed % 2)
             for(unsigned i = 0; i < iw * ih; ++i)
             {
-                for(int k = 0; k < 4; ++k) px[i * 4 + unsigned(k)] = static_cast<unsigned char>(rng() % 4);
+                for(int k = 0; k < 4; ++k)
+                    px[i * 4 + unsigned(k)] =
+                        static_cast<unsigned char>(rng() % 2 ? rng() % 4 : 252 + rng() % 4);
                 px[i * 4 + Order::A] = 255;
             }
         tuk::row_ptr_cache<unsigned char> rb(px.data(), iw, ih, int(iw * 4));
@@ -416,6 +418,7 @@ namespace
         const tuk::extend_mode extends[] = {tuk::extend_mode::pad, tuk::extend_mode::repeat,
                                             tuk::extend_mode::reflect, tuk::extend_mode::none};
         std::vector<tuk::rgba8> a(200), b(200);
+        std::vector<tuk::rgba16_pre> wa(200), wb(200);
         for(const auto& m : transforms)
             for(auto e : extends)
             {
@@ -429,6 +432,12 @@ namespace
                         ASSERT_TRUE(a[i].r == b[i].r && a[i].g == b[i].g && a[i].b == b[i].b &&
                                     a[i].a == b[i].a)
                             << "extend " << int(e) << " y " << y << " i " << i;
+                    fast.generate_premultiplied(wa.data(), -30, y, 200);
+                    slow.generate_premultiplied(wb.data(), -30, y, 200);
+                    for(unsigned i = 0; i < 200; ++i)
+                        ASSERT_TRUE(wa[i].r == wb[i].r && wa[i].g == wb[i].g && wa[i].b == wb[i].b &&
+                                    wa[i].a == wb[i].a)
+                            << "premultiplied, extend " << int(e) << " y " << y << " i " << i;
                 }
             }
     }
