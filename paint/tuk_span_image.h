@@ -372,11 +372,13 @@ namespace tuk
                 return int((position >> fixed_walk::weight_shift) & fixed_walk::weight_mask);
             }
             // How many of the next m points, from this one on, lie inside the period without a correction.
-            TUK_PAINT_INLINE unsigned inside(unsigned m) const
+            TUK_PAINT_INLINE unsigned inside(unsigned m) const { return inside(m, period); }
+            // The same below limit (0 < limit <= period; the position is below it).
+            TUK_PAINT_INLINE unsigned inside(unsigned m, long long limit) const
             {
                 unsigned long long room = m;
                 if(step > 0)
-                    room = static_cast<unsigned long long>(period - 1 - position) /
+                    room = static_cast<unsigned long long>(limit - 1 - position) /
                                static_cast<unsigned long long>(step) +
                            1;
                 else if(step < 0)
@@ -718,6 +720,54 @@ namespace tuk
             }
         }
 
+        // n bilinear samples of a fixed-point walk into out, the walk f moving on by n.
+        template <extend_mode Extend, class T>
+        TUK_PAINT_INLINE void bilinear_run(fixed_walk& f, T* out, unsigned n, long long w, long long h) const
+        {
+            if(Extend == extend_mode::repeat && repeat_axis::fits(w, f.step_u) &&
+               repeat_axis::fits(h, f.step_v))
+            {
+                // Kept inside one period, a sample and its right and lower
+                // neighbours lie in the image except in the last column or
+                // row: stretches short of both are weighed without a wrap.
+                repeat_axis ax(f.u, f.step_u, w), ay(f.v, f.step_v, h);
+                constexpr long long one = 1ll << 32;
+                const long long last_u = ax.period - one, last_v = ay.period - one;
+                for(unsigned i = 0; i < n;)
+                {
+                    if(ax.position >= last_u || ay.position >= last_v)
+                    {
+                        out[i++] =
+                            bilinear_at<Extend, T>(ax.index(), ay.index(), ax.weight(), ay.weight(), w, h);
+                        ax.position += ax.step;
+                        ay.position += ay.step;
+                        ax.wrap();
+                        ay.wrap();
+                        continue;
+                    }
+                    const unsigned m = ay.inside(ax.inside(n - i, last_u), last_v);
+                    long long pu = ax.position, pv = ay.position;
+                    for(const unsigned end = i + m; i < end; ++i, pu += ax.step, pv += ay.step)
+                    {
+                        const long long x0 = pu >> 32, y0 = pv >> 32;
+                        out[i] = bilinear_between<Extend, T>(
+                            x0, x0 + 1, y0, y0 + 1,
+                            int((pu >> fixed_walk::weight_shift) & fixed_walk::weight_mask),
+                            int((pv >> fixed_walk::weight_shift) & fixed_walk::weight_mask));
+                    }
+                    ax.position = pu;
+                    ay.position = pv;
+                    ax.wrap();
+                    ay.wrap();
+                }
+                f.u += f.step_u * n;
+                f.v += f.step_v * n;
+                return;
+            }
+            for(unsigned i = 0; i < n; ++i, f.u += f.step_u, f.v += f.step_v)
+                out[i] = bilinear_at<Extend, T>(f.u >> 32, f.v >> 32, f.weight_u(), f.weight_v(), w, h);
+        }
+
         template <extend_mode Extend, class T> void generate_bilinear(T* span, int x, int y, unsigned len)
         {
             const long long w = m_source->width(), h = m_source->height();
@@ -728,18 +778,14 @@ namespace tuk
             {
                 if(len <= detail::short_span)
                 {
-                    for(unsigned i = 0; i < len; ++i, f.u += f.step_u, f.v += f.step_v)
-                        span[i] =
-                            bilinear_at<Extend, T>(f.u >> 32, f.v >> 32, f.weight_u(), f.weight_v(), w, h);
+                    bilinear_run<Extend>(f, span, len, w, h);
                     return;
                 }
                 T chunk[detail::chunk_pixels];
                 for(unsigned done = 0; done < len;)
                 {
                     const unsigned n = len - done < detail::chunk_pixels ? len - done : detail::chunk_pixels;
-                    for(unsigned i = 0; i < n; ++i, f.u += f.step_u, f.v += f.step_v)
-                        chunk[i] =
-                            bilinear_at<Extend, T>(f.u >> 32, f.v >> 32, f.weight_u(), f.weight_v(), w, h);
+                    bilinear_run<Extend>(f, chunk, n, w, h);
                     std::memcpy(static_cast<void*>(span + done), chunk, n * sizeof(T));
                     done += n;
                 }
