@@ -85,6 +85,11 @@ namespace tuk
     template <class Order, bool Premultiplied> class image_source_rgba32
     {
     public:
+        /// The byte order of a pixel.
+        using order_type = Order;
+        /// Whether the pixels hold premultiplied colour.
+        static constexpr bool premultiplied_pixels = Premultiplied;
+
         /// Reads rb, which must outlive the source.
         explicit image_source_rgba32(const row_ptr_cache<unsigned char>& rb) :
                 m_rbuf(&rb), m_wide(Premultiplied ? detail::repremultiply_table() : nullptr)
@@ -172,6 +177,9 @@ namespace tuk
                     static_cast<std::uint16_t>(p[Order::B] * k), static_cast<std::uint16_t>(255u * a)};
 #endif
         }
+
+        /// The four bytes of pixel (x, y).
+        const unsigned char* pixel_bytes(int x, int y) const { return at(x, y); }
 
     private:
         const unsigned char* at(int x, int y) const { return m_rbuf->row(unsigned(y)) + 4 * x; }

@@ -166,6 +166,70 @@ namespace tuk
         void cubic_weights(double f, int* w);
     }
 
+    namespace detail
+    {
+        // The library's four-byte sources, whose bilinear samples SSE2 weighs
+        // from the pixel bytes themselves.
+        template <class Source> struct four_byte_source
+        {
+            static constexpr bool value = false;
+        };
+        template <class Order, bool Premultiplied>
+        struct four_byte_source<image_source_rgba32<Order, Premultiplied>>
+        {
+            static constexpr bool value = true;
+        };
+
+#if defined(__SSE2__)
+        // Pixels p and q (four bytes each, in Order) premultiplied on the
+        // scale 0..65025 as eight 16-bit lanes (p's bytes, then q's), less
+        // 32768 each so that the signed multiply-adds below take them.
+        template <class Order, bool Premultiplied>
+        TUK_PAINT_INLINE __m128i premultiplied_lanes(const unsigned char* p, const unsigned char* q)
+        {
+            std::uint32_t wp, wq;
+            std::memcpy(&wp, p, sizeof(wp));
+            std::memcpy(&wq, q, sizeof(wq));
+            __m128i v = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(wp)),
+                                                             _mm_cvtsi32_si128(static_cast<int>(wq))),
+                                          _mm_setzero_si128());
+            if(Premultiplied)
+                v = _mm_mullo_epi16(v, _mm_set1_epi16(255));
+            else
+            {
+                // Colour times opacity, opacity times 255.
+                constexpr int a     = int(Order::A) * 0x55;
+                const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, a), a);
+                const short on[4]   = {short(Order::A == 0 ? 0 : -1), short(Order::A == 1 ? 0 : -1),
+                                       short(Order::A == 2 ? 0 : -1), short(Order::A == 3 ? 0 : -1)};
+                const __m128i keep  = _mm_set_epi16(on[3], on[2], on[1], on[0], on[3], on[2], on[1], on[0]);
+                const __m128i full  = _mm_andnot_si128(keep, _mm_set1_epi16(255));
+                v                   = _mm_mullo_epi16(v, _mm_or_si128(_mm_and_si128(alpha, keep), full));
+            }
+            return _mm_xor_si128(v, _mm_set1_epi16(static_cast<short>(0x8000)));
+        }
+
+        // Lanes of premultiplied_lanes weighed along x: (p g + q f + 2^11) >> 12
+        // per channel as four 32-bit lanes, weights (g, f) in each 32-bit lane
+        // of w; (c - 32768) g + (c' - 32768) f is the sum less 2^15 (g + f) = 2^27.
+        TUK_PAINT_INLINE __m128i weigh_pair(__m128i v, __m128i w)
+        {
+            const __m128i pairs = _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8));
+            return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, w), _mm_set1_epi32((1 << 27) + 2048)),
+                                  12);
+        }
+
+        // Two rows of weigh_pair (each channel below 2^16) weighed along y:
+        // top g + bottom f per channel, the same sums as the plain code's.
+        TUK_PAINT_INLINE __m128i weigh_rows(__m128i top, __m128i bottom, __m128i w)
+        {
+            const __m128i pairs = _mm_xor_si128(_mm_or_si128(top, _mm_slli_epi32(bottom, 16)),
+                                                _mm_set1_epi16(static_cast<short>(0x8000)));
+            return _mm_add_epi32(_mm_madd_epi16(pairs, w), _mm_set1_epi32(1 << 27));
+        }
+#endif
+    }
+
     /// Colours the pixels of a span from an image Source (image_source_rgba32, _rgb24, _gray8).
     template <class Source> class span_image
     {
@@ -308,11 +372,13 @@ namespace tuk
                 return int((position >> fixed_walk::weight_shift) & fixed_walk::weight_mask);
             }
             // How many of the next m points, from this one on, lie inside the period without a correction.
-            TUK_PAINT_INLINE unsigned inside(unsigned m) const
+            TUK_PAINT_INLINE unsigned inside(unsigned m) const { return inside(m, period); }
+            // The same below limit (0 < limit <= period; the position is below it).
+            TUK_PAINT_INLINE unsigned inside(unsigned m, long long limit) const
             {
                 unsigned long long room = m;
                 if(step > 0)
-                    room = static_cast<unsigned long long>(period - 1 - position) /
+                    room = static_cast<unsigned long long>(limit - 1 - position) /
                                static_cast<unsigned long long>(step) +
                            1;
                 else if(step < 0)
@@ -555,6 +621,11 @@ namespace tuk
         {
             using detail::weight_one;
             const std::uint32_t fx = std::uint32_t(wx), fy = std::uint32_t(wy);
+#if defined(__SSE2__)
+            if constexpr(detail::four_byte_source<Source>::value)
+                if(Extend != extend_mode::none || (x0 >= 0 && x1 >= 0 && y0 >= 0 && y1 >= 0))
+                    return bilinear_sse2<T>(x0, x1, y0, y1, fx, fy);
+#endif
             std::uint64_t rb00, ga00, rb10, ga10, rb01, ga01, rb11, ga11;
             sample_pairs<Extend>(x0, y0, &rb00, &ga00);
             sample_pairs<Extend>(x1, y0, &rb10, &ga10);
@@ -582,6 +653,53 @@ namespace tuk
                               std::uint32_t(ga >> 32));
         }
 
+#if defined(__SSE2__)
+        // bilinear_between of a four-byte library source with SSE2: the same
+        // integer sums, four channels a register.
+        template <class T>
+        TUK_PAINT_INLINE T bilinear_sse2(long long x0, long long x1, long long y0, long long y1,
+                                         std::uint32_t fx, std::uint32_t fy) const
+        {
+            using order               = typename Source::order_type;
+            constexpr bool pre        = Source::premultiplied_pixels;
+            const unsigned char* row0 = m_source->pixel_bytes(0, int(y0));
+            const unsigned char* row1 = m_source->pixel_bytes(0, int(y1));
+            const __m128i wx          = _mm_set1_epi32(int((detail::weight_one - fx) | fx << 16));
+            const __m128i wy          = _mm_set1_epi32(int((detail::weight_one - fy) | fy << 16));
+            const __m128i top =
+                detail::weigh_pair(detail::premultiplied_lanes<order, pre>(row0 + 4 * x0, row0 + 4 * x1), wx);
+            const __m128i bottom =
+                detail::weigh_pair(detail::premultiplied_lanes<order, pre>(row1 + 4 * x0, row1 + 4 * x1), wx);
+            const __m128i sums = detail::weigh_rows(top, bottom, wy);
+            if constexpr(std::is_same<T, rgba16_pre>::value)
+            {
+                // An opaque sample's channel round(s / alpha_unit) is floor(t / 255)
+                // with t = (s + alpha_unit / 2) >> 12 below 2^16, which is
+                // (t + 1) 257 >> 16 (checked for every t); times 255 again.
+                const int opacity = _mm_cvtsi128_si32(_mm_shuffle_epi32(sums, int(order::A) * 0x55));
+                if(std::uint32_t(opacity) == full_sum)
+                {
+                    const __m128i t = _mm_add_epi32(
+                        _mm_srli_epi32(_mm_add_epi32(sums, _mm_set1_epi32(int(alpha_unit / 2))), 12),
+                        _mm_set1_epi32(1));
+                    const __m128i c =
+                        _mm_mullo_epi16(_mm_mulhi_epu16(t, _mm_set1_epi32(257)), _mm_set1_epi32(255));
+                    constexpr int rgba =
+                        int(order::R) | int(order::G) << 2 | int(order::B) << 4 | int(order::A) << 6;
+                    const __m128i lanes = _mm_shuffle_epi32(
+                        _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_shuffle_epi32(c, rgba), 0x08), 0x08),
+                        0x08);
+                    T out;
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(&out), lanes);
+                    return out;
+                }
+            }
+            alignas(16) std::uint32_t sum[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(sum), sums);
+            return resolve<T>(sum[order::R], sum[order::G], sum[order::B], sum[order::A]);
+        }
+#endif
+
         // sample() as the pairs of premultiplied_pairs().
         template <extend_mode Extend>
         TUK_PAINT_INLINE void sample_pairs(long long x, long long y, std::uint64_t* rb,
@@ -602,6 +720,54 @@ namespace tuk
             }
         }
 
+        // n bilinear samples of a fixed-point walk into out, the walk f moving on by n.
+        template <extend_mode Extend, class T>
+        TUK_PAINT_INLINE void bilinear_run(fixed_walk& f, T* out, unsigned n, long long w, long long h) const
+        {
+            if(Extend == extend_mode::repeat && repeat_axis::fits(w, f.step_u) &&
+               repeat_axis::fits(h, f.step_v))
+            {
+                // Kept inside one period, a sample and its right and lower
+                // neighbours lie in the image except in the last column or
+                // row: stretches short of both are weighed without a wrap.
+                repeat_axis ax(f.u, f.step_u, w), ay(f.v, f.step_v, h);
+                constexpr long long one = 1ll << 32;
+                const long long last_u = ax.period - one, last_v = ay.period - one;
+                for(unsigned i = 0; i < n;)
+                {
+                    if(ax.position >= last_u || ay.position >= last_v)
+                    {
+                        out[i++] =
+                            bilinear_at<Extend, T>(ax.index(), ay.index(), ax.weight(), ay.weight(), w, h);
+                        ax.position += ax.step;
+                        ay.position += ay.step;
+                        ax.wrap();
+                        ay.wrap();
+                        continue;
+                    }
+                    const unsigned m = ay.inside(ax.inside(n - i, last_u), last_v);
+                    long long pu = ax.position, pv = ay.position;
+                    for(const unsigned end = i + m; i < end; ++i, pu += ax.step, pv += ay.step)
+                    {
+                        const long long x0 = pu >> 32, y0 = pv >> 32;
+                        out[i] = bilinear_between<Extend, T>(
+                            x0, x0 + 1, y0, y0 + 1,
+                            int((pu >> fixed_walk::weight_shift) & fixed_walk::weight_mask),
+                            int((pv >> fixed_walk::weight_shift) & fixed_walk::weight_mask));
+                    }
+                    ax.position = pu;
+                    ay.position = pv;
+                    ax.wrap();
+                    ay.wrap();
+                }
+                f.u += f.step_u * n;
+                f.v += f.step_v * n;
+                return;
+            }
+            for(unsigned i = 0; i < n; ++i, f.u += f.step_u, f.v += f.step_v)
+                out[i] = bilinear_at<Extend, T>(f.u >> 32, f.v >> 32, f.weight_u(), f.weight_v(), w, h);
+        }
+
         template <extend_mode Extend, class T> void generate_bilinear(T* span, int x, int y, unsigned len)
         {
             const long long w = m_source->width(), h = m_source->height();
@@ -612,18 +778,14 @@ namespace tuk
             {
                 if(len <= detail::short_span)
                 {
-                    for(unsigned i = 0; i < len; ++i, f.u += f.step_u, f.v += f.step_v)
-                        span[i] =
-                            bilinear_at<Extend, T>(f.u >> 32, f.v >> 32, f.weight_u(), f.weight_v(), w, h);
+                    bilinear_run<Extend>(f, span, len, w, h);
                     return;
                 }
                 T chunk[detail::chunk_pixels];
                 for(unsigned done = 0; done < len;)
                 {
                     const unsigned n = len - done < detail::chunk_pixels ? len - done : detail::chunk_pixels;
-                    for(unsigned i = 0; i < n; ++i, f.u += f.step_u, f.v += f.step_v)
-                        chunk[i] =
-                            bilinear_at<Extend, T>(f.u >> 32, f.v >> 32, f.weight_u(), f.weight_v(), w, h);
+                    bilinear_run<Extend>(f, chunk, n, w, h);
                     std::memcpy(static_cast<void*>(span + done), chunk, n * sizeof(T));
                     done += n;
                 }

@@ -369,3 +369,154 @@ TEST(PremultipliedSpans, NearestRepeatUnderRotationNamesThePixelThroughEveryWrap
         }
     }
 }
+
+namespace
+{
+    // A source that reads only through premultiplied(): the span generator
+    // weighs its samples with the plain integer code.
+    template <class Source> struct plain_source
+    {
+        const Source* s;
+        unsigned width() const { return s->width(); }
+        unsigned height() const { return s->height(); }
+        tuk::rgba8 pixel(int x, int y) const { return s->pixel(x, y); }
+        tuk::premultiplied_pixel premultiplied(int x, int y) const { return s->premultiplied(x, y); }
+    };
+
+    template <class Order, bool Premultiplied> void check_bilinear_weighing(unsigned seed)
+    {
+        // Extreme bytes (0, 255, colour above opacity) beside random ones.
+        constexpr unsigned iw = 9, ih = 7;
+        std::vector<unsigned char> px(iw * ih * 4);
+        std::mt19937 rng(seed);
+        const unsigned char extremes[] = {0, 255, 1, 254};
+        for(auto& v : px) v = rng() % 3 == 0 ? extremes[rng() % 4] : static_cast<unsigned char>(rng());
+        // Odd seeds: opaque pixels of small colour bytes, so that the sums
+        // of half weights fall on the roundings' ties.
+        if(seed % 2)
+            for(unsigned i = 0; i < iw * ih; ++i)
+            {
+                for(int k = 0; k < 4; ++k)
+                    px[i * 4 + unsigned(k)] =
+                        static_cast<unsigned char>(rng() % 2 ? rng() % 4 : 252 + rng() % 4);
+                px[i * 4 + Order::A] = 255;
+            }
+        tuk::row_ptr_cache<unsigned char> rb(px.data(), iw, ih, int(iw * 4));
+        using source = tuk::image_source_rgba32<Order, Premultiplied>;
+        const source src(rb);
+        const plain_source<source> plain{&src};
+        // Steps of 1/4099 of a pixel and of 0.999 walk every weight from 0 to
+        // 4095 along x and y, beside an asymmetric rotation.
+        const tuk::trans_affine transforms[] = {
+            tuk::trans_affine(4099.0, 0, 0, 3.0 / 0.999, -4099.0 * 2.3, 0.4),
+            tuk::trans_affine(0.999, 0.0004, -0.0003, 4099.0 / 7.0, 0.37, -1.1),
+            tuk::trans_affine(0.83, 0.41, -0.29, 1.17, 2.6, -0.7),
+            // Weights of exactly one half (the sums' rounding ties) and quarters.
+            tuk::trans_affine(1, 0, 0, 1, 0.5, -1.5),
+            tuk::trans_affine(2, 0, 0, 4, 0.25, 0.75),
+        };
+        const tuk::extend_mode extends[] = {tuk::extend_mode::pad, tuk::extend_mode::repeat,
+                                            tuk::extend_mode::reflect, tuk::extend_mode::none};
+        std::vector<tuk::rgba8> a(200), b(200);
+        std::vector<tuk::rgba16_pre> wa(200), wb(200);
+        for(const auto& m : transforms)
+            for(auto e : extends)
+            {
+                tuk::span_image<source> fast(src, m, tuk::image_filter::bilinear, e);
+                tuk::span_image<plain_source<source>> slow(plain, m, tuk::image_filter::bilinear, e);
+                for(int y = -3; y < 12; ++y)
+                {
+                    fast.generate(a.data(), -30, y, 200);
+                    slow.generate(b.data(), -30, y, 200);
+                    for(unsigned i = 0; i < 200; ++i)
+                        ASSERT_TRUE(a[i].r == b[i].r && a[i].g == b[i].g && a[i].b == b[i].b &&
+                                    a[i].a == b[i].a)
+                            << "extend " << int(e) << " y " << y << " i " << i;
+                    fast.generate_premultiplied(wa.data(), -30, y, 200);
+                    slow.generate_premultiplied(wb.data(), -30, y, 200);
+                    for(unsigned i = 0; i < 200; ++i)
+                        ASSERT_TRUE(wa[i].r == wb[i].r && wa[i].g == wb[i].g && wa[i].b == wb[i].b &&
+                                    wa[i].a == wb[i].a)
+                            << "premultiplied, extend " << int(e) << " y " << y << " i " << i;
+                }
+            }
+    }
+}
+
+// The SSE2 weighing of four-byte sources (where the machine has it) against
+// the plain integer weighing, in every byte order, straight and premultiplied.
+TEST(PremultipliedSpans, BilinearWeighingOfFourByteSourcesEqualsThePlainSums)
+{
+    check_bilinear_weighing<tuk::order_rgba, true>(1);
+    check_bilinear_weighing<tuk::order_argb, true>(2);
+    check_bilinear_weighing<tuk::order_abgr, false>(3);
+    check_bilinear_weighing<tuk::order_bgra, false>(4);
+    check_bilinear_weighing<tuk::order_bgra, true>(5);
+    check_bilinear_weighing<tuk::order_rgba, false>(6);
+}
+
+// Bilinear under repeat walks stretches inside one period and weighs the
+// last column and row apart: the same bytes as a larger image made of the
+// small one's tiles, sampled with pad where no wrap is needed. The inverse
+// transforms are dyadic with determinant 1, so that a shift by whole tiles
+// moves every sample point exactly.
+TEST(PremultipliedSpans, BilinearRepeatEqualsATiledImageWithoutWraps)
+{
+    constexpr unsigned iw = 5, ih = 3, tiles_x = 9, tiles_y = 13;
+    constexpr unsigned bw = iw * tiles_x, bh = ih * tiles_y;
+    std::vector<unsigned char> small(iw * ih * 4), big(bw * bh * 4);
+    std::mt19937 rng(11);
+    for(unsigned i = 0; i < iw * ih; ++i)
+    {
+        const unsigned a = i % 3 == 0 ? 255 : rng() % 256;
+        for(int k = 0; k < 3; ++k)
+            small[i * 4 + unsigned(k)] = static_cast<unsigned char>(a ? rng() % (a + 1) : 0);
+        small[i * 4 + 3] = static_cast<unsigned char>(a);
+    }
+    for(unsigned y = 0; y < bh; ++y)
+        for(unsigned x = 0; x < bw; ++x)
+            std::memcpy(&big[(y * bw + x) * 4], &small[((y % ih) * iw + x % iw) * 4], 4);
+    tuk::row_ptr_cache<unsigned char> rs(small.data(), iw, ih, int(iw * 4)),
+        rb(big.data(), bw, bh, int(bw * 4));
+    using source = tuk::image_source_rgba32<tuk::order_bgra, true>;
+    const source ss(rs), sb(rb);
+    // Pixel space to image space, forwards and mirrored (steps of both signs).
+    const tuk::trans_affine inverses[] = {
+        tuk::trans_affine(1.125, -0.25, -0.5, 1.0, 0.75, -0.375),
+        tuk::trans_affine(-1.125, 0.25, 0.5, -1.0, 20.25, 9.5),
+        tuk::trans_affine(0.5, 0.25, -1.0, 1.5, 3.0, -7.0),
+        // Points whose rounded weight carries them onto a column's or row's
+        // start exactly (weight 0): the last column begins a stretch there.
+        tuk::trans_affine(1.0, 0.0, 0.0, 1.0, -1.0 / 8192, -1.0 / 8192),
+    };
+    std::vector<tuk::rgba16_pre> a(120), b(120);
+    for(const auto& inv : inverses)
+    {
+        tuk::trans_affine shifted = inv;
+        shifted.e += 4.0 * iw; // four tiles in, so that the points stay inside the big image
+        shifted.f += 6.0 * ih;
+        tuk::trans_affine m = inv, mb = shifted;
+        m.invert();
+        mb.invert();
+        tuk::span_image<source> rep(ss, m, tuk::image_filter::bilinear, tuk::extend_mode::repeat);
+        tuk::span_image<source> tiled(sb, mb, tuk::image_filter::bilinear, tuk::extend_mode::pad);
+        unsigned compared = 0;
+        for(int y = -8; y < 8; ++y)
+            for(unsigned len : {120u, 7u})
+            {
+                rep.generate_premultiplied(a.data(), -10, y, len);
+                tiled.generate_premultiplied(b.data(), -10, y, len);
+                for(unsigned i = 0; i < len; ++i)
+                {
+                    const double px = -10 + int(i) + 0.5, py = y + 0.5;
+                    const double u = shifted.a * px + shifted.c * py + shifted.e - 0.5;
+                    const double v = shifted.b * px + shifted.d * py + shifted.f - 0.5;
+                    if(u < 0.0 || v < 0.0 || u >= bw - 1.0 || v >= bh - 1.0) continue; // pad would act
+                    ++compared;
+                    ASSERT_TRUE(a[i].r == b[i].r && a[i].g == b[i].g && a[i].b == b[i].b && a[i].a == b[i].a)
+                        << "inverse " << inv.a << " y " << y << " i " << i << " len " << len;
+                }
+            }
+        EXPECT_GT(compared, 500u);
+    }
+}
