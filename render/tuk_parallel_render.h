@@ -741,12 +741,13 @@ namespace tuk
                 {
                     step.steps_of(subpixel_scale * dx);
                     // The inner rows before the band, in one step.
-                    long long before =
+                    const long long before =
                         incr > 0 ? static_cast<long long>(m_top) - ey : static_cast<long long>(ey) - m_bottom;
                     if(before > 0)
                     {
-                        const long long inner = incr > 0 ? ey2 - ey : ey - ey2;
-                        if(before > inner) before = inner;
+                        // An edge that ends before the band was not walked:
+                        // the skip stays within its inner rows.
+                        assert(before <= (incr > 0 ? ey2 - ey : ey - ey2));
                         x_from += int(step.skip(before));
                         ey += incr * int(before);
                     }
