@@ -741,12 +741,13 @@ namespace tuk
                 {
                     step.steps_of(subpixel_scale * dx);
                     // The inner rows before the band, in one step.
-                    long long before =
+                    const long long before =
                         incr > 0 ? static_cast<long long>(m_top) - ey : static_cast<long long>(ey) - m_bottom;
                     if(before > 0)
                     {
-                        const long long inner = incr > 0 ? ey2 - ey : ey - ey2;
-                        if(before > inner) before = inner;
+                        // An edge that ends before the band was not walked:
+                        // the skip stays within its inner rows.
+                        assert(before <= (incr > 0 ? ey2 - ey : ey - ey2));
                         x_from += int(step.skip(before));
                         ey += incr * int(before);
                     }
@@ -881,9 +882,10 @@ namespace tuk
             if(m_runs.size() < size_t(m_bands) * m_bands) m_runs.resize(size_t(m_bands) * m_bands);
             const unsigned points = unsigned(s.m_points.size());
             m_chunk_edges         = (points + m_bands - 1) / m_bands;
-            if(m_band_of_row.size() < size_t(height) + 1) m_band_of_row.resize(size_t(height) + 1);
-            for(unsigned row = 0; row < height; ++row) m_band_of_row[row] = row / m_band_rows;
-            m_band_of_row[height] = m_bands;
+            if(m_band_of_row.size() < size_t(height) + 2) m_band_of_row.resize(size_t(height) + 2);
+            m_band_of_row[0] = -1;
+            for(unsigned row = 0; row < height; ++row) m_band_of_row[row + 1] = int(row / m_band_rows);
+            m_band_of_row[height + 1] = int(m_bands);
             ex.run(m_bands, [this](unsigned chunk) { bucket(chunk); });
             ex.run(m_bands, [this](unsigned band) { render_band(band); });
         }
@@ -938,9 +940,12 @@ namespace tuk
             const unsigned first  = chunk * m_chunk_edges;
             const unsigned last   = first + m_chunk_edges < points ? first + m_chunk_edges : points;
             if(first >= last) return;
-            // The band of each row, and past the last row none.
-            const unsigned* const band_of = m_band_of_row.data();
-            const int rows                = int(m_height);
+            // The band of row r at r + 1: -1 above the first row, none past
+            // the last. A shape inside the target has every vertex in rows
+            // 0 .. height (in subpixels 0 .. height * 256), so an edge's lowest
+            // row and the row of its highest subpixel but one index it
+            // without a test.
+            const int* const band_of = m_band_of_row.data() + 1;
             // The contour and the shape of the chunk's first edge.
             unsigned contour = contour_of(first), shape = shape_of(first);
             const point_rec* pts = s.m_points.data();
@@ -961,25 +966,27 @@ namespace tuk
                 const unsigned c_end = c.first + c.count;
                 const unsigned stop  = c_end < last ? c_end : last;
                 // The open run: edges open_begin .. e - 1 reach bands open_low .. open_high.
-                unsigned open_begin = e, open_low = 1, open_high = 0;
-                for(; e < stop; ++e)
+                unsigned open_begin = e;
+                int open_low = 1, open_high = 0;
+                // Bands whose rows the edge from a to b reaches: low < bottom and high > top.
+                auto visit = [&](unsigned edge, int a, int b)
                 {
-                    const point_rec& a = pts[e];
-                    const point_rec& b = pts[e + 1 < c_end ? e + 1 : c.first];
-                    const int low = a.y < b.y ? a.y : b.y, high = a.y < b.y ? b.y : a.y;
-                    // Bands whose rows the edge reaches: low < bottom and high > top.
-                    unsigned band_low = 1, band_high = 0;
-                    if(high > 0)
-                    {
-                        const int row_low = low >> subpixel_shift, row_high = (high - 1) >> subpixel_shift;
-                        band_low  = band_of[row_low < rows ? row_low : rows];
-                        band_high = band_of[row_high < rows ? row_high : rows - 1];
-                    }
-                    if(band_low == open_low && band_high == open_high) continue;
-                    add_runs(chunk, open_low, open_high, open_begin, e, c.first);
-                    open_begin = e;
+                    const int low = a < b ? a : b, high = a < b ? b : a;
+                    const int band_low  = band_of[low >> subpixel_shift];
+                    const int band_high = band_of[(high - 1) >> subpixel_shift];
+                    if(band_low == open_low && band_high == open_high) return;
+                    add_runs(chunk, open_low, open_high, open_begin, edge, c.first);
+                    open_begin = edge;
                     open_low   = band_low;
                     open_high  = band_high;
+                };
+                // The edges to the next vertex, then the closing one.
+                const unsigned to_next = stop < c_end ? stop : c_end - 1;
+                for(; e < to_next; ++e) visit(e, pts[e].y, pts[e + 1].y);
+                if(e < stop)
+                {
+                    visit(e, pts[e].y, pts[c.first].y);
+                    ++e;
                 }
                 add_runs(chunk, open_low, open_high, open_begin, e, c.first);
             }
@@ -987,12 +994,11 @@ namespace tuk
 
         // Edges begin .. end - 1 of the contour starting at contour_first
         // reach bands low .. high.
-        void add_runs(unsigned chunk, unsigned low, unsigned high, unsigned begin, unsigned end,
-                      unsigned contour_first)
+        void add_runs(unsigned chunk, int low, int high, unsigned begin, unsigned end, unsigned contour_first)
         {
-            for(unsigned band = low; band <= high; ++band)
+            for(int band = low; band <= high; ++band)
             {
-                std::vector<run_rec>& list = runs(chunk, band);
+                std::vector<run_rec>& list = runs(chunk, unsigned(band));
                 if(!list.empty() && list.back().end == begin && begin != contour_first)
                     list.back().end = end;
                 else
@@ -1183,7 +1189,7 @@ namespace tuk
         unsigned m_chunk_edges = 0; // edges of a bucketing chunk
         std::vector<std::unique_ptr<band_state>> m_states;
         std::vector<std::vector<run_rec>> m_runs; // chunk by band
-        std::vector<unsigned> m_band_of_row;      // the band of each row, then m_bands
+        std::vector<int> m_band_of_row;           // -1, the band of each row, then m_bands
         std::mutex m_pool_mutex;                  // guards m_free
         std::vector<std::unique_ptr<detail::band_accumulator>> m_accumulators;
         std::vector<detail::band_accumulator*> m_free; // those no band uses now

@@ -694,6 +694,30 @@ namespace
             sc.add_vertex(t[2], t[3], tuk::cmd_line_to);
             sc.add_vertex(t[4], t[5], tuk::cmd_line_to);
         }
+        // Thin slivers from one end of the target to the other, wound both
+        // ways: where a half's end is rounded the rows of the midpoint
+        // differ from an unhalved walk.
+        std::mt19937 random(1618);
+        for(unsigned i = 0; i < 80; ++i)
+        {
+            const double left = uniform(random, 0.5, 300), right = uniform(random, 16700, 16999.5);
+            const double y1 = uniform(random, 0, 24), y2 = uniform(random, 0, 24),
+                         y3 = uniform(random, 0, 24);
+            sc.begin_shape(tuk::rgba8(unsigned(random() % 256), 60, 200, 140),
+                           i % 2 ? tuk::fill_rule_even_odd : tuk::fill_rule_non_zero);
+            if(i % 2)
+            {
+                sc.add_vertex(right, y1, tuk::cmd_move_to);
+                sc.add_vertex(left, y2, tuk::cmd_line_to);
+                sc.add_vertex(uniform(random, 8000, 9000), y3, tuk::cmd_line_to);
+            }
+            else
+            {
+                sc.add_vertex(left, y1, tuk::cmd_move_to);
+                sc.add_vertex(right, y2, tuk::cmd_line_to);
+                sc.add_vertex(uniform(random, 8000, 9000), y3, tuk::cmd_line_to);
+            }
+        }
         pixfmt_bgr pf(ref_buf);
         tuk::renderer_base<pixfmt_bgr> rb(pf);
         tuk::rasterizer_scanline_aa<> ras;
@@ -701,6 +725,7 @@ namespace
         for(unsigned i = 0; i < sc.shape_count(); ++i)
         {
             ras.reset();
+            ras.filling_rule(sc.rule(i));
             sc.add_shape_to(i, ras);
             ras.render_solid(rb, sc.colour(i));
         }
