@@ -44,6 +44,7 @@
 #define TUK_PARALLEL_RENDER_H
 
 #include "tuk_basics.h"
+#include "tuk_raster_units.h"
 #include "tuk_rasterizer_scanline_aa.h"
 #include "tuk_renderer_base.h"
 #include "tuk_rendering_buffer.h"
@@ -449,57 +450,6 @@ namespace tuk
 
     namespace detail
     {
-        // The exact floor-division steps of a line, as the rasterizer's walk
-        // takes them: a first step of floor(first / den), then steps of each
-        // / den whose remainders carry from step to step, so that after k
-        // steps the sum is floor((first + k * each) / den) exactly.
-        class band_stepper
-        {
-        public:
-            int start(int first, int den)
-            {
-                m_den = den;
-                int q;
-                divide(first, den, q, m_mod);
-                return q;
-            }
-            void steps_of(int each)
-            {
-                divide(each, m_den, m_lift, m_rem);
-                m_mod -= m_den;
-            }
-            int next()
-            {
-                int delta = m_lift;
-                m_mod += m_rem;
-                if(m_mod >= 0)
-                {
-                    m_mod -= m_den;
-                    ++delta;
-                }
-                return delta;
-            }
-            // The sum of the next k steps in one.
-            long long skip(long long k)
-            {
-                const long long gained = static_cast<long long>(m_mod) + m_den + k * m_rem;
-                m_mod                  = int(gained % m_den) - m_den;
-                return k * m_lift + gained / m_den;
-            }
-
-        private:
-            static void divide(int p, int d, int& quotient, int& remainder)
-            {
-                quotient  = p / d;
-                remainder = p % d;
-                if(remainder < 0)
-                {
-                    --quotient;
-                    remainder += d;
-                }
-            }
-            int m_den = 1, m_mod = 0, m_lift = 0, m_rem = 0;
-        };
 
         // One pixel of a band: the sums of the pieces of edges in it, in 64
         // bits, so that no number of edges through one pixel overflows them.
@@ -729,7 +679,7 @@ namespace tuk
                     p  = fy1 * dx;
                     dy = -dy;
                 }
-                band_stepper step;
+                row_stepper step;
                 int x_from = x1 + step.start(p, dy);
                 if(in_band(ey1))
                 {
@@ -798,7 +748,7 @@ namespace tuk
                     incr  = -1;
                     dx    = -dx;
                 }
-                band_stepper step;
+                row_stepper step;
                 int delta = step.start(p, dx);
                 add(ex1, delta, (fx1 + first) * delta);
                 ex1 += incr;

@@ -132,6 +132,70 @@ namespace tuk
     constexpr int insertion_sort_limit = 9;  ///< shorter ranges are sorted by insertion
     /// From this many cells a row on average, cells are ordered by column first.
     constexpr unsigned dense_cells_per_row = 16;
+
+    namespace detail
+    {
+        // The rasterizer's walks step along a line in exact floor divisions;
+        // the cell walk, the dense walk and the bands' walk share this.
+
+        // Quotient and remainder of p / d rounded toward negative infinity
+        // (d > 0), so that the remainder lies in 0 .. d - 1.
+        inline void floor_divide(int p, int d, int& quotient, int& remainder)
+        {
+            quotient  = p / d;
+            remainder = p % d;
+            if(remainder < 0)
+            {
+                --quotient;
+                remainder += d;
+            }
+        }
+
+        // The exact steps of a line: a first step of first / den, then steps
+        // of each / den, whose remainders are carried from step to step so
+        // that the steps add up exactly (floor division throughout). One
+        // stepper serves rows (x per row) and columns (height per column).
+        class row_stepper
+        {
+        public:
+            // The first step, floor(first / den).
+            int start(int first, int den)
+            {
+                int q;
+                m_den = den;
+                floor_divide(first, den, q, m_mod);
+                return q;
+            }
+            // Every following step divides each by the same den.
+            void steps_of(int each)
+            {
+                floor_divide(each, m_den, m_lift, m_rem);
+                m_mod -= m_den;
+            }
+            int next()
+            {
+                int delta = m_lift;
+                m_mod += m_rem;
+                if(m_mod >= 0)
+                {
+                    m_mod -= m_den;
+                    ++delta;
+                }
+                return delta;
+            }
+            // The sum of the next k steps, in one: after k steps the
+            // remainder has gained k * rem, and every den of it one unit.
+            long long skip(long long k)
+            {
+                const long long gained = static_cast<long long>(m_mod) + m_den + k * m_rem;
+                m_mod                  = int(gained % m_den) - m_den;
+                return k * m_lift + gained / m_den;
+            }
+
+        private:
+            int m_den = 1, m_mod = 0, m_lift = 0, m_rem = 0;
+        };
+    } // namespace detail
 }
 
 #endif
