@@ -133,27 +133,10 @@ namespace tuk
                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(k)); // the four factors, twice
             const __m128i kv = _mm_unpacklo_epi64(k4, k4);
             const __m128i kp = _mm_set1_epi16(static_cast<short>(keep));
-            std::size_t i    = 0;
-            if(n >= 16 && n % 4 == 0)
-            {
-                const __m128i last =
-                    mix16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)), kv, kp);
-                for(; i + 32 <= n; i += 32)
-                {
-                    const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-                    const __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), mix16(d0, kv, kp));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 16), mix16(d1, kv, kp));
-                }
-                if(i + 16 <= n)
-                {
-                    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), mix16(d, kv, kp));
-                    i += 16;
-                }
-                if(i < n) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 16), last);
-                return;
-            }
+            const bool whole = n >= 16 && n % 4 == 0; // whole pixels: the last 16 bytes start at a pixel
+            const __m128i last =
+                whole ? mix16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)), kv, kp) : zero;
+            std::size_t i = 0;
             for(; i + 32 <= n; i += 32)
             {
                 const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
@@ -166,6 +149,11 @@ namespace tuk
                 const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), mix16(d, kv, kp));
                 i += 16;
+            }
+            if(whole)
+            {
+                if(i < n) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 16), last);
+                return;
             }
             if(i + 8 <= n)
             {
